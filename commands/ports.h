@@ -1,0 +1,36 @@
+// What a command may ask of the person at the screen. The menu gives the real screen; tests
+// give a script. Commands never draw themselves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace commands {
+
+// A Y/N confirmation box: the question at a screen place (column and row from 1) in the
+// given frame and text attributes.
+struct YesNoQuestion {
+  std::string question;
+  int column = 1;
+  int row = 1;
+  std::uint8_t frame_attr = 0x1F;
+  std::uint8_t text_attr = 0x1B;
+};
+
+// Column of a box centred the way the confirmation boxes are: (79 - length) / 2.
+inline int CentredColumn(const std::string& question) {
+  return (79 - static_cast<int>(question.size())) / 2;
+}
+
+class UserPort {
+ public:
+  virtual ~UserPort() = default;
+  virtual bool AskYesNo(const YesNoQuestion& q) = 0;
+  // Runs the coordinator's editor on a file of the network directory; with column and row both
+  // non-zero the name is a pattern and a file is chosen from a list at that place.
+  virtual void EditFile(const std::string& name_or_pattern, int column, int row) = 0;
+  // Opens fresh status and input windows (the mail commands do this after the editor).
+  virtual void ReopenMainWindows() = 0;
+};
+
+}  // namespace commands

@@ -1,0 +1,52 @@
+#include "packet/node_record.h"
+
+#include "platform/files.h"
+#include "platform/le_bytes.h"
+
+namespace packet {
+namespace {
+constexpr std::size_t kNodeOff = 0, kPhoneOff = 2, kPhoneLen = 13, kNameOff = 15, kNameLen = 40;
+constexpr std::size_t kGroupOff = 55, kSpeedOff = 56, kFlagsOff = 58, kUnusedOff = 60;
+static_assert(kUnusedOff + 8 == kNodeRecordSize);
+}  // namespace
+
+NodeRecord DecodeNodeRecord(std::span<const std::uint8_t> b) {
+  NodeRecord r;
+  r.node_number = platform::GetU16(b, kNodeOff);
+  r.phone = platform::GetText(b, kPhoneOff, kPhoneLen);
+  r.name = platform::GetText(b, kNameOff, kNameLen);
+  r.group = b[kGroupOff];
+  r.speed = platform::GetU16(b, kSpeedOff);
+  r.flags = platform::GetU16(b, kFlagsOff);
+  return r;
+}
+
+std::array<std::uint8_t, kNodeRecordSize> EncodeNodeRecord(const NodeRecord& r) {
+  std::array<std::uint8_t, kNodeRecordSize> b{};
+  platform::PutU16(b, kNodeOff, r.node_number);
+  platform::PutText(b, kPhoneOff, kPhoneLen, r.phone);
+  platform::PutText(b, kNameOff, kNameLen, r.name);
+  b[kGroupOff] = r.group;
+  platform::PutU16(b, kSpeedOff, r.speed);
+  platform::PutU16(b, kFlagsOff, r.flags);
+  return b;
+}
+
+std::vector<NodeRecord> DecodeNodeDirectory(std::span<const std::uint8_t> bytes) {
+  std::vector<NodeRecord> nodes;
+  nodes.reserve(bytes.size() / kNodeRecordSize);
+  for (std::size_t off = 0; off + kNodeRecordSize <= bytes.size(); off += kNodeRecordSize) {
+    nodes.push_back(DecodeNodeRecord(bytes.subspan(off, kNodeRecordSize)));
+  }
+  return nodes;
+}
+
+bool ReadNodeDirectory(const std::string& network_dir, std::vector<NodeRecord>& nodes,
+                       std::string& error) {
+  platform::Bytes bytes;
+  if (!platform::ReadWholeFile(network_dir + "BBSDATA.NET", bytes, error)) return false;
+  nodes = DecodeNodeDirectory(bytes);
+  return true;
+}
+
+}  // namespace packet

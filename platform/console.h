@@ -1,0 +1,24 @@
+// The console: standard output for batch mode and the mail verifier.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// How code page 437 text is shown on this console: as UTF-8 glyphs when the locale's
+// character type is UTF-8, as raw bytes otherwise.
+enum class ConsoleEncoding { utf8, raw };
+ConsoleEncoding DetectConsoleEncoding();
+
+// The bytes as they reach the console in `encoding`: no line-end conversion; characters above
+// 127 become their glyphs under UTF-8.
+std::string ConsoleBytes(std::string_view cp437_text, ConsoleEncoding encoding);
+
+// Writes the text to standard output, exactly as it stands, and flushes it.
+void ConsoleWrite(std::string_view cp437_text);
+
+// Clears the rest of the console line from the cursor.
+void ConsoleClearToEndOfLine();
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+// DOS path strings from the BBS files, resolved to host paths.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct HostPath {
+  bool ok = false;
+  std::string path;   // the host path, when ok
+  std::string error;  // what went wrong, when not ok
+};
+
+// Turns a DOS path ("NET\\P99.NET", "C:\\WWIV\\NET\\\\BBSLIST.0", "net/bbsdata.net") into a host
+// path. Both separators are accepted and doubled separators count as one. A drive letter is
+// looked up in the environment variable KORVEX_DRIVE_<letter>; an unmapped drive is an error
+// that names the variable. A path starting with '/' is already a host path.
+// Every component that exists is matched without regard to case, as on DOS; a component that
+// does not exist keeps the spelling given, so a new file gets the name as the program spells it.
+HostPath ResolveDosPath(std::string_view dos_path);
+
+// The final name component of a DOS path ("NET\\BBSLIST.0" -> "BBSLIST.0").
+std::string_view DosBaseName(std::string_view dos_path);
+
+// A plain file name: no drive, no directory part, no wildcard, 1-12 characters, no control
+// characters. Names that travel to the nodes must be of this kind.
+bool IsPlainDosFileName(std::string_view name);
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// Binary file services. Every file is opened, used and closed within one call.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Reads the whole file. On failure returns false and says which file and why in `error`.
+bool ReadWholeFile(std::string_view dos_path, Bytes& out, std::string& error);
+
+// Reads at most `max_bytes` from the start (a short file gives fewer bytes; not an error).
+bool ReadFilePrefix(std::string_view dos_path, std::size_t max_bytes, Bytes& out,
+                    std::string& error);
+
+// Appends `bytes` with one write to a file opened for appending, created when missing. A failed
+// or short write truncates the file back to its old length: the file is left as it was.
+bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes,
+                 std::string& error);
+
+// Creates or truncates the file and writes `bytes` (used for work files and tests).
+bool WriteWholeFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
+                    std::string& error);
+
+// Writes `bytes` to a new file beside the target, flushes it and renames it over the target,
+// so the old file stays whole until the new one is complete.
+bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
+                 std::string& error);
+
+// Overwrites `bytes` at `offset` of an existing file without changing its length otherwise.
+bool WriteAt(std::string_view dos_path, std::uint64_t offset,
+             std::span<const std::uint8_t> bytes, std::string& error);
+
+// Deletes an ordinary file. A missing file gives false with an error text.
+bool DeleteFile(std::string_view dos_path, std::string& error);
+
+// Renames `from` to `to`, replacing `to` when it exists (one atomic step on one file system).
+bool RenameFile(std::string_view from, std::string_view to, std::string& error);
+
+// Size of an ordinary file, or -1 when it cannot be examined.
+std::int64_t FileSize(std::string_view dos_path);
+
+}  // namespace platform

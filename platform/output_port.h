@@ -1,0 +1,37 @@
+// Where an operation's messages go: the status window, the console, or a buffer in a test.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class OutputPort {
+ public:
+  virtual ~OutputPort() = default;
+  virtual void Write(std::string_view cp437_text) = 0;
+
+  // printf-style formatting into Write (longer texts are not cut).
+  void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+};
+
+// The console, exactly as the texts stand.
+class ConsolePort : public OutputPort {
+ public:
+  void Write(std::string_view cp437_text) override;
+};
+
+// Collects everything written; for tests.
+class BufferPort : public OutputPort {
+ public:
+  void Write(std::string_view cp437_text) override { text += cp437_text; }
+  std::string text;
+};
+
+// Drops everything: a window that is not open.
+class NullPort : public OutputPort {
+ public:
+  void Write(std::string_view) override {}
+};
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+// Text-mode files as DOS keeps them: CR LF line ends, ^Z ends the text.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// "\n" becomes CR LF.
+std::string ToDosText(std::string_view text);
+
+// Reads a text file the way the DOS runtime's line reads do: CR LF becomes "\n", a ^Z ends the
+// text, and one read takes at most `max_chars` characters, the "\n" included; a longer line
+// arrives in pieces, the rest of it being the next read.
+class TextReader {
+ public:
+  TextReader();
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // Opens the file; false when it cannot be opened (error() says why).
+  bool Open(std::string_view dos_path);
+  bool IsOpen() const;
+
+  // The next piece of at most max_chars characters; false at the end of the text.
+  bool ReadLine(std::string& line, std::size_t max_chars);
+
+  void Close();
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::string error_;
+};
+
+// Appends text in text mode ("\n" written as CR LF) with one write, creating the file when it
+// is missing; a failed write leaves the file as it was.
+bool AppendText(std::string_view dos_path, std::string_view text, std::string& error);
+
+// Creates or truncates the file and writes the text in text mode.
+bool WriteText(std::string_view dos_path, std::string_view text, std::string& error);
+
+}  // namespace platform
