@@ -67,7 +67,9 @@ const std::array<ReverseEntry, 255>& Reverse() {
 
 }  // namespace
 
-char32_t Cp437Glyph(std::uint8_t code) { return kGlyphs[code]; }
+char32_t Cp437Glyph(std::uint8_t code) {
+  return kGlyphs[code];
+}
 
 std::optional<std::uint8_t> Cp437FromUnicode(char32_t ch) {
   if (ch >= 0x20 && ch < 0x7F) return static_cast<std::uint8_t>(ch);

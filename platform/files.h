@@ -33,8 +33,8 @@ bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
                  std::string& error);
 
 // Overwrites `bytes` at `offset` of an existing file without changing its length otherwise.
-bool WriteAt(std::string_view dos_path, std::uint64_t offset,
-             std::span<const std::uint8_t> bytes, std::string& error);
+bool WriteAt(std::string_view dos_path, std::uint64_t offset, std::span<const std::uint8_t> bytes,
+             std::string& error);
 
 // Deletes an ordinary file. A missing file gives false with an error text.
 bool DeleteFile(std::string_view dos_path, std::string& error);

@@ -48,9 +48,9 @@ inline constexpr std::size_t kMailVerifyConfigSize = 5660;  // what mailverify r
 
 // One 100-byte record of NETWORKS.DAT.
 struct NetworkRecord {
-  std::string name;              // 1, 16 bytes
-  std::string directory;         // 17, 69 bytes
-  std::uint16_t node_number = 0; // 86
+  std::string name;               // 1, 16 bytes
+  std::string directory;          // 17, 69 bytes
+  std::uint16_t node_number = 0;  // 86
 };
 inline constexpr std::size_t kNetworkRecordSize = 100;
 

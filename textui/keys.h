@@ -8,14 +8,22 @@ namespace textui {
 
 namespace key {
 inline constexpr int kEnter = 0x100, kEscape = 0x101, kBackspace = 0x102, kTab = 0x103,
-                     kShiftTab = 0x104, kUp = 0x105, kDown = 0x106, kLeft = 0x107,
-                     kRight = 0x108, kHome = 0x109, kEnd = 0x10A, kPgUp = 0x10B, kPgDn = 0x10C,
-                     kInsert = 0x10D, kDelete = 0x10E, kCtrlC = 0x10F;
+                     kShiftTab = 0x104, kUp = 0x105, kDown = 0x106, kLeft = 0x107, kRight = 0x108,
+                     kHome = 0x109, kEnd = 0x10A, kPgUp = 0x10B, kPgDn = 0x10C, kInsert = 0x10D,
+                     kDelete = 0x10E, kCtrlC = 0x10F;
 inline constexpr int kF1 = 0x111;  // F1..F10 are kF1 + 0 .. kF1 + 9
-inline constexpr int F(int n) { return kF1 + n - 1; }
-inline constexpr bool IsFunctionKey(int code) { return code >= kF1 && code < kF1 + 10; }
-inline constexpr int FunctionKeyNumber(int code) { return code - kF1 + 1; }
-inline constexpr bool IsChar(int code) { return code >= 0 && code <= 0xFF; }
+inline constexpr int F(int n) {
+  return kF1 + n - 1;
+}
+inline constexpr bool IsFunctionKey(int code) {
+  return code >= kF1 && code < kF1 + 10;
+}
+inline constexpr int FunctionKeyNumber(int code) {
+  return code - kF1 + 1;
+}
+inline constexpr bool IsChar(int code) {
+  return code >= 0 && code <= 0xFF;
+}
 }  // namespace key
 
 enum class MouseButton { left, right };

@@ -29,8 +29,7 @@ void Screen::PutText(int column, int row, std::string_view cp437_text, std::uint
   }
 }
 
-void Screen::Fill(int column, int row, int width, int height, std::uint8_t ch,
-                  std::uint8_t attr) {
+void Screen::Fill(int column, int row, int width, int height, std::uint8_t ch, std::uint8_t attr) {
   for (int r = row; r < row + height; ++r) {
     for (int c = column; c < column + width; ++c) Put(c, r, ch, attr);
   }

@@ -1,0 +1,31 @@
+#include "platform/clock.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace platform {
+
+std::uint32_t CurrentNetTime() {
+  return static_cast<std::uint32_t>(std::time(nullptr));
+}
+
+std::string FormatDateText(std::uint32_t t) {
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::time_t when = static_cast<std::time_t>(t);
+  std::tm local{};
+  ::tzset();
+  ::localtime_r(&when, &local);
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %4d\n", kDays[local.tm_wday % 7],
+                kMonths[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min,
+                local.tm_sec, local.tm_year + 1900);
+  return text;
+}
+
+std::string CurrentDateText() {
+  return FormatDateText(CurrentNetTime());
+}
+
+}  // namespace platform

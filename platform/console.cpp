@@ -1,0 +1,46 @@
+#include "platform/console.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace platform {
+
+ConsoleEncoding DetectConsoleEncoding() {
+  // The locale's character type, as the C library would pick it: LC_ALL, LC_CTYPE, LANG.
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(var);
+    if (value == nullptr || *value == '\0') continue;
+    if (::strcasestr(value, "UTF-8") != nullptr || ::strcasestr(value, "UTF8") != nullptr) {
+      return ConsoleEncoding::utf8;
+    }
+    return ConsoleEncoding::raw;
+  }
+  return ConsoleEncoding::raw;
+}
+
+std::string ConsoleBytes(std::string_view cp437_text, ConsoleEncoding encoding) {
+  if (encoding == ConsoleEncoding::utf8) return Cp437ToUtf8(cp437_text);
+  return std::string(cp437_text);
+}
+
+void ConsoleWrite(std::string_view cp437_text) {
+  std::string bytes = ConsoleBytes(cp437_text, DetectConsoleEncoding());
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
+}
+
+void ConsoleClearToEndOfLine() {
+  // Only a terminal understands the request; a file or pipe gets nothing.
+  if (::isatty(STDOUT_FILENO)) {
+    std::fputs("\x1b[K", stdout);
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace platform

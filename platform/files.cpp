@@ -1,0 +1,226 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos_path.h"
+
+namespace platform {
+namespace {
+
+std::string Describe(std::string_view what, std::string_view dos_path, int err) {
+  return std::string(what) + " " + std::string(dos_path) + ": " + std::strerror(err);
+}
+
+bool Resolve(std::string_view dos_path, std::string& host, std::string& error) {
+  HostPath p = ResolveDosPath(dos_path);
+  if (!p.ok) {
+    error = std::string(dos_path) + ": " + p.error;
+    return false;
+  }
+  host = p.path;
+  return true;
+}
+
+// Writes all of `bytes`, retrying only on interruption; false on any failure or short write.
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes, int& err) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      return false;
+    }
+    if (n == 0) {
+      err = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool ReadUpTo(std::string_view dos_path, std::size_t max_bytes, Bytes& out, std::string& error) {
+  std::string host;
+  if (!Resolve(dos_path, host, error)) return false;
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = Describe("Couldn't open", dos_path, errno);
+    return false;
+  }
+  out.clear();
+  std::uint8_t chunk[65536];
+  while (out.size() < max_bytes) {
+    std::size_t want = std::min(sizeof chunk, max_bytes - out.size());
+    ssize_t n = ::read(fd, chunk, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = Describe("Couldn't read", dos_path, errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    out.insert(out.end(), chunk, chunk + n);
+  }
+  ::close(fd);
+  return true;
+}
+
+bool WriteFileWithFlags(const std::string& host, std::string_view dos_path, int flags,
+                        std::span<const std::uint8_t> bytes, bool sync, std::string& error) {
+  int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = Describe("Couldn't create", dos_path, errno);
+    return false;
+  }
+  int err = 0;
+  bool ok = WriteAll(fd, bytes, err);
+  if (ok && sync && ::fsync(fd) != 0) {
+    err = errno;
+    ok = false;
+  }
+  if (::close(fd) != 0 && ok) {
+    err = errno;
+    ok = false;
+  }
+  if (!ok) error = Describe("Couldn't write", dos_path, err);
+  return ok;
+}
+
+}  // namespace
+
+bool ReadWholeFile(std::string_view dos_path, Bytes& out, std::string& error) {
+  return ReadUpTo(dos_path, static_cast<std::size_t>(-1), out, error);
+}
+
+bool ReadFilePrefix(std::string_view dos_path, std::size_t max_bytes, Bytes& out,
+                    std::string& error) {
+  return ReadUpTo(dos_path, max_bytes, out, error);
+}
+
+bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes,
+                 std::string& error) {
+  std::string host;
+  if (!Resolve(dos_path, host, error)) return false;
+  int fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = Describe("Couldn't open", dos_path, errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = std::string("Couldn't append to ") + std::string(dos_path) + ": not an ordinary file";
+    ::close(fd);
+    return false;
+  }
+  off_t old_size = st.st_size;
+  int err = 0;
+  bool ok = WriteAll(fd, bytes, err);
+  if (!ok) {
+    // Take back whatever part of the write landed: the file stays as it was.
+    if (::ftruncate(fd, old_size) != 0) {
+      error = Describe("Couldn't write", dos_path, err) +
+              "; the partial write could not be taken back: " + std::strerror(errno);
+    } else {
+      error = Describe("Couldn't write", dos_path, err);
+    }
+  }
+  if (::close(fd) != 0 && ok) {
+    error = Describe("Couldn't write", dos_path, errno);
+    ok = false;
+  }
+  return ok;
+}
+
+bool WriteWholeFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
+                    std::string& error) {
+  std::string host;
+  if (!Resolve(dos_path, host, error)) return false;
+  return WriteFileWithFlags(host, dos_path, O_WRONLY | O_CREAT | O_TRUNC, bytes, false, error);
+}
+
+bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
+                 std::string& error) {
+  std::string host;
+  if (!Resolve(dos_path, host, error)) return false;
+  std::string temp = host + ".new-" + std::to_string(::getpid());
+  if (!WriteFileWithFlags(temp, dos_path, O_WRONLY | O_CREAT | O_TRUNC | O_EXCL, bytes, true,
+                          error)) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  struct stat st {};
+  if (::stat(host.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
+  if (::rename(temp.c_str(), host.c_str()) != 0) {
+    error = Describe("Couldn't replace", dos_path, errno);
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool WriteAt(std::string_view dos_path, std::uint64_t offset, std::span<const std::uint8_t> bytes,
+             std::string& error) {
+  std::string host;
+  if (!Resolve(dos_path, host, error)) return false;
+  int fd = ::open(host.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = Describe("Couldn't open", dos_path, errno);
+    return false;
+  }
+  std::size_t done = 0;
+  bool ok = true;
+  int err = 0;
+  while (done < bytes.size()) {
+    ssize_t n =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : EIO;
+      ok = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 && ok) {
+    err = errno;
+    ok = false;
+  }
+  if (!ok) error = Describe("Couldn't write", dos_path, err);
+  return ok;
+}
+
+bool DeleteFile(std::string_view dos_path, std::string& error) {
+  std::string host;
+  if (!Resolve(dos_path, host, error)) return false;
+  if (::unlink(host.c_str()) != 0) {
+    error = Describe("Couldn't delete", dos_path, errno);
+    return false;
+  }
+  return true;
+}
+
+bool RenameFile(std::string_view from, std::string_view to, std::string& error) {
+  std::string host_from, host_to;
+  if (!Resolve(from, host_from, error) || !Resolve(to, host_to, error)) return false;
+  if (::rename(host_from.c_str(), host_to.c_str()) != 0) {
+    error = "Couldn't rename " + std::string(from) + " to " + std::string(to) + ": " +
+            std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+std::int64_t FileSize(std::string_view dos_path) {
+  HostPath p = ResolveDosPath(dos_path);
+  struct stat st {};
+  if (!p.ok || ::stat(p.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+#include "platform/dos_path.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/tests/temp_dir.h"
+
+namespace platform {
+namespace {
+
+using testing::ScopedEnv;
+using testing::TempDir;
+
+TEST(DosPath, FindsExistingNamesWithoutRegardToCase) {
+  TempDir t;
+  t.Write("Net/connect.2", "x");
+  struct Row {
+    const char* dos;
+    const char* host;
+  } rows[] = {
+      {"NET\\CONNECT.2", "Net/connect.2"},
+      {"net\\\\connect.2", "Net/connect.2"},  // the doubled separator of "%s\\%s"
+      {"NET/Connect.2", "Net/connect.2"},
+      {"NET\\NEW.TMP", "Net/NEW.TMP"},  // a new file keeps the program's spelling
+      {"NONE\\P99.NET", "NONE/P99.NET"},
+      {"NET\\", "Net"},
+  };
+  for (const auto& r : rows) {
+    HostPath p = ResolveDosPath(r.dos);
+    ASSERT_TRUE(p.ok) << r.dos << ": " << p.error;
+    EXPECT_EQ(p.path, r.host) << r.dos;
+  }
+}
+
+TEST(DosPath, PrefersTheExactSpellingWhenTwoDiffer) {
+  TempDir t;
+  t.Write("a/BBSLIST.0", "upper");
+  t.Write("a/bbslist.0", "lower");
+  EXPECT_EQ(ResolveDosPath("a\\bbslist.0").path, "a/bbslist.0");
+  EXPECT_EQ(ResolveDosPath("a\\BBSLIST.0").path, "a/BBSLIST.0");
+}
+
+TEST(DosPath, DriveLettersGoThroughTheEnvironment) {
+  TempDir t;
+  t.Write("bbs/NET/BBSDATA.NET", "x");
+  std::string root = (t.path() / "bbs").string();
+  ScopedEnv drive("KORVEX_DRIVE_C", root.c_str());
+  HostPath p = ResolveDosPath("c:\\net\\bbsdata.net");
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.path, root + "/NET/BBSDATA.NET");
+
+  ScopedEnv unmapped("KORVEX_DRIVE_D", nullptr);
+  HostPath d = ResolveDosPath("D:\\WWIV\\NET\\");
+  EXPECT_FALSE(d.ok);
+  EXPECT_NE(d.error.find("KORVEX_DRIVE_D"), std::string::npos) << d.error;
+}
+
+TEST(DosPath, PlainFileNames) {
+  for (const char* good : {"BBSLIST.NET", "DE257.EXE", "A", "CONNECT.123"}) {
+    EXPECT_TRUE(IsPlainDosFileName(good)) << good;
+  }
+  for (const char* bad :
+       {"", "..", "NET\\X", "../etc/passwd", "C:X", "*.NET", "A?", "THIRTEEN.CHAR", "A\nB"}) {
+    EXPECT_FALSE(IsPlainDosFileName(bad)) << bad;
+  }
+  EXPECT_EQ(DosBaseName("C:\\WWIV\\NET\\BBSLIST.0"), "BBSLIST.0");
+}
+
+}  // namespace
+}  // namespace platform

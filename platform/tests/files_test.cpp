@@ -1,0 +1,91 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/tests/temp_dir.h"
+
+namespace platform {
+namespace {
+
+using testing::TempDir;
+
+std::span<const std::uint8_t> AsBytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+TEST(Files, AppendCreatesThenAppendsWithNothingBetween) {
+  TempDir t;
+  std::string error;
+  ASSERT_TRUE(AppendWhole("NEW.NET", AsBytes("one"), error)) << error;
+  ASSERT_TRUE(AppendWhole("new.net", AsBytes("two"), error)) << error;
+  EXPECT_EQ(t.Read("NEW.NET"), "onetwo");
+  EXPECT_EQ(FileSize("NEW.NET"), 6);
+}
+
+TEST(Files, FailedAppendLeavesTheFileAndNamesIt) {
+  if (::geteuid() == 0) {
+    // Root writes through permissions; a directory in the file's place fails for everyone.
+    TempDir t;
+    std::filesystem::create_directories(t.path() / "P99.NET");
+    std::string error;
+    EXPECT_FALSE(AppendWhole("P99.NET", AsBytes("x"), error));
+    EXPECT_NE(error.find("P99.NET"), std::string::npos) << error;
+    return;
+  }
+  TempDir t;
+  t.Write("P99.NET", "old");
+  ::chmod((t.path() / "P99.NET").c_str(), 0444);
+  std::string error;
+  EXPECT_FALSE(AppendWhole("P99.NET", AsBytes("new"), error));
+  EXPECT_NE(error.find("P99.NET"), std::string::npos) << error;
+  EXPECT_EQ(t.Read("P99.NET"), "old");
+}
+
+TEST(Files, AppendToAFullDeviceTakesThePartBack) {
+  // /dev/full fails every write; it is no ordinary file, so the append is refused before.
+  std::string error;
+  EXPECT_FALSE(AppendWhole("/dev/full", AsBytes("x"), error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(Files, ReplaceAndRenameKeepOnlyWholeFiles) {
+  TempDir t;
+  t.Write("KORVEX.DAT", "old contents");
+  std::string error;
+  ASSERT_TRUE(ReplaceFile("korvex.dat", AsBytes("new"), error)) << error;
+  EXPECT_EQ(t.Read("KORVEX.DAT"), "new");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.path()), {}), 1)
+      << "no temporary file left beside it";
+
+  t.Write("BBSLIST.257", "update");
+  t.Write("BBSLIST.513", "pending");
+  ASSERT_TRUE(RenameFile("BBSLIST.257", "BBSLIST.513", error)) << error;
+  EXPECT_EQ(t.Read("BBSLIST.513"), "update");
+  EXPECT_FALSE(std::filesystem::exists(t.path() / "BBSLIST.257"));
+  EXPECT_FALSE(RenameFile("BBSLIST.257", "X", error));
+  EXPECT_NE(error.find("BBSLIST.257"), std::string::npos);
+}
+
+TEST(Files, ReadsWritesAtAndDeletes) {
+  TempDir t;
+  t.Write("email.dat", "0123456789");
+  std::string error;
+  ASSERT_TRUE(WriteAt("EMAIL.DAT", 3, AsBytes("ab"), error)) << error;
+  Bytes out;
+  ASSERT_TRUE(ReadWholeFile("email.dat", out, error));
+  EXPECT_EQ(std::string(out.begin(), out.end()), "012ab56789");
+  ASSERT_TRUE(ReadFilePrefix("email.dat", 4, out, error));
+  EXPECT_EQ(out.size(), 4u);
+  ASSERT_TRUE(DeleteFile("EMAIL.DAT", error)) << error;
+  EXPECT_FALSE(DeleteFile("EMAIL.DAT", error));
+  EXPECT_FALSE(ReadWholeFile("EMAIL.DAT", out, error));
+  EXPECT_NE(error.find("EMAIL.DAT"), std::string::npos);
+  EXPECT_EQ(FileSize("EMAIL.DAT"), -1);
+}
+
+}  // namespace
+}  // namespace platform

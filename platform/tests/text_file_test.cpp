@@ -1,0 +1,62 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/tests/temp_dir.h"
+
+namespace platform {
+namespace {
+
+using testing::TempDir;
+
+std::vector<std::string> ReadAll(const char* name, std::size_t max_chars) {
+  TextReader r;
+  std::vector<std::string> lines;
+  if (!r.Open(name)) return lines;
+  std::string line;
+  while (r.ReadLine(line, max_chars)) lines.push_back(line);
+  return lines;
+}
+
+TEST(TextFile, ReadsLikeTheDosRuntime) {
+  TempDir t;
+  struct Row {
+    std::string bytes;
+    std::size_t max;
+    std::vector<std::string> lines;
+    const char* why;
+  } rows[] = {
+      {"a\r\nb\r\n", 78, {"a\n", "b\n"}, "CR LF becomes a line feed"},
+      {"a\nb", 78, {"a\n", "b"}, "bare line feeds and a last line without one"},
+      {"one\r\n\x1Atwo\r\n", 78, {"one\n"}, "^Z ends the text"},
+      {"abcdef\r\n", 4, {"abcd", "ef\n"}, "a long line arrives in pieces"},
+      {"abc\r\n", 4, {"abc\n"}, "the line feed counts toward the limit"},
+      {"abcd\r\n", 4, {"abcd", "\n"}, "so a line of exactly the limit leaves an empty piece"},
+      {"a\rb\r\n", 78, {"a\rb\n"}, "a lone CR stays"},
+      {"", 78, {}, "empty file"},
+  };
+  for (const auto& r : rows) {
+    t.Write("T.TXT", r.bytes);
+    EXPECT_EQ(ReadAll("t.txt", r.max), r.lines) << r.why;
+  }
+}
+
+TEST(TextFile, WritesCrLfAndAppendsWhole) {
+  TempDir t;
+  std::string error;
+  ASSERT_TRUE(WriteText("SUBS.INF", "\n", error)) << error;
+  EXPECT_EQ(t.Read("SUBS.INF"), "\r\n");
+  ASSERT_TRUE(AppendText("BBSLIST.514", "@7    .\n", error));
+  ASSERT_TRUE(AppendText("BBSLIST.514", "@8    .\n", error));
+  EXPECT_EQ(t.Read("BBSLIST.514"), "@7    .\r\n@8    .\r\n");
+  EXPECT_EQ(ToDosText("a\nb\r\n"), "a\r\nb\r\r\n");
+
+  TextReader r;
+  EXPECT_FALSE(r.Open("MISSING.TXT"));
+  EXPECT_NE(r.error().find("MISSING.TXT"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace platform

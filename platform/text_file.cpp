@@ -1,0 +1,77 @@
+#include "platform/text_file.h"
+
+#include <vector>
+
+#include "platform/files.h"
+
+namespace platform {
+
+std::string ToDosText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+struct TextReader::Impl {
+  Bytes bytes;
+  std::size_t pos = 0;
+  bool ended = false;  // a ^Z was met
+};
+
+TextReader::TextReader() = default;
+TextReader::~TextReader() = default;
+
+bool TextReader::Open(std::string_view dos_path) {
+  impl_.reset();
+  error_.clear();
+  auto impl = std::make_unique<Impl>();
+  if (!ReadWholeFile(dos_path, impl->bytes, error_)) return false;
+  impl_ = std::move(impl);
+  return true;
+}
+
+bool TextReader::IsOpen() const {
+  return impl_ != nullptr;
+}
+
+bool TextReader::ReadLine(std::string& line, std::size_t max_chars) {
+  line.clear();
+  if (!impl_ || max_chars == 0) return false;
+  Impl& f = *impl_;
+  while (!f.ended && f.pos < f.bytes.size() && line.size() < max_chars) {
+    char c = static_cast<char>(f.bytes[f.pos]);
+    if (c == 0x1A) {
+      f.ended = true;
+      break;
+    }
+    ++f.pos;
+    if (c == '\r' && f.pos < f.bytes.size() && f.bytes[f.pos] == '\n') {
+      continue;  // CR LF reads as the "\n" that follows
+    }
+    line += c;
+    if (c == '\n') break;
+  }
+  return !line.empty();
+}
+
+void TextReader::Close() {
+  impl_.reset();
+}
+
+bool AppendText(std::string_view dos_path, std::string_view text, std::string& error) {
+  std::string dos = ToDosText(text);
+  return AppendWhole(
+      dos_path, std::span(reinterpret_cast<const std::uint8_t*>(dos.data()), dos.size()), error);
+}
+
+bool WriteText(std::string_view dos_path, std::string_view text, std::string& error) {
+  std::string dos = ToDosText(text);
+  return WriteWholeFile(
+      dos_path, std::span(reinterpret_cast<const std::uint8_t*>(dos.data()), dos.size()), error);
+}
+
+}  // namespace platform
