@@ -1,0 +1,83 @@
+// The update envelope and scrambling: NET.TMP (work copy) and NET2.TMP (payload) in the
+// network directory.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "platform/output_port.h"
+#include "settings/records.h"
+
+namespace packet {
+
+inline constexpr std::size_t kEnvelopeSize = 124;
+inline constexpr std::size_t kMaxPayloadFileSize = 32767;
+inline constexpr std::size_t kMaxUpdateDataLength = kMaxPayloadFileSize - kEnvelopeSize;  // 32643
+inline constexpr std::uint16_t kFileUpdateMethod = 10;
+
+// Envelope layout.
+inline constexpr std::size_t kEnvPasswordOff = 0;  // 25 bytes, then scrambled by the chain
+inline constexpr std::size_t kEnvPasswordLen = 25;
+inline constexpr std::size_t kEnvFileNameOff = 25;  // 13 bytes, method 10 only
+inline constexpr std::size_t kEnvFileNameLen = 13;
+inline constexpr std::size_t kEnvDataLengthOff = 38;  // u32
+inline constexpr std::size_t kEnvMethodOff = 42;      // u16, 10 for method 10, else 0
+
+using Envelope = std::array<std::uint8_t, kEnvelopeSize>;
+
+// "<network_dir>NET.TMP" and "<network_dir>NET2.TMP".
+std::string WorkCopyPath(const std::string& network_dir);
+std::string PayloadPath(const std::string& network_dir);
+
+// The envelope before the chain: the method's password (at most 25 characters, a zero after
+// it when shorter), for method 10 the name and its zero from offset 25 and 10 at offset 42,
+// otherwise a zero at offset 25; data_length at 38; zeros everywhere else. False when the
+// method has no password slot.
+bool BuildEnvelope(const settings::MethodPasswords& passwords, std::uint16_t method,
+                   std::string_view name, std::uint32_t data_length, Envelope& out);
+
+// The chain over the bytes before the envelope's first zero: byte[i] ^= byte[i+1], in order.
+void ChainEnvelope(std::span<std::uint8_t> envelope);
+
+// One data pass: data[i] ^= data[i+1] for i = 0 .. size-2, in order.
+void ScramblePass(std::span<std::uint8_t> data);
+
+// The five data passes; `before_pass(k)` runs before pass k (the spinner), when given.
+void ScrambleData(std::span<std::uint8_t> data, const std::function<void(int)>& before_pass = {});
+
+// Envelope (chained) + scrambled data: the whole of NET2.TMP for `data`. False when the data
+// is too big or the method has no password slot (error says which).
+bool BuildUpdatePayload(const settings::MethodPasswords& passwords, std::uint16_t method,
+                        std::string_view name, std::span<const std::uint8_t> data,
+                        platform::Bytes& out, std::string& error);
+
+// Presence check of a file of the network directory ("<network_dir>\\<name>"). Not found, or a
+// name that is not a plain file name: the status form of the message goes to `status`.
+bool NetFileExists(platform::OutputPort& status, const std::string& network_dir,
+                   const std::string& name);
+// The same, with the console form of the message, on standard output or on `console`.
+bool NetFileExistsConsole(const std::string& network_dir, const std::string& name);
+bool NetFileExistsConsole(platform::OutputPort& console, const std::string& network_dir,
+                          const std::string& name);
+
+// Copies "<network_dir><name>" to NET.TMP, then writes envelope and scrambled data to NET2.TMP.
+// NET.TMP is deleted afterwards unless the method is 10. Progress texts go to `progress`,
+// failure texts (too big, Aborted!, refusals) to `failures`. With method 10 the name must be a
+// plain file name, since it travels to the nodes.
+bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failures,
+                   const settings::SettingsInForce& s, std::uint16_t method,
+                   const std::string& name);
+// Everything to one port (the status window).
+bool EncryptUpdate(platform::OutputPort& status, const settings::SettingsInForce& s,
+                   std::uint16_t method, const std::string& name);
+
+// Reads NET2.TMP ("<network_dir>\\NET2.TMP") whole.
+bool ReadPayloadFile(const std::string& network_dir, platform::Bytes& out, std::string& error);
+
+}  // namespace packet
