@@ -1,0 +1,115 @@
+#include "textui/terminal_guard.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace textui {
+namespace {
+
+// Signals that end the process: put the terminal back, then die of the signal as before.
+constexpr std::array<int, 5> kEndingSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT};
+// Faults: put the terminal back, then let the previous handler (a sanitizer's, say) report.
+constexpr std::array<int, 4> kFaultSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+volatile std::sig_atomic_t g_armed = 0;
+bool g_handlers_installed = false;
+bool g_atexit_registered = false;
+int g_fd = -1;
+termios g_saved_modes{};
+char g_restore_text[256];
+std::size_t g_restore_length = 0;
+struct sigaction g_previous[NSIG];
+
+void OnEndingSignal(int sig) {
+  RestoreTerminalNow();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  raise(sig);
+}
+
+void OnFault(int sig, siginfo_t* info, void*) {
+  RestoreTerminalNow();
+  sigaction(sig, &g_previous[sig], nullptr);
+  // A fault sent by kill() would not come again on return.
+  if (info == nullptr || info->si_code <= 0) raise(sig);
+}
+
+void AtExit() {
+  RestoreTerminalNow();
+}
+
+void InstallHandlers() {
+  if (g_handlers_installed) return;
+  for (int sig : kEndingSignals) {
+    struct sigaction action {};
+    action.sa_handler = OnEndingSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, &g_previous[sig]);
+  }
+  for (int sig : kFaultSignals) {
+    struct sigaction action {};
+    action.sa_sigaction = OnFault;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, &g_previous[sig]);
+  }
+  g_handlers_installed = true;
+}
+
+void RemoveHandlers() {
+  if (!g_handlers_installed) return;
+  for (int sig : kEndingSignals) sigaction(sig, &g_previous[sig], nullptr);
+  for (int sig : kFaultSignals) sigaction(sig, &g_previous[sig], nullptr);
+  g_handlers_installed = false;
+}
+
+}  // namespace
+
+bool ArmTerminalGuard(int fd, std::string_view restore_text) {
+  termios modes{};
+  if (tcgetattr(fd, &modes) != 0) return false;
+  g_armed = 0;
+  g_fd = fd;
+  g_saved_modes = modes;
+  g_restore_length = std::min(restore_text.size(), sizeof g_restore_text - 1);
+  std::memcpy(g_restore_text, restore_text.data(), g_restore_length);
+  InstallHandlers();
+  if (!g_atexit_registered) g_atexit_registered = std::atexit(AtExit) == 0;
+  g_armed = 1;
+  return true;
+}
+
+void RestoreTerminalNow() {
+  if (!g_armed) return;
+  g_armed = 0;
+  const int saved_errno = errno;
+  std::size_t done = 0;
+  while (done < g_restore_length) {
+    const ssize_t n = write(g_fd, g_restore_text + done, g_restore_length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  tcsetattr(g_fd, TCSANOW, &g_saved_modes);
+  errno = saved_errno;
+}
+
+void DisarmTerminalGuard() {
+  g_armed = 0;
+  RemoveHandlers();
+}
+
+bool TerminalGuardArmed() {
+  return g_armed != 0;
+}
+
+}  // namespace textui
