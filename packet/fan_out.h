@@ -27,19 +27,37 @@ const NodeRecord* FindNode(const std::vector<NodeRecord>& nodes, std::uint16_t n
 std::string ProgressToAll(std::span<const std::uint16_t> nodes);
 std::string ProgressToGroup(std::span<const std::uint16_t> nodes);
 
-// One packet to every node of the directory (read once): to_system 0, the destination list in
-// directory order. The progress list is written to `progress` before the packet is appended
-// with one write. `sent_to` receives the number of destinations. On failure nothing is
-// appended and `error` says which file.
+// Every node of the directory, made ready once for any number of net-wide sends.
+struct AllNodesList {
+  std::vector<std::uint16_t> nodes;  // directory order
+  platform::Bytes encoded;           // the destination list in its spool form
+  std::string progress;              // ProgressToAll(nodes)
+};
+AllNodesList MakeAllNodesList(const std::vector<NodeRecord>& nodes);
+// Reads the node directory once (ReadNodeDirectory) into `out`.
+bool LoadAllNodes(const std::string& network_dir, AllNodesList& out, std::string& error);
+
+// One packet to every node: to_system 0, the destination list in directory order. The
+// progress list goes to `progress` before the packet is appended with one write; on failure
+// nothing is appended and `error` says which file.
+bool FanOutToAll(platform::OutputPort& progress, const std::string& network_dir,
+                 const AllNodesList& all, const PacketAddress& address,
+                 std::span<const std::uint8_t> payload, std::string& error);
+// The same, reading the node directory itself; `sent_to` receives the number of destinations.
 bool FanOutToAll(platform::OutputPort& progress, const std::string& network_dir,
                  const PacketAddress& address, std::span<const std::uint8_t> payload,
                  std::size_t& sent_to, std::string& error);
 
 // The batch senders: encrypt with method 10 and send to every node, texts on `console`.
-// BatchSendFile expects the caller to have checked that the file exists.
+// Encryption failures are shown on the console, its progress is not. BatchSendFile expects
+// the caller to have checked that the file exists. `all`, when given, is the node directory
+// read beforehand (the complete update reads it once for all its files); otherwise each send
+// reads it.
 void BatchSendFile(platform::OutputPort& console, const settings::SettingsInForce& s,
-                   const std::string& name);
-void BatchSendBbsList(platform::OutputPort& console, const settings::SettingsInForce& s, int g);
-void BatchSendConnect(platform::OutputPort& console, const settings::SettingsInForce& s, int g);
+                   const std::string& name, const AllNodesList* all = nullptr);
+void BatchSendBbsList(platform::OutputPort& console, const settings::SettingsInForce& s, int g,
+                      const AllNodesList* all = nullptr);
+void BatchSendConnect(platform::OutputPort& console, const settings::SettingsInForce& s, int g,
+                      const AllNodesList* all = nullptr);
 
 }  // namespace packet

@@ -32,6 +32,16 @@ bool AssemblePacket(const PacketAddress& address, std::span<const std::uint16_t>
                     std::span<const std::uint8_t> payload, platform::Bytes& out,
                     std::string& error);
 
+// The same with the destination list already in its spool form (2 bytes a node, low byte
+// first), for senders that send to the same list many times.
+bool AssemblePacketWithList(const PacketAddress& address,
+                            std::span<const std::uint8_t> encoded_destinations,
+                            std::span<const std::uint8_t> payload, platform::Bytes& out,
+                            std::string& error);
+
+// The destination list in its spool form.
+platform::Bytes EncodeDestinations(std::span<const std::uint16_t> destinations);
+
 // Appends one assembled packet with one write; on failure the spool is left as it was and
 // `error` names the file.
 bool AppendToSpool(const std::string& network_dir, std::span<const std::uint8_t> packet,

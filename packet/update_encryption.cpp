@@ -1,0 +1,194 @@
+#include "packet/update_encryption.h"
+
+#include "platform/dos_path.h"
+#include "platform/file_search.h"
+#include "platform/le_bytes.h"
+
+namespace packet {
+namespace {
+
+// Turns in place before each data pass: / - \ | /
+constexpr char kSpinner[5] = {'/', '\xC4', '\\', '\xB3', '/'};
+
+void Abort(platform::OutputPort& failures, const std::string& reason) {
+  if (!reason.empty()) failures.Printf("\n%s\n", reason.c_str());
+  failures.Write("\nAborted!\n");
+}
+
+}  // namespace
+
+std::string WorkCopyPath(const std::string& network_dir) {
+  return network_dir + "NET.TMP";
+}
+std::string PayloadPath(const std::string& network_dir) {
+  return network_dir + "NET2.TMP";
+}
+
+bool BuildEnvelope(const settings::MethodPasswords& passwords, std::uint16_t method,
+                   std::string_view name, std::uint32_t data_length, Envelope& out) {
+  int slot = settings::PasswordSlotForMethod(method);
+  if (slot < 0) return false;
+  out.fill(0);
+  std::string password = settings::PasswordText(passwords, static_cast<std::size_t>(slot));
+  if (password.size() > kEnvPasswordLen) password.resize(kEnvPasswordLen);
+  // A 25-character password has no terminator of its own: the name follows it directly.
+  for (std::size_t i = 0; i < password.size(); ++i) {
+    out[kEnvPasswordOff + i] = static_cast<std::uint8_t>(password[i]);
+  }
+  if (method == kFileUpdateMethod) {
+    std::size_t n = std::min(name.size(), kEnvFileNameLen - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+      out[kEnvFileNameOff + i] = static_cast<std::uint8_t>(name[i]);
+    }
+    platform::PutU16(out, kEnvMethodOff, kFileUpdateMethod);
+  }
+  platform::PutU32(out, kEnvDataLengthOff, data_length);
+  return true;
+}
+
+void ChainEnvelope(std::span<std::uint8_t> envelope) {
+  std::size_t n = 0;
+  while (n < envelope.size() && envelope[n] != 0) ++n;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    envelope[i] = static_cast<std::uint8_t>(envelope[i] ^ envelope[i + 1]);
+  }
+}
+
+void ScramblePass(std::span<std::uint8_t> data) {
+  for (std::size_t i = 0; i + 1 < data.size(); ++i) {
+    data[i] = static_cast<std::uint8_t>(data[i] ^ data[i + 1]);
+  }
+}
+
+void ScrambleData(std::span<std::uint8_t> data, const std::function<void(int)>& before_pass) {
+  for (int k = 0; k < 5; ++k) {
+    if (before_pass) before_pass(k);
+    ScramblePass(data);
+  }
+}
+
+bool BuildUpdatePayload(const settings::MethodPasswords& passwords, std::uint16_t method,
+                        std::string_view name, std::span<const std::uint8_t> data,
+                        platform::Bytes& out, std::string& error) {
+  if (data.size() > kMaxUpdateDataLength) {
+    error = "'" + std::string(name) + "' is too big to send through the network!";
+    return false;
+  }
+  Envelope envelope;
+  if (!BuildEnvelope(passwords, method, name, static_cast<std::uint32_t>(data.size()), envelope)) {
+    error = "No password slot for encryption method " + std::to_string(method);
+    return false;
+  }
+  ChainEnvelope(envelope);
+  out.assign(envelope.begin(), envelope.end());
+  out.insert(out.end(), data.begin(), data.end());
+  ScrambleData(std::span<std::uint8_t>(out).subspan(kEnvelopeSize));
+  return true;
+}
+
+namespace {
+
+// The status window's form of a message, or the console's.
+enum class MessageForm { status, console };
+
+void Complain(platform::OutputPort& out, MessageForm form, const std::string& what) {
+  if (form == MessageForm::status) {
+    out.Write("  !! ERROR:  " + what + " !!\n");
+  } else {
+    out.Write("\r\n!! ERROR:  " + what + " !!\r\n");
+  }
+}
+
+bool PresenceCheck(platform::OutputPort& out, MessageForm form, const std::string& network_dir,
+                   const std::string& name) {
+  // Only a file of the network directory itself may be meant: the name travels to the nodes.
+  if (!platform::IsPlainDosFileName(name)) {
+    Complain(out, form, "'" + name + "' is not a file name of the network directory");
+    return false;
+  }
+  if (platform::OrdinaryFileExists(network_dir + "\\" + name)) return true;
+  Complain(out, form, "File " + name + " Not found");
+  return false;
+}
+
+}  // namespace
+
+bool NetFileExists(platform::OutputPort& status, const std::string& network_dir,
+                   const std::string& name) {
+  return PresenceCheck(status, MessageForm::status, network_dir, name);
+}
+
+bool NetFileExistsConsole(platform::OutputPort& console, const std::string& network_dir,
+                          const std::string& name) {
+  return PresenceCheck(console, MessageForm::console, network_dir, name);
+}
+
+bool NetFileExistsConsole(const std::string& network_dir, const std::string& name) {
+  platform::ConsolePort console;
+  return NetFileExistsConsole(console, network_dir, name);
+}
+
+bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failures,
+                   const settings::SettingsInForce& s, std::uint16_t method,
+                   const std::string& name) {
+  const std::string& dir = s.net.network_dir;
+  if (method == kFileUpdateMethod && !platform::IsPlainDosFileName(name)) {
+    Abort(failures, "'" + name + "' is not a plain file name of the network directory");
+    return false;
+  }
+  if (settings::PasswordSlotForMethod(method) < 0) {
+    Abort(failures, "No password slot for encryption method " + std::to_string(method));
+    return false;
+  }
+  progress.Printf("  Encrypting '%s'...", name.c_str());
+
+  // The work copy, byte for byte.
+  std::string error;
+  platform::Bytes data;
+  if (!platform::ReadWholeFile(dir + name, data, error) ||
+      !platform::WriteWholeFile(WorkCopyPath(dir), data, error)) {
+    Abort(failures, error);
+    return false;
+  }
+
+  // Scramble from the work copy, as the nodes' decoders expect.
+  if (!platform::ReadWholeFile(WorkCopyPath(dir), data, error)) {
+    Abort(failures, error);
+    return false;
+  }
+  if (data.size() > kMaxUpdateDataLength) {
+    // An empty payload file, so no stale payload of an earlier update can be taken for this.
+    platform::WriteWholeFile(PayloadPath(dir), {}, error);
+    failures.Printf("\n'%s' is too big to send through the network!\n", name.c_str());
+    Abort(failures, "");
+    return false;
+  }
+  Envelope envelope;
+  BuildEnvelope(s.passwords, method, name, static_cast<std::uint32_t>(data.size()), envelope);
+  ChainEnvelope(envelope);
+  platform::Bytes payload(envelope.begin(), envelope.end());
+  payload.insert(payload.end(), data.begin(), data.end());
+  ScrambleData(std::span<std::uint8_t>(payload).subspan(kEnvelopeSize), [&progress](int k) {
+    const char turn[2] = {kSpinner[k], '\b'};
+    progress.Write(std::string_view(turn, 2));
+  });
+  if (!platform::WriteWholeFile(PayloadPath(dir), payload, error)) {
+    Abort(failures, error);
+    return false;
+  }
+
+  if (method != kFileUpdateMethod) platform::DeleteFile(WorkCopyPath(dir), error);
+  progress.Write("Done!\n");
+  return true;
+}
+
+bool EncryptUpdate(platform::OutputPort& status, const settings::SettingsInForce& s,
+                   std::uint16_t method, const std::string& name) {
+  return EncryptUpdate(status, status, s, method, name);
+}
+
+bool ReadPayloadFile(const std::string& network_dir, platform::Bytes& out, std::string& error) {
+  return platform::ReadWholeFile(network_dir + "\\NET2.TMP", out, error);
+}
+
+}  // namespace packet
