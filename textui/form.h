@@ -1,0 +1,164 @@
+// Data-entry forms defined as data: fixed texts, text/choice/button fields, handlers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textui/frame.h"
+#include "textui/screen.h"
+#include "textui/terminal.h"
+
+namespace textui {
+
+enum class FieldKind { text, choice, button };
+
+// Places are inside the frame: (1, 1) is the first cell within the border.
+struct FormText {
+  std::string text;  // code page 437
+  int column = 1, row = 1;
+  std::uint8_t attr = 0x07;
+};
+
+struct FormField {
+  std::string name;  // looked up without regard to case
+  FieldKind kind = FieldKind::text;
+  int width = 1;
+  int column = 1, row = 1;
+  std::uint8_t attr = 0x1F;
+  // Text: the initial value (at most width characters). Button: the caption.
+  std::string initial;
+  // Text fields only. "#" takes a digit, a point or a minus sign; any other character is
+  // fixed, is put into the value and is skipped by the cursor. Positions past the template's
+  // end take anything.
+  std::string template_text;
+  // Choice fields only: the choices separated by "|"; the field starts on the first.
+  std::string choices;
+  // The cursor visits it, but typing (and for a button, a key press) only beeps.
+  bool is_protected = false;
+  // Colour while the cursor is in the field; -1 takes the form's cursor_attr.
+  int cursor_attr = -1;
+};
+
+struct FormDef {
+  std::string title;  // centred in the top border
+  int width = 0, height = 0;
+  FrameStyle frame = FrameStyle::double_line;
+  std::uint8_t attr = 0x38;        // frame and background
+  std::uint8_t title_attr = 0x3A;  // title
+  std::uint8_t cursor_attr = 0x1E;
+  std::vector<FormText> texts;
+  std::vector<FormField> fields;  // in the order the cursor visits them
+};
+
+// What a handler asks of the form.
+struct FormAction {
+  bool end = false;
+  int code = 0;  // reported as FormResult::code when the form ends
+  static FormAction Continue() { return {}; }
+  static FormAction End(int code) { return {true, code}; }
+};
+
+// How a run ended. end_of_input is reported as escape.
+enum class FormEnd { escape, page_up, page_down, ctrl_c, handler };
+
+struct FormResult {
+  FormEnd how = FormEnd::escape;
+  int code = 0;  // the handler's code when how == handler
+};
+
+// Keys: Enter, Tab and Down go to the next field, Shift-Tab and Up to the previous
+// (both wrapping). In a text field typing overwrites the character under the cursor and
+// moves right; Left/Right/Home/End move, Backspace deletes the character left of the cursor
+// and Delete the one under it (the rest of the field closes up; in a field with a template
+// the position is blanked instead, so the fixed characters stay put). A character the
+// template position does not take, typing into a full field, and typing into a protected
+// field beep. SPACE steps a choice field to its next choice (wrapping); other typing there
+// beeps. Enter or Space presses a button that is not protected (a protected one beeps); a
+// left click presses any button, since the mouse is not typing. A left click on a field moves
+// the cursor there. Esc, PgUp, PgDn and Ctrl-C end the form; F1 calls the help handler with
+// the field's name, F2..F10 the function-key handler; a missing handler beeps.
+class Form {
+ public:
+  // Checks and takes the definition: fields and texts inside the frame, names unique and
+  // not empty, widths at least 1, initial texts not longer than their fields, choice fields
+  // with at least one choice. Refused (false, the old definition kept) otherwise. Values
+  // start from the initial values; a field with a template gets its fixed characters.
+  bool Load(FormDef def);
+  bool is_loaded() const { return loaded_; }
+
+  void SetFunctionKeyHandler(std::function<FormAction(int n)> handler) {
+    function_key_ = std::move(handler);
+  }
+  void SetButtonHandler(std::function<FormAction(const std::string& name)> handler) {
+    button_ = std::move(handler);
+  }
+  void SetHelpHandler(std::function<void(const std::string& field_name)> handler) {
+    help_ = std::move(handler);
+  }
+
+  // Frame's top left at (column, row); saves the screen beneath. Refused when not loaded or
+  // not fitting the screen. Showing a shown form again only redraws it.
+  bool Show(Screen& screen, int column, int row);
+  // Runs from the first field until an ending key or a handler's End (shows the form at its
+  // last place first if it is hidden). Values stay as left for reading afterwards.
+  FormResult Run(Display& display);
+  void Hide();
+  bool is_shown() const { return shown_; }
+
+  // Text fields: the value, always the field's width (blank-padded). Choice fields: the
+  // current choice's text. Buttons: the caption. Unknown names: empty.
+  std::string GetText(std::string_view name) const;
+  // Choice fields: the current choice's text, or its 0-based index (-1 for other fields).
+  std::string GetChoiceText(std::string_view name) const;
+  int GetChoiceIndex(std::string_view name) const;
+  // Text fields: refused (false, value kept) when longer than the field. Choice fields:
+  // selects the choice with exactly this text (trailing blanks ignored), refused when none.
+  // Buttons and unknown names: refused. Redraws a shown form.
+  bool SetText(std::string_view name, std::string_view value);
+  // 0-based; refused when out of range or not a choice field.
+  bool SetChoice(std::string_view name, int index);
+  bool HasField(std::string_view name) const { return Find(name) >= 0; }
+
+  // The field the cursor is in (0-based, in visiting order), for tests and help.
+  int current_field() const { return current_; }
+  const FormDef& def() const { return def_; }
+  int column() const { return column_; }
+  int row() const { return row_; }
+
+ private:
+  struct FieldState {
+    std::string value;              // text fields, always width characters
+    std::vector<std::string> list;  // choice fields
+    int choice = 0;
+  };
+  int Find(std::string_view name) const;
+  void Draw();
+  void DrawField(int index);
+  void PlaceCursor();
+  bool TakesChar(const FormField& field, int pos, int code) const;
+  bool IsFixed(const FormField& field, int pos) const;
+  int FirstFree(int field) const;
+  bool PressButton(Display& display, int index, FormResult* result);
+  bool HandleKey(Display& display, int code, FormResult* result);
+  bool HandleClick(Display& display, const Event& event, FormResult* result);
+  int ScreenColumn(int field_column) const { return column_ + field_column; }
+  int ScreenRow(int field_row) const { return row_ + field_row; }
+
+  FormDef def_;
+  std::vector<FieldState> state_;
+  bool loaded_ = false;
+  std::function<FormAction(int)> function_key_;
+  std::function<FormAction(const std::string&)> button_;
+  std::function<void(const std::string&)> help_;
+  Screen* screen_ = nullptr;
+  bool shown_ = false;
+  int column_ = 1, row_ = 1;
+  int current_ = 0;
+  int pos_ = 0;  // cursor position within a text field, 0-based
+  SavedArea beneath_;
+};
+
+}  // namespace textui

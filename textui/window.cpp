@@ -1,0 +1,155 @@
+#include "textui/window.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+namespace textui {
+
+bool Window::Open(int column, int row, int width, int height, std::string_view title,
+                  FrameStyle style, std::uint8_t frame_attr, std::uint8_t text_attr,
+                  std::uint8_t title_attr) {
+  if (screen_ == nullptr || width < 3 || height < 3 || !FitsScreen(column, row, width, height))
+    return false;
+  // Reopening over itself must not save the window as if it were the screen beneath.
+  Close();
+  column_ = column;
+  row_ = row;
+  width_ = width;
+  height_ = height;
+  style_ = style;
+  frame_attr_ = frame_attr;
+  text_attr_ = text_attr;
+  title_attr_ = title_attr;
+  title_.assign(title);
+  beneath_ = screen_->Save(column, row, width, height);
+  open_ = true;
+  DrawBox(*screen_, column, row, width, height, style, frame_attr, text_attr, title, title_attr);
+  Clear();
+  return true;
+}
+
+void Window::Close() {
+  if (!open_) return;
+  screen_->Restore(beneath_);
+  open_ = false;
+}
+
+void Window::Clear() {
+  if (!open_) return;
+  screen_->Fill(column_ + 1, row_ + 1, text_width(), text_height(), ' ', text_attr_);
+  text_column_ = 1;
+  text_row_ = 1;
+}
+
+void Window::GoTo(int text_column, int text_row) {
+  if (!open_) return;
+  text_column_ = std::clamp(text_column, 1, text_width());
+  text_row_ = std::clamp(text_row, 1, text_height());
+}
+
+void Window::NewLine() {
+  text_column_ = 1;
+  if (text_row_ < text_height()) {
+    ++text_row_;
+    return;
+  }
+  const int left = column_ + 1, top = row_ + 1;
+  for (int r = top; r < top + text_height() - 1; ++r) {
+    for (int c = left; c < left + text_width(); ++c) {
+      const Cell below = screen_->At(c, r + 1);
+      screen_->Put(c, r, below.ch, below.attr);
+    }
+  }
+  screen_->Fill(left, top + text_height() - 1, text_width(), 1, ' ', text_attr_);
+}
+
+void Window::PutGlyph(std::uint8_t ch) {
+  // The wrap waits for the next glyph, so a line that fills exactly and then ends with "\n"
+  // does not leave an empty line behind it.
+  if (text_column_ > text_width()) NewLine();
+  screen_->Put(column_ + text_column_, row_ + text_row_, ch, text_attr_);
+  ++text_column_;
+}
+
+void Window::Print(std::string_view text) {
+  if (!open_) return;
+  text = text.substr(0, std::min(text.size(), kMaxPrint));
+  for (char c : text) {
+    const auto ch = static_cast<std::uint8_t>(c);
+    switch (ch) {
+      case '\n':
+        NewLine();
+        break;
+      case '\r':
+        text_column_ = 1;
+        break;
+      case '\b':
+        text_column_ = std::max(1, std::min(text_column_, text_width()) - 1);
+        break;
+      default:
+        PutGlyph(ch);
+    }
+  }
+  screen_->SetCursor(column_ + std::min(text_column_, text_width()), row_ + text_row_, false);
+}
+
+void Window::Printf(const char* format, ...) {
+  if (!open_) return;
+  char buffer[kMaxPrint + 1];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (n < 0) return;
+  Print(std::string_view(buffer, std::min(static_cast<std::size_t>(n), kMaxPrint)));
+}
+
+std::string Window::ReadLine(Display& display, int max_len) {
+  std::string entry;
+  if (!open_ || max_len <= 0) return entry;
+  if (text_column_ > text_width()) NewLine();
+  const int start = text_column_;
+  const auto limit = static_cast<std::size_t>(std::min(max_len, text_width() - start + 1));
+  const int screen_row = row_ + text_row_;
+  const auto place_cursor = [&] {
+    const int c = std::min(start + static_cast<int>(entry.size()), text_width());
+    screen_->SetCursor(column_ + c, screen_row, true);
+  };
+  for (;;) {
+    place_cursor();
+    const Event e = display.Wait();
+    if (e.kind == Event::Kind::end_of_input || e.IsKey(key::kEscape) ||
+        (e.kind == Event::Kind::mouse && e.button == MouseButton::right)) {
+      screen_->Fill(column_ + start, screen_row, static_cast<int>(entry.size()), 1, ' ',
+                    text_attr_);
+      entry.clear();
+      text_column_ = start;
+      break;
+    }
+    if (e.kind != Event::Kind::key) continue;
+    if (e.code == key::kEnter) {
+      text_column_ = start + static_cast<int>(entry.size());
+      break;
+    }
+    if (e.code == key::kBackspace) {
+      if (entry.empty()) continue;
+      entry.pop_back();
+      screen_->Put(column_ + start + static_cast<int>(entry.size()), screen_row, ' ', text_attr_);
+      continue;
+    }
+    if (key::IsChar(e.code) && e.code >= 0x20) {
+      if (entry.size() >= limit) {
+        display.Beep();
+        continue;
+      }
+      const auto ch = static_cast<std::uint8_t>(e.code);
+      screen_->Put(column_ + start + static_cast<int>(entry.size()), screen_row, ch, text_attr_);
+      entry.push_back(static_cast<char>(ch));
+    }
+  }
+  screen_->SetCursor(column_ + std::min(text_column_, text_width()), screen_row, false);
+  return entry;
+}
+
+}  // namespace textui
