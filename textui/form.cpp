@@ -1,38 +1,435 @@
 #include "textui/form.h"
 
+#include <algorithm>
+
 namespace textui {
+namespace {
+int AsciiLower(int c) {
+  return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(static_cast<unsigned char>(a[i])) !=
+        AsciiLower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+std::vector<std::string> SplitChoices(const std::string& text) {
+  std::vector<std::string> list;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t bar = text.find('|', start);
+    list.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  return list;
+}
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+std::string Padded(std::string_view s, int width) {
+  std::string out(s);
+  out.resize(static_cast<std::size_t>(width), ' ');
+  return out;
+}
+}  // namespace
 
 bool Form::Load(FormDef def) {
+  if (def.width < 3 || def.height < 3 || !FitsScreen(1, 1, def.width, def.height)) return false;
+  const int inner_w = def.width - 2, inner_h = def.height - 2;
+  const auto inside = [&](int column, int row, int width) {
+    return column >= 1 && row >= 1 && row <= inner_h && column + width - 1 <= inner_w;
+  };
+  for (const FormText& t : def.texts) {
+    if (!inside(t.column, t.row, static_cast<int>(t.text.size()))) return false;
+  }
+  std::vector<FieldState> state;
+  for (std::size_t i = 0; i < def.fields.size(); ++i) {
+    const FormField& f = def.fields[i];
+    if (f.name.empty() || f.width < 1 || !inside(f.column, f.row, f.width)) return false;
+    if (f.cursor_attr < -1 || f.cursor_attr > 0xFF) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (SameName(def.fields[j].name, f.name)) return false;
+    }
+    const auto width = static_cast<std::size_t>(f.width);
+    FieldState s;
+    switch (f.kind) {
+      case FieldKind::text:
+        if (f.initial.size() > width || f.template_text.size() > width) return false;
+        s.value = Padded(f.initial, f.width);
+        for (std::size_t p = 0; p < f.template_text.size(); ++p) {
+          if (f.template_text[p] != '#') s.value[p] = f.template_text[p];
+        }
+        break;
+      case FieldKind::choice:
+        s.list = SplitChoices(f.choices);
+        for (const std::string& choice : s.list) {
+          if (choice.size() > width) return false;
+        }
+        break;
+      case FieldKind::button:
+        if (f.initial.size() > width) return false;
+        break;
+    }
+    state.push_back(std::move(s));
+  }
+  Hide();
   def_ = std::move(def);
-  return false;
+  state_ = std::move(state);
+  loaded_ = true;
+  current_ = 0;
+  pos_ = FirstFree(0);
+  return true;
 }
+
+int Form::Find(std::string_view name) const {
+  for (std::size_t i = 0; i < def_.fields.size(); ++i) {
+    if (SameName(def_.fields[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool Form::IsFixed(const FormField& field, int pos) const {
+  const auto p = static_cast<std::size_t>(pos);
+  return pos >= 0 && p < field.template_text.size() && field.template_text[p] != '#';
+}
+
+bool Form::TakesChar(const FormField& field, int pos, int code) const {
+  if (!key::IsChar(code) || code < 0x20 || IsFixed(field, pos)) return false;
+  if (static_cast<std::size_t>(pos) < field.template_text.size())
+    return (code >= '0' && code <= '9') || code == '.' || code == '-';
+  return true;
+}
+
+int Form::FirstFree(int field) const {
+  if (field < 0 || static_cast<std::size_t>(field) >= def_.fields.size()) return 0;
+  const FormField& f = def_.fields[static_cast<std::size_t>(field)];
+  int p = 0;
+  while (p < f.width && IsFixed(f, p)) ++p;
+  return p;
+}
+
 bool Form::Show(Screen& screen, int column, int row) {
+  if (!loaded_ || !FitsScreen(column, row, def_.width, def_.height)) return false;
+  if (shown_ && (screen_ != &screen || column != column_ || row != row_)) Hide();
   screen_ = &screen;
   column_ = column;
   row_ = row;
+  if (!shown_) {
+    beneath_ = screen.Save(column, row, def_.width, def_.height);
+    shown_ = true;
+  }
+  Draw();
+  return true;
+}
+
+void Form::Hide() {
+  if (!shown_) return;
+  screen_->Restore(beneath_);
+  shown_ = false;
+}
+
+void Form::Draw() {
+  DrawBox(*screen_, column_, row_, def_.width, def_.height, def_.frame, def_.attr, def_.attr,
+          def_.title, def_.title_attr);
+  for (const FormText& t : def_.texts)
+    screen_->PutText(ScreenColumn(t.column), ScreenRow(t.row), t.text, t.attr);
+  for (std::size_t i = 0; i < def_.fields.size(); ++i) DrawField(static_cast<int>(i));
+}
+
+void Form::DrawField(int index) {
+  if (!shown_) return;
+  const FormField& f = def_.fields[static_cast<std::size_t>(index)];
+  const FieldState& s = state_[static_cast<std::size_t>(index)];
+  std::uint8_t attr = f.attr;
+  if (index == current_)
+    attr = static_cast<std::uint8_t>(f.cursor_attr >= 0 ? f.cursor_attr : def_.cursor_attr);
+  std::string shown;
+  switch (f.kind) {
+    case FieldKind::text:
+      shown = s.value;
+      break;
+    case FieldKind::choice:
+      shown = Padded(s.list[static_cast<std::size_t>(s.choice)], f.width);
+      break;
+    case FieldKind::button:
+      shown = Padded(f.initial, f.width);
+      break;
+  }
+  screen_->PutText(ScreenColumn(f.column), ScreenRow(f.row), shown, attr);
+}
+
+void Form::PlaceCursor() {
+  if (def_.fields.empty()) {
+    screen_->SetCursor(column_, row_, false);
+    return;
+  }
+  const FormField& f = def_.fields[static_cast<std::size_t>(current_)];
+  const int offset = f.kind == FieldKind::text ? std::min(pos_, f.width - 1) : 0;
+  screen_->SetCursor(ScreenColumn(f.column) + offset, ScreenRow(f.row), true);
+}
+
+std::string Form::GetText(std::string_view name) const {
+  const int i = Find(name);
+  if (i < 0) return {};
+  const FormField& f = def_.fields[static_cast<std::size_t>(i)];
+  const FieldState& s = state_[static_cast<std::size_t>(i)];
+  switch (f.kind) {
+    case FieldKind::text:
+      return s.value;
+    case FieldKind::choice:
+      return s.list[static_cast<std::size_t>(s.choice)];
+    case FieldKind::button:
+      break;
+  }
+  return f.initial;
+}
+
+std::string Form::GetChoiceText(std::string_view name) const {
+  const int i = Find(name);
+  if (i < 0 || def_.fields[static_cast<std::size_t>(i)].kind != FieldKind::choice) return {};
+  const FieldState& s = state_[static_cast<std::size_t>(i)];
+  return s.list[static_cast<std::size_t>(s.choice)];
+}
+
+int Form::GetChoiceIndex(std::string_view name) const {
+  const int i = Find(name);
+  if (i < 0 || def_.fields[static_cast<std::size_t>(i)].kind != FieldKind::choice) return -1;
+  return state_[static_cast<std::size_t>(i)].choice;
+}
+
+bool Form::SetText(std::string_view name, std::string_view value) {
+  const int i = Find(name);
+  if (i < 0) return false;
+  const FormField& f = def_.fields[static_cast<std::size_t>(i)];
+  FieldState& s = state_[static_cast<std::size_t>(i)];
+  if (f.kind == FieldKind::text) {
+    if (value.size() > static_cast<std::size_t>(f.width)) return false;
+    s.value = Padded(value, f.width);
+  } else if (f.kind == FieldKind::choice) {
+    const auto it = std::find_if(s.list.begin(), s.list.end(), [&](const std::string& c) {
+      return TrimRight(c) == TrimRight(value);
+    });
+    if (it == s.list.end()) return false;
+    s.choice = static_cast<int>(it - s.list.begin());
+  } else {
+    return false;
+  }
+  DrawField(i);
+  return true;
+}
+
+bool Form::SetChoice(std::string_view name, int index) {
+  const int i = Find(name);
+  if (i < 0 || def_.fields[static_cast<std::size_t>(i)].kind != FieldKind::choice) return false;
+  FieldState& s = state_[static_cast<std::size_t>(i)];
+  if (index < 0 || static_cast<std::size_t>(index) >= s.list.size()) return false;
+  s.choice = index;
+  DrawField(i);
+  return true;
+}
+
+bool Form::PressButton(Display& display, int index, FormResult* result) {
+  if (!button_) {
+    display.Beep();
+    return false;
+  }
+  const FormAction action = button_(def_.fields[static_cast<std::size_t>(index)].name);
+  if (shown_) Draw();
+  if (!action.end) return false;
+  *result = {FormEnd::handler, action.code};
+  return true;
+}
+
+bool Form::HandleKey(Display& display, int code, FormResult* result) {
+  switch (code) {
+    case key::kEscape:
+      *result = {FormEnd::escape, 0};
+      return true;
+    case key::kPgUp:
+      *result = {FormEnd::page_up, 0};
+      return true;
+    case key::kPgDn:
+      *result = {FormEnd::page_down, 0};
+      return true;
+    case key::kCtrlC:
+      *result = {FormEnd::ctrl_c, 0};
+      return true;
+    case key::kF1:
+      if (help_) {
+        help_(def_.fields.empty() ? std::string()
+                                  : def_.fields[static_cast<std::size_t>(current_)].name);
+        if (shown_) Draw();
+      } else {
+        display.Beep();
+      }
+      return false;
+    default:
+      break;
+  }
+  if (key::IsFunctionKey(code)) {
+    if (!function_key_) {
+      display.Beep();
+      return false;
+    }
+    const FormAction action = function_key_(key::FunctionKeyNumber(code));
+    if (shown_) Draw();
+    if (!action.end) return false;
+    *result = {FormEnd::handler, action.code};
+    return true;
+  }
+  if (def_.fields.empty()) return false;
+  const int n = static_cast<int>(def_.fields.size());
+  const FormField& f = def_.fields[static_cast<std::size_t>(current_)];
+  FieldState& s = state_[static_cast<std::size_t>(current_)];
+  const auto move_to = [&](int field) {
+    const int old = current_;
+    current_ = field;
+    pos_ = FirstFree(field);
+    DrawField(old);
+    DrawField(current_);
+  };
+  if (code == key::kEnter && f.kind == FieldKind::button) {
+    if (f.is_protected) {
+      display.Beep();
+      return false;
+    }
+    return PressButton(display, current_, result);
+  }
+  switch (code) {
+    case key::kEnter:
+    case key::kTab:
+    case key::kDown:
+      move_to((current_ + 1) % n);
+      return false;
+    case key::kShiftTab:
+    case key::kUp:
+      move_to((current_ + n - 1) % n);
+      return false;
+    default:
+      break;
+  }
+  if (f.kind == FieldKind::button) {
+    if (code == ' ' && !f.is_protected) return PressButton(display, current_, result);
+    if (key::IsChar(code)) display.Beep();
+    return false;
+  }
+  if (f.kind == FieldKind::choice) {
+    if (code == ' ' && !f.is_protected) {
+      s.choice = (s.choice + 1) % static_cast<int>(s.list.size());
+      DrawField(current_);
+    } else if (key::IsChar(code) || code == key::kBackspace || code == key::kDelete) {
+      display.Beep();
+    }
+    return false;
+  }
+  // A text field.
+  const bool templated = !f.template_text.empty();
+  const auto prev_free = [&](int p) {
+    --p;
+    while (p >= 0 && IsFixed(f, p)) --p;
+    return p;
+  };
+  const auto next_free = [&](int p) {
+    while (p < f.width && IsFixed(f, p)) ++p;
+    return p;
+  };
+  const auto at = [&](int p) -> char& { return s.value[static_cast<std::size_t>(p)]; };
+  switch (code) {
+    case key::kLeft:
+      if (const int p = prev_free(pos_); p >= 0) pos_ = p;
+      break;
+    case key::kRight:
+      if (const int p = next_free(pos_ + 1); p < f.width) pos_ = p;
+      break;
+    case key::kHome:
+      pos_ = FirstFree(current_);
+      break;
+    case key::kEnd: {
+      int last = f.width - 1;
+      while (last >= 0 && (IsFixed(f, last) || at(last) == ' ')) --last;
+      pos_ = next_free(last + 1);
+      break;
+    }
+    case key::kBackspace:
+    case key::kDelete: {
+      if (f.is_protected) {
+        display.Beep();
+        break;
+      }
+      const int p = code == key::kBackspace ? prev_free(pos_) : pos_;
+      if (p < 0 || p >= f.width) break;
+      if (templated) {
+        at(p) = ' ';
+      } else {
+        s.value.erase(static_cast<std::size_t>(p), 1);
+        s.value.push_back(' ');
+      }
+      pos_ = p;
+      break;
+    }
+    default:
+      if (!key::IsChar(code)) break;
+      if (f.is_protected || pos_ >= f.width || !TakesChar(f, pos_, code)) {
+        display.Beep();
+        break;
+      }
+      at(pos_) = static_cast<char>(code);
+      pos_ = next_free(pos_ + 1);
+      break;
+  }
+  DrawField(current_);
   return false;
 }
-FormResult Form::Run(Display&) {
-  return {};
-}
-void Form::Hide() {}
-std::string Form::GetText(std::string_view) const {
-  return {};
-}
-std::string Form::GetChoiceText(std::string_view) const {
-  return {};
-}
-int Form::GetChoiceIndex(std::string_view) const {
-  return -1;
-}
-bool Form::SetText(std::string_view, std::string_view) {
+
+bool Form::HandleClick(Display& display, const Event& event, FormResult* result) {
+  if (event.button != MouseButton::left) return false;
+  for (std::size_t i = 0; i < def_.fields.size(); ++i) {
+    const FormField& f = def_.fields[i];
+    const int left = ScreenColumn(f.column);
+    if (event.row != ScreenRow(f.row) || event.column < left || event.column >= left + f.width)
+      continue;
+    const int old = current_;
+    current_ = static_cast<int>(i);
+    pos_ = FirstFree(current_);
+    if (f.kind == FieldKind::text) {
+      int p = event.column - left;
+      while (p < f.width && IsFixed(f, p)) ++p;
+      if (p < f.width) pos_ = p;
+    }
+    DrawField(old);
+    DrawField(current_);
+    if (f.kind == FieldKind::button) return PressButton(display, current_, result);
+    return false;
+  }
   return false;
 }
-bool Form::SetChoice(std::string_view, int) {
-  return false;
-}
-int Form::Find(std::string_view) const {
-  return -1;
+
+FormResult Form::Run(Display& display) {
+  if (!loaded_) return {};
+  if (!shown_ && !Show(screen_ != nullptr ? *screen_ : display.screen, column_, row_)) return {};
+  const int old = current_;
+  current_ = 0;
+  pos_ = FirstFree(0);
+  if (!def_.fields.empty()) {
+    DrawField(old);
+    DrawField(0);
+  }
+  FormResult result;
+  for (;;) {
+    PlaceCursor();
+    const Event e = display.Wait();
+    if (e.kind == Event::Kind::end_of_input) return {FormEnd::escape, 0};
+    const bool ended = e.kind == Event::Kind::mouse ? HandleClick(display, e, &result)
+                                                    : HandleKey(display, e.code, &result);
+    if (ended) break;
+  }
+  if (shown_) screen_->SetCursor(screen_->cursor_column(), screen_->cursor_row(), false);
+  return result;
 }
 
 }  // namespace textui
