@@ -1,0 +1,24 @@
+// The interactive screens start-up hands over to: the setup dialogs, the main menu and the
+// whole-screen save. This header is the whole seam between start-up and the screens; one
+// source file implements it (interactive_unavailable.cpp until the screens exist).
+#pragma once
+
+#include "settings/records.h"
+
+namespace app {
+
+// The network setup dialog: stores a new KORVEX.DAT and updates `s`, or ends the program
+// itself (with its own message and exit status).
+void RunNetworkSetup(settings::SettingsInForce& s);
+
+// The password setup dialog: stores a new KORVEX.CFG and updates `s`.
+void RunPasswordSetup(settings::SettingsInForce& s);
+
+// The pull-down menu, until the user leaves it.
+void RunMainMenu(settings::SettingsInForce& s);
+
+// Closes the whole-screen save and puts back what was there before the backdrop was drawn:
+// 0 when it was open, 1 when nothing was ever drawn. Start-up ends with this as exit status.
+int RestoreWholeScreen();
+
+}  // namespace app

@@ -1,0 +1,166 @@
+#include "settings/batch_command_line.h"
+
+#include <climits>
+#include <cstdio>
+
+#include "packet/fan_out.h"
+#include "packet/update_encryption.h"
+#include "platform/text_file.h"
+
+namespace settings {
+namespace {
+
+constexpr double kVersion = 2.40;
+constexpr std::size_t kGroupListLineLength = 78;
+
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+void SendNetworkFileTo(platform::OutputPort& console, const SettingsInForce& s,
+                       const std::string& name, const packet::AllNodesList* all) {
+  if (packet::NetFileExistsConsole(console, s.net.network_dir, name)) {
+    packet::BatchSendFile(console, s, name, all);
+  }
+}
+
+// The groups of the area list in BBSLIST.0, when its second line carries the area marker.
+void SendGroupLists(platform::OutputPort& console, const SettingsInForce& s,
+                    const packet::AllNodesList* all) {
+  platform::TextReader list;
+  if (!list.Open(s.net.network_dir + "BBSLIST.0")) return;
+  std::string line;
+  if (!list.ReadLine(line, kGroupListLineLength)) return;
+  if (!list.ReadLine(line, kGroupListLineLength)) return;
+  if (line.size() < 2 || line[0] != ':' || Upper(line[1]) != 'A') return;
+  while (list.ReadLine(line, kGroupListLineLength)) {
+    int g = LeadingInteger(line);
+    packet::BatchSendBbsList(console, s, g, all);
+    packet::BatchSendConnect(console, s, g, all);
+  }
+}
+
+}  // namespace
+
+std::string BatchHelpText() {
+  std::string text;
+  char version_line[80];
+  std::snprintf(version_line, sizeof version_line,
+                "\r\nKorvex v%.2f - Valid Command Line Arguments:\r\n", kVersion);
+  text += version_line;
+  text += std::string(44, '\xCD') + "\r\n";
+  text += "/? or -H will give you this list (ie. KORVEX /h)\n";
+  text += "/U or -U will perform a COMPLETE network update (ie.  KORVEX /U)\n";
+  text += "/Bxxx or -Bxxx will update BBSLIST.xxx (ie.  KORVEX /B1)\n";
+  text += "/Cxxx or -Cxxx will update CONNECT.xxx (ie.  KORVEX /c0)\n";
+  text += "(KORVEX /Bnet and/or /Cnet will send out BBSLIST.NET and/or CONNECT.NET)\n";
+  text += "/F or -F will perform a FBACKHDR.NET update (ie.  KORVEX /f)\n";
+  text += "/@ or -@ will send out the file after the @ (ie. KORVEX /@testfile.txt)\n";
+  text += "/N or -N will perform a NETWORKS.LST update (ie.  KORVEX /n)\n";
+  text += "/W or -W will perform a WWIVNEWS.NET update (ie.  KORVEX /w)\n";
+  text += "/S or -S will run Korvex's setup (ie.  KORVEX /s)\n";
+  text += "/P or -P will run Korvex's password setup (ie.  KORVEX /p)\n\n";
+  text += "As of Korvex v2.30, multiple arguments are allowed(ie. KORVEX /u /W /F /n ...)\r\n";
+  text += "\nTyping 'KORVEX' with no parameters will take you to the main menu\n";
+  return text;
+}
+
+std::string NodeListFileOfSwitch(std::string_view arg, std::string_view base) {
+  std::string name(base);
+  if (arg.size() > 2 && Upper(arg[2]) == 'N') return name + ".NET";
+  name += '.';
+  for (std::size_t i = 2; i < 5 && i < arg.size() && arg[i] != '\0'; ++i) name += arg[i];
+  return name;
+}
+
+int LeadingInteger(std::string_view line) {
+  std::size_t i = 0;
+  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (i < line.size() && blank(line[i])) ++i;
+  bool negative = false;
+  if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+  long long v = 0;
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    v = v * 10 + (line[i] - '0');
+    if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) v = -v;
+  if (v > INT_MAX) v = INT_MAX;
+  return static_cast<int>(v);
+}
+
+void SendNetworkFile(platform::OutputPort& console, const SettingsInForce& s,
+                     const std::string& name) {
+  SendNetworkFileTo(console, s, name, nullptr);
+}
+
+void RunCompleteUpdate(platform::OutputPort& console, const SettingsInForce& s) {
+  // One reading of the node directory serves every file of the update; when it cannot be
+  // read, each send says so itself.
+  packet::AllNodesList all;
+  std::string error;
+  const packet::AllNodesList* preloaded =
+      packet::LoadAllNodes(s.net.network_dir, all, error) ? &all : nullptr;
+  SendNetworkFileTo(console, s, "BBSLIST.0", preloaded);
+  SendNetworkFileTo(console, s, "CONNECT.0", preloaded);
+  SendGroupLists(console, s, preloaded);
+  SendNetworkFileTo(console, s, "BBSLIST.NET", preloaded);
+  SendNetworkFileTo(console, s, "CONNECT.NET", preloaded);
+}
+
+void RunCommandLine(platform::OutputPort& console, SettingsInForce& s,
+                    const std::vector<std::string>& args, const SetupHooks& hooks) {
+  for (const std::string& arg : args) {
+    char letter = arg.size() > 1 ? Upper(arg[1]) : '\0';
+    switch (letter) {
+      case '?':
+      case 'H':
+        console.Write(BatchHelpText());
+        break;
+      case 'U':
+        RunCompleteUpdate(console, s);
+        break;
+      case 'B':
+        SendNetworkFile(console, s, NodeListFileOfSwitch(arg, "BBSLIST"));
+        break;
+      case 'C':
+        SendNetworkFile(console, s, NodeListFileOfSwitch(arg, "CONNECT"));
+        break;
+      case 'F':
+        SendNetworkFile(console, s, "FBACKHDR.NET");
+        break;
+      case 'N':
+        SendNetworkFile(console, s, "NETWORKS.LST");
+        break;
+      case 'W':
+        SendNetworkFile(console, s, "WWIVNEWS.NET");
+        break;
+      case '@': {
+        std::string name;
+        for (std::size_t i = 2; i < arg.size(); ++i) name += Upper(arg[i]);
+        SendNetworkFile(console, s, name);
+        break;
+      }
+      case 'S':
+        if (hooks.network_setup) {
+          hooks.network_setup(s);
+        } else {
+          console.Write("\r\n!! ERROR:  The network setup is not available !!\r\n");
+        }
+        break;
+      case 'P':
+        if (hooks.password_setup) {
+          hooks.password_setup(s);
+        } else {
+          console.Write("\r\n!! ERROR:  The password setup is not available !!\r\n");
+        }
+        break;
+      default:
+        console.Write(
+            "\r\nUnknown command line argument type KORVEX /? for a list of valid commands!\r\n");
+        break;
+    }
+  }
+}
+
+}  // namespace settings
