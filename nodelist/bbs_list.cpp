@@ -1,0 +1,216 @@
+#include "nodelist/bbs_list.h"
+
+#include <cstdio>
+
+#include "packet/node_record.h"
+#include "platform/text_file.h"
+
+namespace nodelist {
+namespace {
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The blanks the C runtime skips in front of a number.
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// printf's "%-W.Ws": cut after `width` characters, padded with spaces to `width`.
+std::string LeftInWidth(std::string_view text, std::size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string_view WithoutLineEnd(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  return line;
+}
+
+std::string_view Piece(std::string_view text, std::size_t from, std::size_t count) {
+  if (from >= text.size()) return {};
+  return text.substr(from, count);
+}
+
+}  // namespace
+
+std::string BbsListName(int number) {
+  return "BBSLIST." + std::to_string(number);
+}
+
+std::string ConnectName(int number) {
+  return "CONNECT." + std::to_string(number);
+}
+
+std::string_view PositionChoice(Position p) {
+  switch (p) {
+    case Position::area_coordinator:
+      return "AC";
+    case Position::group_coordinator:
+      return "GC";
+    case Position::net_coordinator:
+      return "NC";
+    case Position::normal:
+      break;
+  }
+  return "  ";
+}
+
+std::string_view PositionMarker(Position p) {
+  switch (p) {
+    case Position::area_coordinator:
+      return "  ^  ";
+    case Position::group_coordinator:
+      return "  %  ";
+    case Position::net_coordinator:
+      return "  &  ";
+    case Position::normal:
+      break;
+  }
+  return "     ";
+}
+
+Position PositionFromChoice(std::string_view choice) {
+  if (choice == "AC") return Position::area_coordinator;
+  if (choice == "GC") return Position::group_coordinator;
+  if (choice == "NC") return Position::net_coordinator;
+  return Position::normal;
+}
+
+Position PositionFromFlags(std::uint16_t flags) {
+  if (flags & packet::kFlagNetCoordinator) return Position::net_coordinator;
+  if (flags & packet::kFlagGroupCoordinator) return Position::group_coordinator;
+  if (flags & packet::kFlagAreaCoordinator) return Position::area_coordinator;
+  return Position::normal;
+}
+
+int SpeedIndexForValue(std::uint16_t value) {
+  for (std::size_t i = 0; i < kSpeedTable.size(); ++i) {
+    if (kSpeedTable[i].value == value) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string TrimTrailingSpacesKeepFirst(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 1 && text[n - 1] == ' ') --n;
+  return std::string(text.substr(0, n));
+}
+
+std::string BbsListEntry(const NodeLineFields& f) {
+  std::string line = "@" + LeftInWidth(f.node_text, 5);
+  line += PositionMarker(f.position);
+  line += "*" + f.phone + " #";
+  line += f.speed_name;
+  line += " " + f.modem + " ";
+  line += LeftInWidth("[" + TrimTrailingSpacesKeepFirst(f.registration) + "]", 9);
+  line += "\"" + TrimTrailingSpacesKeepFirst(f.name) + "\"\n";
+  return line;
+}
+
+std::string DeletionLine(std::uint16_t node) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "@%-5u   .\n", static_cast<unsigned>(node));
+  return buf;
+}
+
+std::uint16_t LeadingInteger16(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  unsigned value = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i) {
+    value = (value * 10u + static_cast<unsigned>(text[i] - '0')) & 0xFFFFu;
+  }
+  if (negative) value = (0x10000u - value) & 0xFFFFu;
+  return static_cast<std::uint16_t>(value);
+}
+
+bool ReadGroupList(const std::string& network_dir, std::vector<std::uint16_t>& groups) {
+  groups.clear();
+  platform::TextReader reader;
+  if (!reader.Open(network_dir + "BBSLIST.0")) return false;
+  std::string line;
+  if (!reader.ReadLine(line, kGroupListPiece)) return false;  // line 1: free text
+  if (!reader.ReadLine(line, kGroupListPiece)) return false;
+  if (line.size() < 2 || line[0] != ':' || (line[1] != 'A' && line[1] != 'a')) return false;
+  while (reader.ReadLine(line, kGroupListPiece)) groups.push_back(LeadingInteger16(line));
+  return true;
+}
+
+bool IsGroupListed(const std::string& network_dir, std::uint16_t group) {
+  std::vector<std::uint16_t> groups;
+  if (!ReadGroupList(network_dir, groups)) return false;
+  for (std::uint16_t g : groups) {
+    if (g == group) return true;
+  }
+  return false;
+}
+
+bool IsNodeListed(const std::string& network_dir, std::uint16_t node) {
+  std::vector<packet::NodeRecord> nodes;
+  std::string error;
+  if (!packet::ReadNodeDirectory(network_dir, nodes, error)) return false;
+  for (const packet::NodeRecord& r : nodes) {
+    if (r.node_number == node) return true;
+  }
+  return false;
+}
+
+bool FindNodeLine(const std::string& network_dir, int group, std::uint16_t node,
+                  std::string& line) {
+  line.clear();
+  platform::TextReader reader;
+  if (!reader.Open(network_dir + BbsListName(group))) return false;
+  const std::string search = "@" + std::to_string(node);
+  std::string piece;
+  bool at_line_start = true;
+  while (reader.ReadLine(piece, kNodeListPiece)) {
+    // The rest of an over-long line is not a line of its own.
+    bool starts_line = at_line_start;
+    at_line_start = piece.back() == '\n';
+    if (!starts_line || piece.compare(0, search.size(), search) != 0) continue;
+    // A digit right after the search text means a longer number (120 for 12).
+    if (piece.size() > search.size() && IsDigit(piece[search.size()])) continue;
+    line = piece;
+    return true;
+  }
+  return false;
+}
+
+bool AppendPendingUpdate(const std::string& network_dir, int group, std::string_view line,
+                         std::string& error) {
+  return platform::AppendText(network_dir + BbsListName(group + PendingUpdateOffset), line, error);
+}
+
+NodeLineExtras ReadNodeLineExtras(std::string_view line) {
+  line = WithoutLineEnd(line);
+  std::size_t modem_at = 32;
+  // The speed name follows the " #" after the phone; its length moves the later fields.
+  std::size_t star = line.find('*');
+  if (star != std::string_view::npos) {
+    std::size_t hash = line.find(" #", star + 1);
+    if (hash != std::string_view::npos) {
+      std::size_t from = hash + 2, to = from;
+      while (to < line.size() && IsDigit(line[to])) ++to;
+      if (to > from && to < line.size() && line[to] == ' ') modem_at = to + 1;
+    }
+  }
+  NodeLineExtras extras;
+  extras.modem = std::string(Piece(line, modem_at, 12));
+  std::size_t field_at = modem_at + 13;
+  if (field_at < line.size() && line[field_at] == '[') {
+    std::string_view rest = Piece(line, field_at + 1, std::string_view::npos);
+    std::size_t close = rest.find(']');
+    extras.registration = std::string(rest.substr(0, close));
+  }
+  return extras;
+}
+
+}  // namespace nodelist

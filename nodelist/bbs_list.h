@@ -1,0 +1,114 @@
+// The node-list files of the network directory: the node line and the deletion line, the
+// group list BBSLIST.0, and the lookups the node-list commands share. No screen code here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nodelist {
+
+// BBSLIST.<g + GcUpdateOffset> and CONNECT.<g + GcUpdateOffset> arrive from the coordinator of
+// group g; BBSLIST.<g + PendingUpdateOffset> waits to be sent to the network.
+inline constexpr int GcUpdateOffset = 256;
+inline constexpr int PendingUpdateOffset = 512;
+
+// "BBSLIST.<number>" and "CONNECT.<number>", the number in decimal.
+std::string BbsListName(int number);
+std::string ConnectName(int number);
+
+// A system's role in the hierarchy of coordinators.
+enum class Position { normal, area_coordinator, group_coordinator, net_coordinator };
+
+// The form's choice text ("  ", "AC", "GC", "NC") and the line's marker (columns 6-10).
+std::string_view PositionChoice(Position p);
+std::string_view PositionMarker(Position p);
+// Unknown choice texts count as a normal system.
+Position PositionFromChoice(std::string_view choice);
+// NC wins over GC, GC over AC.
+Position PositionFromFlags(std::uint16_t flags);
+
+struct SpeedEntry {
+  std::string_view name;
+  std::uint16_t value;  // the NodeRecord's speed field; 115200 keeps only its low 16 bits
+};
+inline constexpr std::array<SpeedEntry, 12> kSpeedTable{{{"300", 300},
+                                                         {"1200", 1200},
+                                                         {"2400", 2400},
+                                                         {"4800", 4800},
+                                                         {"9600", 9600},
+                                                         {"12000", 12000},
+                                                         {"14400", 14400},
+                                                         {"19200", 19200},
+                                                         {"28800", 28800},
+                                                         {"38400", 38400},
+                                                         {"57600", 57600},
+                                                         {"115200", 49664}}};
+// Index into kSpeedTable of the speed value, or -1 when the table has none.
+int SpeedIndexForValue(std::uint16_t value);
+
+// The twelve modem identifiers, all present, in their fixed order.
+inline constexpr std::string_view kAllModemIdentifiers = "<|>!$/?+=\\_~";
+
+// Trailing spaces removed, but the first character always stays (" " stays " ").
+std::string TrimTrailingSpacesKeepFirst(std::string_view text);
+
+// What one node line is built from, as the form holds it.
+struct NodeLineFields {
+  std::string node_text;  // the node number as typed
+  Position position = Position::normal;
+  std::string phone;
+  std::string speed_name;
+  std::string modem;  // the twelve identifier positions
+  std::string registration;
+  std::string name;
+};
+
+// The node line, ending with "\n" (CR LF once written in text mode).
+std::string BbsListEntry(const NodeLineFields& f);
+// "@<node, left in 5 columns>   .\n": removes the node from the network.
+std::string DeletionLine(std::uint16_t node);
+
+// The leading decimal integer of a text (leading blanks and a sign allowed, 0 when there is
+// none), kept as a 16-bit value the way the group and node numbers are compared.
+std::uint16_t LeadingInteger16(std::string_view text);
+
+// Lines of BBSLIST.0 are read in pieces of at most this many characters.
+inline constexpr std::size_t kGroupListPiece = 78;
+// Lines of a node list are read in pieces of at most this many characters.
+inline constexpr std::size_t kNodeListPiece = 89;
+
+// The group number of every group line of "<network_dir>BBSLIST.0", in file order, a line
+// without a number giving 0. False (no groups) when the file cannot be read or its second
+// line does not begin with ":A" or ":a".
+bool ReadGroupList(const std::string& network_dir, std::vector<std::uint16_t>& groups);
+
+// Whether a group line of BBSLIST.0 carries this number. A missing file lists nothing.
+bool IsGroupListed(const std::string& network_dir, std::uint16_t group);
+
+// Whether BBSDATA.NET holds a record of the node. A missing directory holds nothing.
+bool IsNodeListed(const std::string& network_dir, std::uint16_t node);
+
+// The first line of BBSLIST.<group> that is the node's: it begins with "@<node>" and the
+// number ends there (so node 12 never takes the line of 120). The line keeps its "\n" when
+// it had one. False when there is none or the list cannot be read.
+bool FindNodeLine(const std::string& network_dir, int group, std::uint16_t node, std::string& line);
+
+// Appends the whole line to BBSLIST.<group + PendingUpdateOffset> in text mode with one
+// write, creating the file when missing. On failure the file is as it was and `error` says
+// why.
+bool AppendPendingUpdate(const std::string& network_dir, int group, std::string_view line,
+                         std::string& error);
+
+// The extra information a node line holds beyond the node directory.
+struct NodeLineExtras {
+  std::string modem;         // up to twelve identifier positions
+  std::string registration;  // empty when the line has no registration field
+};
+// Found after the speed name, whatever its length; lines that do not have the layout of a
+// node line are read at the columns of a five-character speed name (modem 32-43, field 45).
+NodeLineExtras ReadNodeLineExtras(std::string_view line);
+
+}  // namespace nodelist
