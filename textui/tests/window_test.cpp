@@ -1,0 +1,275 @@
+#include "textui/window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace textui {
+namespace {
+
+// A screen full of a pattern, so anything a window leaves behind shows.
+Screen PatternScreen() {
+  Screen s;
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c)
+      s.Put(c, r, static_cast<std::uint8_t>('A' + (c + r) % 26), 0x07);
+  }
+  return s;
+}
+
+bool SameScreen(const Screen& a, const Screen& b) {
+  for (int r = 1; r <= kRows; ++r) {
+    if (a.RowText(r) != b.RowText(r) || a.RowAttrs(r) != b.RowAttrs(r)) return false;
+  }
+  return true;
+}
+
+std::string Area(const Screen& s, int column, int row, int width) {
+  return s.RowText(row).substr(static_cast<std::size_t>(column - 1),
+                               static_cast<std::size_t>(width));
+}
+
+constexpr std::uint8_t kText = 0x1F, kFrame = 0x13, kTitle = 0x1E;
+
+TEST(Window, OpenDrawsFrameTitleAndClearedArea) {
+  Screen screen = PatternScreen();
+  Window w(screen);
+  ASSERT_TRUE(w.Open(3, 15, 76, 4, "Input Window", FrameStyle::double_line, kFrame, kText, kTitle));
+  const std::string top = Area(screen, 3, 15, 76);
+  EXPECT_EQ(static_cast<unsigned char>(top.front()), 201);
+  EXPECT_EQ(static_cast<unsigned char>(top.back()), 187);
+  const std::size_t at = top.find("Input Window");
+  ASSERT_NE(at, std::string::npos);
+  // Centred: as many border cells left of the title as right of it, give or take one.
+  const std::size_t right = top.size() - at - 12;
+  EXPECT_LE(right - at, 1u) << top;
+  EXPECT_EQ(screen.At(3 + static_cast<int>(at), 15).attr, kTitle);
+  EXPECT_EQ(screen.At(3, 16).ch, 186);
+  EXPECT_EQ(screen.At(3, 16).attr, kFrame);
+  EXPECT_EQ(Area(screen, 4, 16, 74), std::string(74, ' '));
+  EXPECT_EQ(screen.At(40, 17).attr, kText);
+  EXPECT_EQ(w.text_width(), 74);
+  EXPECT_EQ(w.text_height(), 2);
+  EXPECT_EQ(screen.At(2, 16).ch, PatternScreen().At(2, 16).ch) << "outside the frame";
+}
+
+TEST(Window, FrameStyles) {
+  struct Case {
+    FrameStyle style;
+    int corner, side;
+  } cases[] = {{FrameStyle::double_line, 201, 186},
+               {FrameStyle::single_line, 218, 179},
+               {FrameStyle::blanks, ' ', ' '}};
+  for (const Case& c : cases) {
+    Screen screen = PatternScreen();
+    Window w(screen);
+    ASSERT_TRUE(w.Open(10, 5, 8, 4, "", c.style, kFrame, kText, kTitle));
+    EXPECT_EQ(screen.At(10, 5).ch, c.corner);
+    EXPECT_EQ(screen.At(10, 6).ch, c.side);
+    EXPECT_EQ(screen.At(17, 7).ch, c.side);
+  }
+}
+
+// A 5x2 writing area at columns 2-6, rows 2-3.
+TEST(Window, PrintWrapsScrollsAndHandlesControls) {
+  struct Case {
+    const char* note;
+    std::vector<std::string> prints;
+    std::string line1, line2;
+  } cases[] = {
+      {"wraps at the right edge", {"abcdefg"}, "abcde", "fg   "},
+      {"a full line then a line feed leaves no empty line", {"abcde\nxy"}, "abcde", "xy   "},
+      {"line feed is carriage return plus line feed", {"abc\nd"}, "abc  ", "d    "},
+      {"scrolls up past the last line", {"a\nb\nc"}, "b    ", "c    "},
+      {"scrolls when wrapping passes the last line", {"abcdefghijklm"}, "fghij", "klm  "},
+      {"carriage return goes to the line start", {"abc\rX"}, "Xbc  ", "     "},
+      {"backspace moves one column back", {"abc\bX"}, "abX  ", "     "},
+      {"backspace stops at the first column", {"\b\bX"}, "X    ", "     "},
+      {"the position is kept between prints", {"ab", "cd", "\n", "e"}, "abcd ", "e    "},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    Window w(screen);
+    ASSERT_TRUE(w.Open(1, 1, 7, 4, "", FrameStyle::single_line, kFrame, kText, kTitle));
+    for (const std::string& p : c.prints) w.Print(p);
+    EXPECT_EQ(Area(screen, 2, 2, 5), c.line1) << c.note;
+    EXPECT_EQ(Area(screen, 2, 3, 5), c.line2) << c.note;
+    EXPECT_EQ(screen.At(1, 2).ch, 179) << c.note << ": the frame stays";
+    EXPECT_EQ(screen.At(7, 3).ch, 179) << c.note << ": the frame stays";
+    EXPECT_EQ(screen.At(2, 4).ch, 196) << c.note << ": the frame stays";
+    for (int col = 2; col <= 6; ++col) EXPECT_EQ(screen.At(col, 3).attr, kText) << c.note;
+  }
+}
+
+TEST(Window, OnePrintWritesAtMost131Characters) {
+  const std::string long_text(200, 'x');
+  const auto count_x = [](const Screen& s) {
+    int n = 0;
+    for (int r = 1; r <= kRows; ++r) {
+      for (char ch : s.RowText(r)) n += ch == 'x';
+    }
+    return n;
+  };
+  for (int use_printf = 0; use_printf < 2; ++use_printf) {
+    Screen screen;
+    Window w(screen);
+    ASSERT_TRUE(w.Open(1, 1, 80, 25, "", FrameStyle::blanks, 0, 0x07, 0));
+    if (use_printf) {
+      w.Printf("%s", long_text.c_str());
+    } else {
+      w.Print(long_text);
+    }
+    EXPECT_EQ(count_x(screen), static_cast<int>(kMaxPrint)) << "printf " << use_printf;
+  }
+}
+
+TEST(Window, PrintfFormats) {
+  Screen screen;
+  Window w(screen);
+  ASSERT_TRUE(w.Open(1, 1, 40, 5, "", FrameStyle::double_line, kFrame, kText, kTitle));
+  w.Printf("  Sent '%s' to %u Systems", "BBSLIST.1", 12u);
+  EXPECT_EQ(Area(screen, 2, 2, 28), "  Sent 'BBSLIST.1' to 12 Sys");
+}
+
+TEST(Window, ClosedWindowIgnoresPrintClearAndInput) {
+  Screen screen = PatternScreen();
+  const Screen before = screen;
+  Window w(screen);
+  w.Print("hello");
+  w.Printf("%d", 42);
+  w.Clear();
+  HeadlessTerminal term;
+  term.Type("abc");
+  term.PushKeys({key::kEnter});
+  Display display{screen, term};
+  EXPECT_EQ(w.ReadLine(display, 10), "");
+  EXPECT_EQ(term.pending(), 4u) << "a closed window takes no keys";
+  EXPECT_TRUE(SameScreen(screen, before));
+
+  ASSERT_TRUE(w.Open(5, 5, 20, 5, "T", FrameStyle::double_line, kFrame, kText, kTitle));
+  w.Close();
+  EXPECT_FALSE(w.is_open());
+  w.Print("after close");
+  EXPECT_TRUE(SameScreen(screen, before));
+}
+
+TEST(Window, CloseRestoresEvenAfterReopeningOverItself) {
+  Screen screen = PatternScreen();
+  const Screen before = screen;
+  Window w(screen);
+  ASSERT_TRUE(
+      w.Open(3, 20, 76, 5, "Status Window", FrameStyle::double_line, kFrame, kText, kTitle));
+  w.Print("old text");
+  ASSERT_TRUE(
+      w.Open(3, 20, 76, 5, "Status Window", FrameStyle::double_line, kFrame, kText, kTitle));
+  EXPECT_EQ(Area(screen, 4, 21, 8), "        ") << "reopening clears the writing area";
+  w.Close();
+  EXPECT_TRUE(SameScreen(screen, before));
+}
+
+TEST(Window, RefusesWhatDoesNotFit) {
+  Screen screen;
+  Window w(screen);
+  EXPECT_FALSE(w.Open(70, 1, 12, 3, "", FrameStyle::double_line, kFrame, kText, kTitle));
+  EXPECT_FALSE(w.Open(1, 24, 10, 3, "", FrameStyle::double_line, kFrame, kText, kTitle));
+  EXPECT_FALSE(w.Open(1, 1, 2, 5, "", FrameStyle::double_line, kFrame, kText, kTitle));
+  EXPECT_FALSE(w.is_open());
+  Window no_screen;
+  EXPECT_FALSE(no_screen.Open(1, 1, 10, 3, "", FrameStyle::double_line, kFrame, kText, kTitle));
+}
+
+TEST(Window, ClearAndTextColourChange) {
+  Screen screen;
+  Window w(screen);
+  ASSERT_TRUE(w.Open(1, 1, 10, 4, "", FrameStyle::double_line, kFrame, kText, kTitle));
+  w.Print("abc\ndef");
+  w.set_text_attr(0x5F);
+  w.Clear();
+  EXPECT_EQ(Area(screen, 2, 2, 8), std::string(8, ' '));
+  EXPECT_EQ(screen.At(5, 3).attr, 0x5F);
+  w.Print("x");
+  EXPECT_EQ(screen.At(2, 2).ch, 'x') << "clear puts the position at the top left";
+  EXPECT_EQ(screen.At(2, 2).attr, 0x5F);
+  EXPECT_EQ(screen.At(1, 1).attr, kFrame) << "the frame keeps its colour";
+}
+
+TEST(Window, ReadLine) {
+  struct Case {
+    const char* note;
+    std::vector<Event> keys;
+    int max_len;
+    std::string result;
+    int beeps;
+  } cases[] = {
+      {"typed text", {Event::Key('a'), Event::Key('b'), Event::Key(key::kEnter)}, 10, "ab", 0},
+      {"backspace edits",
+       {Event::Key('a'), Event::Key('b'), Event::Key(key::kBackspace), Event::Key('c'),
+        Event::Key(key::kEnter)},
+       10,
+       "ac",
+       0},
+      {"backspace on an empty entry",
+       {Event::Key(key::kBackspace), Event::Key(key::kEnter)},
+       5,
+       "",
+       0},
+      {"escape gives an empty entry",
+       {Event::Key('a'), Event::Key('b'), Event::Key(key::kEscape)},
+       10,
+       "",
+       0},
+      {"end of input counts as escape", {Event::Key('a')}, 10, "", 0},
+      {"at most max_len characters",
+       {Event::Key('1'), Event::Key('2'), Event::Key('3'), Event::Key('4'),
+        Event::Key(key::kEnter)},
+       3,
+       "123",
+       1},
+      {"named keys are not typed",
+       {Event::Key(key::F(5)), Event::Key('x'), Event::Key(key::kUp), Event::Key(key::kEnter)},
+       5,
+       "x",
+       0},
+      {"code page 437 characters above 127",
+       {Event::Key(0x81), Event::Key(key::kEnter)},
+       5,
+       "\x81",
+       0},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    HeadlessTerminal term(c.keys);
+    Display display{screen, term};
+    Window w(screen);
+    ASSERT_TRUE(w.Open(3, 15, 76, 4, "", FrameStyle::double_line, kFrame, kText, kTitle));
+    w.Print("\r\nName:  ");
+    const int start = w.text_column();
+    EXPECT_EQ(w.ReadLine(display, c.max_len), c.result) << c.note;
+    EXPECT_EQ(term.beeps, c.beeps) << c.note;
+    EXPECT_EQ(term.pending(), 0u) << c.note;
+    // What stays on the screen is the prompt and the entry, and the position follows it.
+    const std::string expected = "Name:  " + c.result;
+    EXPECT_EQ(Area(screen, 4, 17, static_cast<int>(expected.size()) + 2), expected + "  ")
+        << c.note;
+    EXPECT_EQ(w.text_column(), start + static_cast<int>(c.result.size())) << c.note;
+  }
+}
+
+TEST(Window, ReadLineIsCutToTheRestOfTheLine) {
+  Screen screen;
+  HeadlessTerminal term;
+  term.Type("abcdefgh");
+  term.PushKeys({key::kEnter});
+  Display display{screen, term};
+  Window w(screen);
+  ASSERT_TRUE(w.Open(1, 1, 12, 4, "", FrameStyle::double_line, kFrame, kText, kTitle));
+  w.Print("123456");  // 4 columns left of 10
+  EXPECT_EQ(w.ReadLine(display, 20), "abcd");
+  EXPECT_EQ(term.beeps, 4);
+  EXPECT_EQ(Area(screen, 2, 2, 10), "123456abcd");
+  EXPECT_EQ(screen.At(12, 2).ch, 186) << "the entry never overwrites the frame";
+}
+
+}  // namespace
+}  // namespace textui
