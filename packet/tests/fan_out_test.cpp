@@ -1,0 +1,151 @@
+#include "packet/fan_out.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/bbs_tree.h"
+#include "tests/fixtures/spool_packets.h"
+#include "tests/fixtures/update_reference.h"
+
+namespace {
+
+using fixtures::BytesOf;
+
+TEST(Destinations, DirectoryOrderWithDuplicatesAndOwnNode) {
+  auto nodes = fixtures::Nodes({{1, 1}, {7, 2}, {12, 1}, {7, 2}, {300, 200}});
+  EXPECT_EQ(packet::AllNodes(nodes), (std::vector<std::uint16_t>{1, 7, 12, 7, 300}));
+  EXPECT_EQ(packet::GroupMembers(nodes, 1), (std::vector<std::uint16_t>{1, 12}));
+  EXPECT_EQ(packet::GroupMembers(nodes, 200), (std::vector<std::uint16_t>{300}));
+  EXPECT_TRUE(packet::GroupMembers(nodes, 3).empty());
+  EXPECT_EQ(packet::CountNode(nodes, 7), 2u);
+  EXPECT_EQ(packet::CountNode(nodes, 8), 0u);
+  ASSERT_NE(packet::FindNode(nodes, 12), nullptr);
+  EXPECT_EQ(packet::FindNode(nodes, 12)->group, 1);
+  EXPECT_EQ(packet::FindNode(nodes, 13), nullptr);
+}
+
+TEST(Destinations, ProgressTexts) {
+  const std::vector<std::uint16_t> three{1, 7, 12}, one{65535}, none;
+  EXPECT_EQ(packet::ProgressToAll(three), "@1, @7, @12.");
+  EXPECT_EQ(packet::ProgressToAll(one), "@65535.");
+  EXPECT_EQ(packet::ProgressToAll(none), "");
+  EXPECT_EQ(packet::ProgressToGroup(three), "@1 @7 @12 ");
+  EXPECT_EQ(packet::ProgressToGroup(none), "");
+}
+
+class BatchSendTest : public ::testing::Test {
+ protected:
+  void Make(std::vector<packet::NodeRecord> nodes) {
+    fixtures::NetworkSpec spec;
+    spec.own_node = 7;
+    spec.nodes = std::move(nodes);
+    spec.passwords = fixtures::Passwords({{10, "net-update"}});
+    s = fixtures::MakeNetwork(tree, spec);
+  }
+  std::vector<fixtures::Packet> Spool() {
+    std::vector<fixtures::Packet> packets;
+    std::string error;
+    EXPECT_TRUE(fixtures::SplitSpool(tree.ReadBytes("NET/P99.NET"), packets, error)) << error;
+    return packets;
+  }
+  fixtures::Packet Expected(std::vector<std::uint16_t> to, const std::string& name,
+                            const std::string& data) {
+    return fixtures::FileUpdateToAll(
+        7, std::move(to), fixtures::ReferenceUpdatePayload("net-update", 10, name, BytesOf(data)));
+  }
+  fixtures::BbsTree tree;
+  settings::SettingsInForce s;
+  platform::BufferPort console;
+};
+
+TEST_F(BatchSendTest, FileToThreeNodes) {
+  Make(fixtures::Nodes({{1, 1}, {7, 2}, {12, 1}}));
+  tree.WriteFile("NET/WWIVNEWS.NET", "news of the week");
+  std::uint32_t before = fixtures::NowNetTime();
+  packet::BatchSendFile(console, s, "WWIVNEWS.NET");
+  std::uint32_t after = fixtures::NowNetTime();
+  EXPECT_EQ(console.text,
+            "\r\nSending the file 'WWIVNEWS.NET' to @1, @7, @12.\nSent 'WWIVNEWS.NET' to 3 "
+            "Systems\n");
+  auto packets = Spool();
+  ASSERT_EQ(packets.size(), 1u);
+  EXPECT_TRUE(fixtures::SamePacket(
+      packets[0], Expected({1, 7, 12}, "WWIVNEWS.NET", "news of the week"), before, after));
+}
+
+TEST_F(BatchSendTest, TrailingPartialRecordIsIgnored) {
+  Make({});
+  tree.WriteNodeDirectory("NET\\", fixtures::Nodes({{4, 1}, {5, 1}, {6, 2}}), "0123456789");
+  tree.WriteFile("NET/CONNECT.0", "c0");
+  std::uint32_t before = fixtures::NowNetTime();
+  packet::BatchSendConnect(console, s, 0);
+  std::uint32_t after = fixtures::NowNetTime();
+  EXPECT_EQ(console.text, "\r\nSending CONNECT.0 To @4, @5, @6.\nSent CONNECT.0 to 3 Systems\n");
+  auto packets = Spool();
+  ASSERT_EQ(packets.size(), 1u);
+  EXPECT_TRUE(
+      fixtures::SamePacket(packets[0], Expected({4, 5, 6}, "CONNECT.0", "c0"), before, after));
+}
+
+TEST_F(BatchSendTest, GroupListGoesToEveryNodeNotOnlyTheGroup) {
+  Make(fixtures::Nodes({{1, 1}, {30, 3}, {40, 4}, {31, 3}}));
+  tree.WriteFile("NET/BBSLIST.3", "@30 ...\r\n");
+  std::uint32_t before = fixtures::NowNetTime();
+  packet::BatchSendBbsList(console, s, 3);
+  std::uint32_t after = fixtures::NowNetTime();
+  EXPECT_EQ(console.text,
+            "\r\nSending BBSLIST.3 To @1, @30, @40, @31.\nSent BBSLIST.3 to 4 Systems\n");
+  auto packets = Spool();
+  ASSERT_EQ(packets.size(), 1u);
+  EXPECT_TRUE(fixtures::SamePacket(
+      packets[0], Expected({1, 30, 40, 31}, "BBSLIST.3", "@30 ...\r\n"), before, after));
+}
+
+TEST_F(BatchSendTest, EmptyDirectoryAndSingleNode) {
+  Make({});
+  tree.WriteFile("NET/BBSLIST.NET", "lists");
+  packet::BatchSendFile(console, s, "BBSLIST.NET");
+  EXPECT_EQ(console.text,
+            "\r\nSending the file 'BBSLIST.NET' to \nSent 'BBSLIST.NET' to 0 Systems\n");
+  tree.WriteNodeDirectory("NET\\", fixtures::Nodes({{9, 1}}));
+  console.text.clear();
+  packet::BatchSendFile(console, s, "BBSLIST.NET");
+  EXPECT_EQ(console.text,
+            "\r\nSending the file 'BBSLIST.NET' to @9.\nSent 'BBSLIST.NET' to 1 Systems\n");
+  auto packets = Spool();
+  ASSERT_EQ(packets.size(), 2u);
+  EXPECT_TRUE(packets[0].destinations.empty());
+  EXPECT_EQ(packets[0].payload, packets[1].payload);
+  EXPECT_EQ(packets[1].destinations, (std::vector<std::uint16_t>{9}));
+}
+
+TEST_F(BatchSendTest, NothingIsSentWhenAFileIsMissingOrUnwritable) {
+  Make(fixtures::Nodes({{1, 1}}));
+  tree.WriteFile("NET/FBACKHDR.NET", "hdr");
+
+  packet::BatchSendBbsList(console, s, 4);
+  EXPECT_EQ(console.text, "\r\n!! ERROR:  File BBSLIST.4 Not found !!\r\n");
+
+  tree.Remove("NET/BBSDATA.NET");
+  console.text.clear();
+  packet::BatchSendFile(console, s, "FBACKHDR.NET");
+  EXPECT_NE(console.text.find("BBSDATA.NET"), std::string::npos) << console.text;
+  EXPECT_EQ(console.text.find("Sent "), std::string::npos) << console.text;
+  EXPECT_FALSE(tree.Exists("NET/P99.NET"));
+
+  tree.WriteNodeDirectory("NET\\", fixtures::Nodes({{1, 1}}));
+  tree.MakeDir("NET/P99.NET");
+  console.text.clear();
+  packet::BatchSendFile(console, s, "FBACKHDR.NET");
+  EXPECT_NE(console.text.find("P99.NET"), std::string::npos) << console.text;
+  EXPECT_EQ(console.text.find("Sent "), std::string::npos) << console.text;
+}
+
+TEST_F(BatchSendTest, EncryptionFailureIsShownWithoutTheProgress) {
+  Make(fixtures::Nodes({{1, 1}}));
+  tree.WriteFile("NET/BBSLIST.2", std::string(32644, 'x'));
+  packet::BatchSendBbsList(console, s, 2);
+  EXPECT_EQ(console.text, "\n'BBSLIST.2' is too big to send through the network!\n\nAborted!\n");
+  EXPECT_FALSE(tree.Exists("NET/P99.NET"));
+}
+
+}  // namespace
