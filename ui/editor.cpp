@@ -1,0 +1,150 @@
+#include "ui/editor.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/dos_path.h"
+#include "platform/file_search.h"
+#include "platform/process.h"
+#include "textui/menu.h"
+
+namespace ui {
+namespace {
+
+constexpr int kShellCommandNotFound = 127;
+
+bool IsBlankText(std::string_view text) {
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// A name or pattern that stays inside the network directory: no drive, no directory part.
+bool IsNetworkDirName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return true;
+}
+
+// Each position in turn against every later one, swapped when the later one is smaller.
+void ExchangeSort(std::vector<std::string>& names) {
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+    for (std::size_t j = i + 1; j < names.size(); ++j) {
+      if (names[j] < names[i]) std::swap(names[i], names[j]);
+    }
+  }
+}
+
+textui::MenuDef ChooserMenu(const std::vector<std::string>& names) {
+  textui::MenuDef def;
+  def.title = "Which File";
+  def.items = names;
+  def.hot_keys = false;
+  def.frame = textui::FrameStyle::double_line;
+  def.colours = {.title = 0x4E,
+                 .frame = 0x4F,
+                 .item = 0x4B,
+                 .highlight = 0x70,
+                 .disabled = 0x43,
+                 .hot_key = 0x4B};
+  def.closing_keys = {textui::key::kEscape};
+  return def;
+}
+
+// The chosen name, or empty after Escape.
+std::string RunChooser(Screens& screens, const std::vector<std::string>& names, int column,
+                       int row) {
+  textui::MenuDef def = ChooserMenu(names);
+  textui::Menu menu;
+  if (!menu.Define(def, column, row)) {
+    // Long names near the right edge: move the list onto the screen rather than lose it.
+    std::size_t longest = 0;
+    for (const std::string& n : names) longest = std::max(longest, n.size());
+    const int width = static_cast<int>(std::max(longest, def.title.size())) + 4;
+    const int height = static_cast<int>(names.size()) + 2;
+    const int fit_column = std::max(1, std::min(column, textui::kColumns + 1 - width));
+    const int fit_row = std::max(1, std::min(row, textui::kRows + 1 - height));
+    if (!menu.Define(std::move(def), fit_column, fit_row)) return {};
+  }
+  const int choice = menu.Run(screens.display());
+  menu.Hide();
+  if (!textui::MenuChose(choice)) return {};
+  return names[static_cast<std::size_t>(choice - 1)];
+}
+
+}  // namespace
+
+std::string EditorProgram(const settings::NetSettings& settings) {
+  if (!IsBlankText(settings.editor_command)) return settings.editor_command;
+  for (const char* variable : {"VISUAL", "EDITOR"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && !IsBlankText(value)) return value;
+  }
+  return "vi";
+}
+
+EditorCommand BuildEditorCommand(const settings::NetSettings& settings, std::string_view name) {
+  EditorCommand command;
+  const platform::HostPath path =
+      platform::ResolveDosPath(settings.network_dir + std::string(name));
+  if (!path.ok) {
+    command.error = path.error;
+    return command;
+  }
+  command.ok = true;
+  command.command_line = EditorProgram(settings) + " " + platform::ShellQuote(path.path);
+  return command;
+}
+
+std::vector<std::string> MatchingFiles(const settings::NetSettings& settings,
+                                       std::string_view pattern) {
+  std::vector<std::string> names = platform::FindFiles(settings.network_dir + std::string(pattern));
+  if (names.size() > kChooserLimit) names.resize(kChooserLimit);
+  ExchangeSort(names);
+  return names;
+}
+
+std::string ChooseFile(Screens& screens, std::string_view pattern, int column, int row) {
+  const std::vector<std::string> names = MatchingFiles(screens.settings(), pattern);
+  const std::string shown(pattern);
+  if (names.size() >= 2) return RunChooser(screens, names, column, row);
+  if (names.size() == 1) {
+    screens.status().Printf("\n  Found %s, editing it.", names.front().c_str());
+    return names.front();
+  }
+  if (!pattern.empty() && pattern.back() == '*') {
+    screens.status().Printf(
+        "\n  Can't find/edit %s!\n  Enter the FULL filename of the file you wish to "
+        "create/edit.",
+        shown.c_str());
+    return {};
+  }
+  screens.status().Printf("\n  %s NOT found, creating it!\n", shown.c_str());
+  return shown;
+}
+
+void EditFile(Screens& screens, std::string_view name, int column, int row) {
+  std::string file(name);
+  if (!file.empty() && !IsNetworkDirName(file)) {
+    screens.status().Printf("\n  %s is not a file name of the network directory.", file.c_str());
+    file.clear();
+  } else if (column != 0 && row != 0) {
+    file = ChooseFile(screens, file, column, row);
+  }
+  if (file.empty()) {
+    screens.status().Write("\n  File Edit Aborted!");
+    return;
+  }
+  const EditorCommand command = BuildEditorCommand(screens.settings(), file);
+  if (!command.ok) {
+    screens.status().Printf("\n  %s\n  File Edit Aborted!", command.error.c_str());
+    return;
+  }
+  const int status = screens.RunWithScreenSaved(command.command_line);
+  if (status < 0 || status == kShellCommandNotFound) {
+    screens.status().Printf("\n  The editor could not be started: %s",
+                            EditorProgram(screens.settings()).c_str());
+  }
+}
+
+}  // namespace ui

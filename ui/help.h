@@ -1,0 +1,57 @@
+// The help viewer: numbered 112-byte records of KORVEX.HLP shown in a box on F1.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textui/terminal.h"
+
+namespace ui {
+
+inline constexpr std::string_view kHelpFile = "KORVEX.HLP";
+// Record layout: text at 0 (zero-terminated, 90 bytes), the record's own number at 90
+// (16-bit little-endian), 20 bytes not read.
+inline constexpr std::size_t kHelpRecordSize = 112;
+inline constexpr std::size_t kHelpTextOffset = 0;
+inline constexpr std::size_t kHelpTextSize = 90;
+inline constexpr std::size_t kHelpNumberOffset = 90;
+inline constexpr int kHelpRecordCount = 112;
+// The closing line of every help box.
+inline constexpr int kHelpClosingRecord = 109;
+// Longer lines are left out of a box.
+inline constexpr std::size_t kHelpLineLimit = 76;
+inline constexpr std::string_view kCorruptHelpLine = "Possibly corrupted help file!";
+inline constexpr std::string_view kMissingHelpLine =
+    "KORVEX.HLP not found, help is NOT available!  Press ENTER/ESC to continue...";
+inline constexpr int kHelpBoxRow = 10;
+inline constexpr std::uint8_t kHelpTitleAttr = 0x75, kHelpFrameAttr = 0x79, kHelpTextAttr = 0x71;
+
+// The menus that have help; the menu bar's items are its title numbers.
+enum class HelpSection {
+  entire_net,
+  group_specific,
+  miscellaneous,
+  setup,
+  menu_bar,
+  update_options
+};
+
+std::string_view HelpSectionTitle(HelpSection section);
+// The records of one item (items numbered from 1 as the menu numbers them); empty for an item
+// the section does not have.
+std::vector<int> HelpRecords(HelpSection section, int item);
+
+// Record k's text; empty when the help file cannot be opened; kCorruptHelpLine when the record
+// cannot be read whole or carries another number than k. Opens and closes the file each time.
+std::string ReadHelpLine(int k);
+
+// The help box of one item at column (79 - length of the first line) / 2, row 10: the item's
+// records, an empty line and the closing record, lines over 76 characters left out; waits for
+// Enter or Escape and puts the screen back. Without KORVEX.HLP: a beep and a one-line box. A box
+// that would not fit the screen is not shown.
+void ShowHelp(textui::Display& display, HelpSection section, int item);
+
+}  // namespace ui

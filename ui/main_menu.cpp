@@ -1,0 +1,646 @@
+#include "ui/main_menu.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "nodelist/bbs_list.h"
+#include "nodelist/gc_updates.h"
+#include "packet/update_encryption.h"
+#include "platform/dos_path.h"
+#include "platform/file_search.h"
+#include "platform/process.h"
+#include "platform/text_file.h"
+#include "textui/boxes.h"
+#include "textui/menu.h"
+#include "textui/menu_bar.h"
+#include "ui/edit_which.h"
+#include "ui/entry.h"
+#include "ui/help.h"
+#include "ui/main_menu_commands.h"
+#include "ui/main_menu_defs.h"
+#include "ui/user_port.h"
+
+namespace ui {
+namespace {
+
+namespace text = menu_text;
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char buf[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  return buf;
+}
+
+// Entry lengths of the items.
+constexpr int kGroupPositions = 3;
+constexpr int kNodePositions = 5;
+constexpr int kSsmPositions = 60;
+constexpr int kFileNamePositions = 12;
+constexpr int kDeNamePositions = 10;
+constexpr int kUserPositions = 30;
+constexpr int kSubTypePositions = 30;
+constexpr int kTitlePositions = 65;
+
+// The input window's text colours of the Delete and Edit node entries.
+constexpr std::uint8_t kNodeEntryAttr = 0x5F;
+constexpr std::uint8_t kAfterNodeEntryAttr = 0x5B;
+
+HelpSection SectionOf(int title) {
+  switch (title) {
+    case kEntireNet:
+      return HelpSection::entire_net;
+    case kGroupSpecific:
+      return HelpSection::group_specific;
+    case kMiscellaneous:
+      return HelpSection::miscellaneous;
+    default:
+      return HelpSection::setup;
+  }
+}
+
+class MainMenu {
+ public:
+  MainMenu(Screens& screens, settings::SettingsInForce& s)
+      : screens_(screens),
+        s_(s),
+        user_(screens),
+        commands_(screens, user_, s),
+        ports_{screens.status(), user_, s} {}
+
+  settings::SetupEnd Run();
+
+ private:
+  platform::OutputPort& status() { return screens_.status(); }
+  textui::Display& display() { return screens_.display(); }
+  const std::string& dir() const { return s_.net.network_dir; }
+
+  // Prompt, entry and, for upper case, a-z turned into A-Z.
+  std::string Ask(const std::string& prompt, int positions,
+                  EntryCase letter_case = EntryCase::as_typed) {
+    return screens_.Ask(prompt, positions, letter_case);
+  }
+  bool Present(const std::string& name) { return packet::NetFileExists(status(), dir(), name); }
+  std::string Announcement(const std::string& name) const {
+    return Format(text::kAnnouncement, name.c_str(), s_.net.network_name.c_str());
+  }
+  bool GroupListed(std::uint16_t g) const { return nodelist::IsGroupListed(dir(), g); }
+  void ClearWindows();
+  void KeepInputColour();
+
+  void EntireNet(int item);
+  void GroupSpecific(int item);
+  void Miscellaneous(int item);
+  void Setup(int item);
+  void UpdateOptions();
+  void UpdateOptionsItem(int item);
+  void Options();
+  void OptionsItem(int item);
+
+  void SendAllGroupLists(bool bbslist, bool connect, bool net_files);
+  void SpecificList(const char* prompt, const char* base);
+  void GroupNodeLists(bool bbslist, bool connect);
+  void NodeLoop(const char* prompt, const char* again, bool delete_node);
+  void SubListOptions();
+
+  Screens& screens_;
+  settings::SettingsInForce& s_;
+  ScreenUserPort user_;
+  MenuCommands commands_;
+  nodelist::NodeListPorts ports_;
+  bool node_entry_colour_ = false;
+  settings::SetupEnd end_;
+};
+
+void MainMenu::KeepInputColour() {
+  if (node_entry_colour_) screens_.input_window().set_text_attr(kAfterNodeEntryAttr);
+}
+
+void MainMenu::ClearWindows() {
+  KeepInputColour();
+  screens_.ClearMainWindows();
+}
+
+settings::SetupEnd MainMenu::Run() {
+  textui::MenuBar bar;
+  std::vector<textui::MenuDef> pull_downs;
+  for (int t = kEntireNet; t <= kSetup; ++t) {
+    textui::MenuDef def = PullDownDef(t);
+    const HelpSection section = SectionOf(t);
+    def.help = [this, section](int item) { ShowHelp(display(), section, item); };
+    pull_downs.push_back(std::move(def));
+  }
+  screens_.DrawBackdrop();
+  screens_.OpenMainWindows();
+  if (screens_.failed()) {
+    return settings::SetupEnd{true, kColourFileExitStatus, screens_.failure_message()};
+  }
+
+  const textui::MenuBarColours c = screens_.ReadMenuBarColours();
+  textui::MenuBarDef bar_def = MainBarDef({});
+  bar_def.colours = c;
+  bar_def.help = [this](int title) { ShowHelp(display(), HelpSection::menu_bar, title); };
+  bar.Define(bar_def);
+  for (int t = kEntireNet; t <= kSetup; ++t) {
+    bar.SetPullDown(t, pull_downs[static_cast<std::size_t>(t - 1)]);
+  }
+
+  if (nodelist::ValidateGcUpdates(ports_)) {
+    screens_.ShowStatusLabel(text::kGcLabel, 14, 2);
+  }
+
+  for (;;) {
+    const textui::MenuBarChoice choice = bar.Run(display());
+    ClearWindows();
+    if (choice.title == 0 || choice.title == kQuit) break;
+    switch (choice.title) {
+      case kEntireNet:
+        EntireNet(choice.item);
+        break;
+      case kGroupSpecific:
+        GroupSpecific(choice.item);
+        break;
+      case kMiscellaneous:
+        Miscellaneous(choice.item);
+        break;
+      case kSetup:
+        Setup(choice.item);
+        break;
+      default:
+        break;
+    }
+    if (end_.end_program) return end_;
+    KeepInputColour();
+  }
+
+  nodelist::TransmitPendingUpdates(ports_, commands_.FileSender(), true);
+  bar.Close();
+  screens_.CloseMainWindows();
+  return {};
+}
+
+// --- Entire Net ----------------------------------------------------------------------------
+
+void MainMenu::SendAllGroupLists(bool bbslist, bool connect, bool net_files) {
+  if (bbslist && Present("BBSLIST.0")) commands_.SendFileToNet("BBSLIST.0");
+  if (connect && Present("CONNECT.0")) commands_.SendFileToNet("CONNECT.0");
+  std::vector<std::uint16_t> groups;
+  if (nodelist::ReadGroupList(dir(), groups)) {
+    for (std::uint16_t g : groups) {
+      if (bbslist) commands_.SendBbsListToNet(g);
+      if (connect) commands_.SendConnectToNet(g);
+    }
+  }
+  if (net_files) {
+    if (bbslist && Present("BBSLIST.NET")) commands_.SendFileToNet("BBSLIST.NET");
+    if (connect && Present("CONNECT.NET")) commands_.SendFileToNet("CONNECT.NET");
+  }
+}
+
+void MainMenu::SpecificList(const char* prompt, const char* base) {
+  const std::string entry = Ask(prompt, kGroupPositions, EntryCase::upper);
+  const std::string prefix = std::string(base) + ".";
+  const std::uint16_t g = EntryNumber(entry);
+  if (entry == "NET") {
+    // No presence check: a missing file fails in the encryption and nothing is sent.
+    commands_.SendFileToNet(prefix + "NET");
+  } else if (entry.empty()) {
+    status().Write(text::kAbortedLine);
+  } else if (g != 0) {
+    if (!GroupListed(g)) {
+      status().Write(text::kInvalidGroupLong);
+    } else if (prefix == "BBSLIST.") {
+      commands_.SendBbsListToNet(g);
+    } else {
+      commands_.SendConnectToNet(g);
+    }
+  } else if (entry[0] == '0') {
+    commands_.SendFileToNet(prefix + "0");
+  } else {
+    status().Write(text::kInvalidFile);
+  }
+  screens_.EndEntry();
+}
+
+void MainMenu::EntireNet(int item) {
+  using namespace entire_net;
+  switch (item) {
+    case kBbsListAll:
+      SendAllGroupLists(true, false, true);
+      break;
+    case kConnectAll:
+      SendAllGroupLists(false, true, true);
+      break;
+    case kCompleteNet:
+      SendAllGroupLists(true, true, false);
+      break;
+    case kEditOptions:
+      RunEditWhich(screens_, kEditWhichFromEntireNet.column, kEditWhichFromEntireNet.row);
+      break;
+    case kMailAllSysops:
+      commands_.MailAllSysops(0);
+      break;
+    case kDeFile: {
+      std::string name = "DE" + Ask("Please Enter Which DE file to send(Full name only!)\n:  DE",
+                                    kDeNamePositions);
+      UpperCaseEntry(name);
+      if (Present(name)) commands_.SendFileToNet(name);
+      screens_.EndEntry();
+      break;
+    }
+    case kNetworkSsm: {
+      const std::string ssm = Ask("Enter the Network SSM you wish to send\nSSM:  ", kSsmPositions);
+      if (ssm.empty()) {
+        status().Write(text::kAbortedLine);
+      } else {
+        commands_.SendSsm(NetworkSsmPrefix() + ssm, 0);
+      }
+      screens_.EndEntry();
+      break;
+    }
+    case kSpecificBbsList:
+      SpecificList("Please enter which BBSLIST to send(NET, 0, 1, 2, etc...)\n:  BBSLIST.",
+                   "BBSLIST");
+      break;
+    case kSpecificConnect:
+      SpecificList("Please enter which CONNECT to send(NET, 0, 1, 2, etc...)\n:  CONNECT.",
+                   "CONNECT");
+      break;
+    case kMoreUpdateOptions:
+      UpdateOptions();
+      break;
+    default:
+      break;
+  }
+}
+
+// --- Group Specific ------------------------------------------------------------------------
+
+void MainMenu::GroupNodeLists(bool bbslist, bool connect) {
+  const std::string entry = Ask("Please Enter Which Group To Update\n:  ", kGroupPositions);
+  const std::uint16_t g = EntryNumber(entry);
+  if (entry.empty()) {
+    status().Write(text::kAborted);
+  } else if (GroupListed(g)) {
+    if (bbslist) commands_.SendGroupBbsList(g);
+    if (connect) commands_.SendGroupConnect(g);
+  } else {
+    status().Write(text::kInvalidGroupShort);
+  }
+  screens_.EndEntry();
+}
+
+void MainMenu::GroupSpecific(int item) {
+  using namespace group_specific;
+  switch (item) {
+    case kGroupBbsList:
+      GroupNodeLists(true, false);
+      break;
+    case kGroupConnect:
+      GroupNodeLists(false, true);
+      break;
+    case kCompleteGroup:
+      GroupNodeLists(true, true);
+      break;
+    case kEditOptions:
+      RunEditWhich(screens_, kEditWhichFromGroupSpecific.column, kEditWhichFromGroupSpecific.row);
+      break;
+    case kMailGroupSysops: {
+      const std::string entry = Ask("Please Enter Which Group To Mail\n:  ", kGroupPositions);
+      const std::uint16_t g = EntryNumber(entry);
+      if (entry.empty()) {
+        status().Write(text::kAborted);
+      } else if (!GroupListed(g)) {
+        status().Write(text::kInvalidGroupLong);
+      } else if (g < 1 || g > 5) {
+        status().Printf(text::kNoGroupMailMethod, static_cast<int>(g));
+      } else {
+        commands_.MailAllSysops(g);
+      }
+      screens_.EndEntry();
+      break;
+    }
+    case kGroupDeFile: {
+      const std::string entry =
+          Ask("Please enter which group's DE file to update\n:  ", kGroupPositions);
+      const std::uint16_t g = EntryNumber(entry);
+      if (GroupListed(g)) {
+        const std::string name = Format("DE%d.EXE", g + nodelist::GcUpdateOffset);
+        if (Present(name) && commands_.SendFileToGroup(name, g)) {
+          commands_.SendSsm(Announcement(name), g);
+        }
+      } else {
+        status().Printf(text::kInvalidGroupNumbered, static_cast<int>(g));
+      }
+      screens_.EndEntry();
+      break;
+    }
+    case kGroupSsm: {
+      const std::string ssm = Ask("Enter the Group SSM you wish to send\nSSM:  ", kSsmPositions);
+      if (ssm.empty()) {
+        status().Write(text::kAborted);
+        screens_.EndEntry();
+        break;
+      }
+      screens_.EndEntry();
+      const std::string entry =
+          Ask("Enter which Group you wish to send the SSM to\n:  ", kSsmPositions);
+      const std::uint16_t g = EntryNumber(entry);
+      if (entry.empty()) {
+        status().Write(text::kAborted);
+      } else if (GroupListed(g)) {
+        commands_.SendSsm(GroupSsmPrefix() + ssm, g);
+      } else {
+        status().Write(text::kInvalidGroupLong);
+      }
+      screens_.EndEntry();
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// --- Miscellaneous/Other -------------------------------------------------------------------
+
+void MainMenu::SubListOptions() {
+  if (!platform::OrdinaryFileExists(text::kSubListModule)) {
+    Options();
+    return;
+  }
+  status().Write(text::kLoadingSubList);
+  if (!platform::OrdinaryFileExists(text::kSubListModule)) {
+    status().Write(text::kSubListGone);
+  } else {
+    // The module lies in the current directory, which the shell does not search; it is named
+    // by its path as stored on disk.
+    const platform::HostPath path = platform::ResolveDosPath(text::kSubListModule);
+    std::string program = path.ok ? path.path : text::kSubListModule;
+    if (program.find('/') == std::string::npos) program = "./" + program;
+    screens_.RunWithScreenSaved(platform::ShellQuote(program) + " @");
+  }
+  status().Write(text::kDone);
+}
+
+void MainMenu::Miscellaneous(int item) {
+  using namespace miscellaneous;
+  switch (item) {
+    case kSubListOptions:
+      SubListOptions();
+      break;
+    case kWwivNews:
+      if (Present("WWIVNEWS.NET") && commands_.SendFileToNet("WWIVNEWS.NET")) {
+        commands_.SendSsm(Announcement("WWIVNEWS.NET"), 0);
+      }
+      break;
+    case kNetworksLst:
+      if (Present("NETWORKS.LST")) commands_.SendFileToNet("NETWORKS.LST");
+      break;
+    case kFbackHdr:
+      if (Present("FBACKHDR.NET")) commands_.SendFileToNet("FBACKHDR.NET");
+      break;
+    case kMiscFile: {
+      const std::string name =
+          Ask("Please Enter Which File To Send(Full Name Only!)\n:  ", kFileNamePositions,
+              EntryCase::upper);
+      if (name.empty()) {
+        status().Write(text::kAborted);
+      } else if (Present(name) && commands_.SendFileToNet(name)) {
+        commands_.SendSsm(Announcement(name), 0);
+      }
+      screens_.EndEntry();
+      break;
+    }
+    case kFileToNode: {
+      const std::string name =
+          Ask("Please Enter Which File To Send(Full Name Only!)\n:  ", kFileNamePositions,
+              EntryCase::upper);
+      if (name.empty()) {
+        status().Write(text::kAborted);
+        screens_.EndEntry();
+        break;
+      }
+      screens_.EndEntry();
+      const std::string node_entry =
+          Ask("\nPlease Enter The BBS's Node Number\n:  ", kNodePositions);
+      if (!node_entry.empty()) {
+        const std::uint16_t node = EntryNumber(node_entry);
+        if (Present(name) && commands_.SendFileToNode(name, node)) {
+          commands_.SendSsmToNode(Announcement(name), node);
+        }
+      }
+      screens_.EndEntry();
+      break;
+    }
+    case kEmail: {
+      const std::string user =
+          Ask("Please Enter The User's Name Or Number Only\n:  ", kUserPositions, EntryCase::upper);
+      screens_.EndEntry();
+      const std::uint16_t node =
+          EntryNumber(Ask("Please Enter The BBS's Node Number\n:  ", kNodePositions));
+      screens_.EndEntry();
+      const std::string title = Ask("Please Enter A Title For The Message\n:  ", kTitlePositions);
+      screens_.EndEntry();
+      if (title.empty()) {
+        status().Write(text::kAborted);
+      } else if (!user.empty() && user[0] >= '1' && user[0] <= '9') {
+        commands_.EmailUserByNumber(title, EntryNumber(user), node);
+      } else {
+        commands_.EmailUserByName(title, user, node);
+      }
+      break;
+    }
+    case kPost: {
+      std::string sub_type =
+          Ask("Please enter the sub-type for the sub to post on(name OR number)\n:  ",
+              kSubTypePositions);
+      const bool by_name = UpperCaseEntry(sub_type);
+      screens_.EndEntry();
+      const std::string title = Ask("Please Enter A Title For The Message\n:  ", kTitlePositions);
+      screens_.EndEntry();
+      if (title.empty()) {
+        status().Write(text::kAborted);
+      } else {
+        commands_.PostMessage(title, sub_type, by_name);
+      }
+      break;
+    }
+    case kEditOptions:
+      RunEditWhich(screens_, kEditWhichFromMiscellaneous.column, kEditWhichFromMiscellaneous.row);
+      break;
+    default:
+      break;
+  }
+}
+
+// --- Setup ---------------------------------------------------------------------------------
+
+void MainMenu::Setup(int item) {
+  const auto confirmed = [this](const char* question) {
+    const int column = (79 - static_cast<int>(std::string_view(question).size())) / 2;
+    return textui::AskYesNo(display(), question, column, 11, 0x4F, 0x4B);
+  };
+  switch (item) {
+    case setup::kChangeSetup:
+      if (confirmed("Are you sure you want to modify the current settings (Y/N)?")) {
+        end_ = settings::RunNetworkSetup(screens_, s_);
+      }
+      break;
+    case setup::kViewSetup:
+      settings::ShowSettings(display(), s_.net);
+      break;
+    case setup::kSetupPasswords:
+      if (confirmed("Are you sure you want to modify the \"passwords\" (Y/N)?")) {
+        end_ = settings::RunPasswordSetup(screens_, s_);
+      }
+      break;
+    case setup::kViewPasswords:
+      settings::ShowPasswords(display(), s_);
+      break;
+    default:
+      break;
+  }
+}
+
+// --- Update Options ------------------------------------------------------------------------
+
+void MainMenu::NodeLoop(const char* prompt, const char* again, bool delete_node) {
+  textui::Window& input = screens_.input_window();
+  do {
+    screens_.Prompt(prompt);
+    input.set_text_attr(kNodeEntryAttr);
+    const std::string entry = screens_.Entry(kNodePositions);
+    input.set_text_attr(kAfterNodeEntryAttr);
+    node_entry_colour_ = true;
+    if (entry.empty()) {
+      status().Write(text::kAbortedLine);
+    } else if (delete_node) {
+      nodelist::DeleteSystem(ports_, EntryNumber(entry));
+    } else {
+      commands_.EditSystem(EntryNumber(entry));
+    }
+    KeepInputColour();
+    screens_.EndEntry();
+  } while (user_.AskYesNo({again, delete_node ? 18 : 20, 11, 0x78, 0x74}));
+}
+
+void MainMenu::UpdateOptionsItem(int item) {
+  using namespace update_options;
+  switch (item) {
+    case kAddSystems:
+      while (commands_.AddSystem() &&
+             user_.AskYesNo({"Do you want to add another system? (Y/N)", 19, 11, 0x2F, 0x2B})) {
+      }
+      break;
+    case kDeleteSystems:
+      NodeLoop("Which Node Do You Wish To Delete?\r\n@",
+               "Do you want to delete another system? (y/n)", true);
+      break;
+    case kEditSystems:
+      NodeLoop("Which Node Do You Wish To Edit?\r\n@", "Do you want to edit another system? (y/n)",
+               false);
+      break;
+    case kEditCallout:
+      commands_.EditCallout();
+      break;
+    case kValidateGc:
+      if (nodelist::ValidateGcUpdates(ports_)) {
+        screens_.ShowStatusLabel(text::kGcLabel, 14, 2);
+      } else {
+        screens_.status_window().Close();
+        screens_.OpenMainWindows();
+        KeepInputColour();
+        status().Write(text::kNoGcUpdates);
+      }
+      break;
+    case kTransmitGc:
+      nodelist::TransmitPendingUpdates(ports_, commands_.FileSender(), false);
+      break;
+    case kEditOptions:
+      RunEditWhich(screens_, kEditWhichFromUpdateOptions.column, kEditWhichFromUpdateOptions.row);
+      break;
+    default:
+      break;
+  }
+}
+
+void MainMenu::UpdateOptions() {
+  textui::Menu menu;
+  textui::MenuDef def = UpdateOptionsDef();
+  def.help = [this](int item) { ShowHelp(display(), HelpSection::update_options, item); };
+  if (!menu.Define(std::move(def), kUpdateOptionsPlace.column, kUpdateOptionsPlace.row)) return;
+  for (;;) {
+    const int result = menu.Run(display());
+    if (!textui::MenuChose(result)) break;
+    UpdateOptionsItem(result);
+  }
+  menu.Hide();
+}
+
+// --- Options -------------------------------------------------------------------------------
+
+void MainMenu::OptionsItem(int item) {
+  using namespace options;
+  switch (item) {
+    case kPingNet: {
+      commands_.PingNet();
+      std::string error;
+      platform::WriteText(dir() + "SUBS.INF", "\n", error);
+      break;
+    }
+    case kPingNode: {
+      const std::string entry = Ask("Enter which node # to ping\n:  ", kNodePositions);
+      if (entry.empty()) {
+        status().Write(text::kAborted);
+      } else {
+        commands_.PingNode(EntryNumber(entry));
+      }
+      screens_.EndEntry();
+      break;
+    }
+    case kSubsLst:
+      if (Present("SUBS.LST")) commands_.SendFileToNet("SUBS.LST");
+      break;
+    case kCategNet:
+      if (Present("CATEG.NET")) commands_.SendFileToNet("CATEG.NET");
+      break;
+    case kEditOptions:
+      RunEditWhich(screens_, kEditWhichFromOptions.column, kEditWhichFromOptions.row);
+      break;
+    default:
+      break;
+  }
+}
+
+void MainMenu::Options() {
+  textui::Menu menu;
+  if (!menu.Define(OptionsDef(), kOptionsPlace.column, kOptionsPlace.row)) return;
+  for (;;) {
+    const int result = menu.Run(display());
+    if (!textui::MenuChose(result)) break;
+    ClearWindows();
+    OptionsItem(result);
+  }
+  menu.Hide();
+}
+
+}  // namespace
+
+std::string NetworkSsmPrefix() {
+  return std::string("\x03") + "4[Network SSM]:" + "\x03" + "2  ";
+}
+
+std::string GroupSsmPrefix() {
+  return std::string("\x03") + "4[Group SSM]:" + "\x03" + "5  ";
+}
+
+settings::SetupEnd RunMainMenu(Screens& screens, settings::SettingsInForce& s) {
+  MainMenu menu(screens, s);
+  return menu.Run();
+}
+
+}  // namespace ui
