@@ -1,0 +1,345 @@
+// The real mailverify program in a throw-away BBS tree: main directory with CONFIG.DAT, the
+// data directory with the mail base, the text-files directory with the network log.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "mailverify/tests/bbs_tree.h"
+
+namespace mailverify::testing {
+namespace {
+
+const std::string kTitle = "757605909 Mail To All TestNet SysOps";
+const std::string kGroupLine = "+Got mail-to-all-group-sysops";
+const std::string kAllLine = "+Got mail-to-all-sysops";
+const std::string kLogHead = "Net log\r\n" + kGroupLine + "\r\nReceived 3 files\r\n";
+const std::string kGroupLog = kLogHead + kGroupLine + "\r\n";
+const std::string kEmail = "BBS/DATA/EMAIL.DAT";
+const std::string kLog = "BBS/GFILES/NETDAT0.LOG";
+const std::string kStamp = "BBS/STAMP.NET";
+
+std::string Join(const std::vector<std::string>& records) {
+  std::string all;
+  for (const auto& r : records) all += r;
+  return all;
+}
+
+// The usual tree; the mail base is stored in capitals and found under its lower-case name.
+void MakeTree(const TempTree& t, const std::string& stamp, const std::string& email,
+              const std::string& log) {
+  t.Write("BBS/CONFIG.DAT", ConfigDat("GFILES\\", "DATA\\"));
+  t.Write(kEmail, email);
+  t.Write(kLog, log);
+  t.Write(kStamp, stamp);
+}
+
+// Word 511 written high byte first, and words that share one of its bytes, must not match.
+const std::vector<std::string> kMixedBase = {
+    MailRec("757605908 Mail To All TestNet SysOps", 511, 0, 1),  // another stamp
+    MailRec(kTitle, 1, 2, 2),                                    // verified before
+    MailRec(kTitle, 0xFF01, 0, 3),
+    MailRec(kTitle, 0x03FF, 0, 4),
+    MailRec(kTitle, 511, 0x41, 5),  // the one to verify; other flag bits stay
+    MailRec(kTitle, 511, 0, 6),     // a later copy is never looked at
+    MailRec("Re: " + kTitle, 511, 0, 7),
+};
+
+// A title that fills the whole record: no terminator anywhere, the word inside its bytes.
+std::string UnterminatedRecord() {
+  std::string r = "757605909 " + std::string(69, 'A');
+  r += "\xff\x01"
+       "B"
+       "D" +
+       std::string(17, 'E');
+  return r;
+}
+
+struct ScanCase {
+  const char* note;
+  std::string stamp;                 // the argument file
+  std::vector<std::string> records;  // whole records of email.dat
+  std::string tail;                  // bytes after the last whole record
+  int verified;                      // index of the record to verify, -1 for none
+};
+
+const ScanCase kScanCases[] = {
+    {"nine-digit stamp: first awaiting mail verified, the rest untouched", "757605909", kMixedBase,
+     "", 4},
+    {"notice overwrites the start of a longer argument file and keeps its rest",
+     "757605909\r\nthe remainder of a packet file that runs well past the notice text\r\n",
+     {MailRec(kTitle, 511, 0, 1)},
+     "",
+     0},
+    {"title without terminator is taken up to the record's end",
+     "757605909",
+     {MailRec(kTitle, 1, 0, 1), UnterminatedRecord()},
+     "",
+     1},
+    {"ten-digit stamp: its first nine digits and a blank never begin its title",
+     "1234567890",
+     {MailRec("1234567890 Mail To All TestNet SysOps", 511, 0, 1)},
+     "",
+     -1},
+    {"short first line: its line break belongs to the prefix",
+     "7576059\r\nrest",
+     {MailRec("7576059 Mail To All TestNet SysOps", 511, 0, 1)},
+     "",
+     -1},
+    {"empty argument file matches nothing, not even a title opening with a blank",
+     "",
+     {MailRec(" Mail To All TestNet SysOps", 511, 0, 1)},
+     "",
+     -1},
+    {"title shorter than the prefix does not match",
+     "757605909",
+     {MailRec("757605909", 511, 0, 1)},
+     "",
+     -1},
+    {"a matching last record cut short is left alone",
+     "757605909",
+     {MailRec("757605908 Mail To All TestNet SysOps", 511, 0, 1)},
+     MailRec(kTitle, 511, 0, 2).substr(0, 90),
+     -1},
+};
+
+TEST(MailVerifyRun, ScansTheMailBase) {
+  for (const ScanCase& c : kScanCases) {
+    SCOPED_TRACE(c.note);
+    TempTree t;
+    ASSERT_TRUE(t.ok());
+    const std::string email = Join(c.records) + c.tail;
+    MakeTree(t, c.stamp, email, kGroupLog);
+
+    RunResult r = RunMailVerify(t / "BBS", {"STAMP.NET"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(t.Exists("BBS/GFILES/net_log.tmp"));
+    if (c.verified < 0) {
+      EXPECT_EQ(Visible(r.out), Visible("Done\r"));
+      EXPECT_EQ(t.Read(kEmail), email);
+      EXPECT_FALSE(t.Exists(kStamp));
+      EXPECT_EQ(t.Read(kLog), kGroupLog);
+      continue;
+    }
+    const auto index = static_cast<std::size_t>(c.verified);
+    const std::string& target = c.records[index];
+    const std::size_t prefix_len = 10;  // nine digits and a blank
+    std::vector<std::string> expected = c.records;
+    expected[index] = AsVerified(target, prefix_len);
+    EXPECT_EQ(Visible(t.Read(kEmail)), Visible(Join(expected) + c.tail));
+
+    const std::string title = ShortenedTitle(target, prefix_len);
+    EXPECT_EQ(Visible(r.out), Visible("Verifying " + title + "...Done\r"));
+    std::string notice = Notice(title);
+    if (c.stamp.size() > notice.size()) notice += c.stamp.substr(notice.size());
+    EXPECT_EQ(Visible(t.Read(kStamp)), Visible(notice));
+    EXPECT_EQ(Visible(t.Read(kLog)), Visible(kLogHead + kAllLine + "\r\n"));
+  }
+}
+
+TEST(MailVerifyRun, VerifiedTitleLosesExactlyTheStamp) {
+  TempTree t;
+  ASSERT_TRUE(t.ok());
+  MakeTree(t, "757605909", MailRec(kTitle, 511, 0, 1), kGroupLog);
+  RunResult r = RunMailVerify(t / "BBS", {"STAMP.NET"});
+  EXPECT_EQ(r.status, 0);
+  const std::string record = t.Read(kEmail);
+  EXPECT_EQ(record.substr(0, 27), std::string("Mail To All TestNet SysOps") + '\0');
+  EXPECT_EQ(t.Read(kStamp),
+            "\x03"
+            "9-=[\x03"
+            "1+Got \x03"
+            "4Mail To All TestNet SysOps\x03"
+            "9]=-\x03"
+            "0");
+}
+
+struct LogCase {
+  const char* note;
+  std::string log;
+  std::string expected;
+};
+
+const std::string kLongLine(149, 'x');
+
+const LogCase kLogCases[] = {
+    {"group line last, CR LF: replaced, the same line earlier copied", kGroupLog,
+     kLogHead + kAllLine + "\r\n"},
+    {"log of the group line alone", kGroupLine + "\r\n", kAllLine + "\r\n"},
+    {"group line elsewhere, another line last: unchanged", kGroupLog + "Done\r\n",
+     kGroupLog + "Done\r\n"},
+    {"group line last without a line break: unchanged", kLogHead + kGroupLine,
+     kLogHead + kGroupLine},
+    {"group line with a trailing blank: unchanged", kLogHead + kGroupLine + " \r\n",
+     kLogHead + kGroupLine + " \r\n"},
+    {"bare LF line break is kept as it was", "a\n" + kGroupLine + "\n", "a\n" + kAllLine + "\n"},
+    {"text ends at ^Z; what follows it is kept", kGroupLog + "\x1a",
+     kLogHead + kAllLine + "\r\n\x1a"},
+    {"a long line is read in 149-character pieces: a whole last piece counts",
+     kLongLine + kGroupLine + "\r\n", kLongLine + kAllLine + "\r\n"},
+    {"a long line whose last piece is not the group line: unchanged",
+     kLongLine.substr(1) + kGroupLine + "\r\n", kLongLine.substr(1) + kGroupLine + "\r\n"},
+    {"empty log: unchanged", "", ""},
+};
+
+TEST(MailVerifyRun, RewritesTheLastLogLine) {
+  for (const LogCase& c : kLogCases) {
+    SCOPED_TRACE(c.note);
+    TempTree t;
+    ASSERT_TRUE(t.ok());
+    MakeTree(t, "757605909", MailRec(kTitle, 511, 0, 1), c.log);
+    ::chmod((t / kLog).c_str(), 0640);
+    RunResult r = RunMailVerify(t / "BBS", {"STAMP.NET"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Visible(t.Read(kLog)), Visible(c.expected));
+    EXPECT_FALSE(t.Exists("BBS/GFILES/net_log.tmp"));
+    struct stat st {};
+    ASSERT_EQ(::stat((t / kLog).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+  }
+}
+
+TEST(MailVerifyRun, LogThatCannotBeRewrittenStaysAsItWas) {
+  {
+    SCOPED_TRACE("no log: none is made");
+    TempTree t;
+    ASSERT_TRUE(t.ok());
+    MakeTree(t, "757605909", MailRec(kTitle, 511, 0, 1), "");
+    std::filesystem::remove(t / kLog);
+    RunResult r = RunMailVerify(t / "BBS", {"STAMP.NET"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(t.Read(kEmail), AsVerified(MailRec(kTitle, 511, 0, 1), 10));
+    EXPECT_FALSE(t.Exists(kLog));
+    EXPECT_FALSE(t.Exists("BBS/GFILES/net_log.tmp"));
+  }
+  {
+    SCOPED_TRACE("work file cannot be created: the log is left, without a word");
+    TempTree t;
+    ASSERT_TRUE(t.ok());
+    MakeTree(t, "757605909", MailRec(kTitle, 511, 0, 1), kGroupLog);
+    t.MakeDir("BBS/GFILES/net_log.tmp");
+    RunResult r = RunMailVerify(t / "BBS", {"STAMP.NET"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Visible(r.out), Visible("Verifying Mail To All TestNet SysOps...Done\r"));
+    EXPECT_EQ(t.Read(kLog), kGroupLog);
+    EXPECT_EQ(t.Read(kStamp), Notice("Mail To All TestNet SysOps"));
+  }
+  {
+    SCOPED_TRACE("writing the new log fails: said, and the old log is kept");
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TempTree t;
+    ASSERT_TRUE(t.ok());
+    MakeTree(t, "757605909", MailRec(kTitle, 511, 0, 1), kGroupLog);
+    std::filesystem::create_symlink("/dev/full", t / "BBS/GFILES/net_log.tmp");
+    RunResult r = RunMailVerify(t / "BBS", {"STAMP.NET"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("\n\n!! ERROR:  Couldn't write GFILES\\net_log.tmp ("), std::string::npos)
+        << Visible(r.out);
+    EXPECT_EQ(r.out.find("Done"), std::string::npos) << Visible(r.out);
+    EXPECT_EQ(t.Read(kLog), kGroupLog);
+    EXPECT_EQ(t.Read(kEmail), AsVerified(MailRec(kTitle, 511, 0, 1), 10));
+  }
+}
+
+struct ErrorCase {
+  const char* note;
+  std::vector<std::string> args;
+  void (*spoil)(const TempTree&);  // what is wrong with the tree
+  int status;
+  std::string out;
+};
+
+const ErrorCase kErrorCases[] = {
+    {"no argument", {}, [](const TempTree&) {}, 1, ""},
+    {"argument file missing", {"NOSUCH.NET"}, [](const TempTree&) {}, 255, ""},
+    {"argument file is a directory", {"DATA"}, [](const TempTree&) {}, 255, ""},
+    {"no CONFIG.DAT",
+     {"STAMP.NET"},
+     [](const TempTree& t) { std::filesystem::remove(t / "BBS/CONFIG.DAT"); },
+     255,
+     "\n\n!! ERROR:  Couldn't open CONFIG.DAT !!\r\n"},
+    {"no email.dat",
+     {"STAMP.NET"},
+     [](const TempTree& t) { std::filesystem::rename(t / kEmail, t / "BBS/DATA/EMAIL.OLD"); },
+     255,
+     "\n\n!! ERROR:  Couldn't open DATA\\email.dat !!\r\n"},
+    {"data directory on a drive that is not mapped",
+     {"STAMP.NET"},
+     [](const TempTree& t) {
+       t.Write("BBS/CONFIG.DAT", ConfigDat("GFILES\\", "C:\\WWIV\\DATA\\"));
+     },
+     255,
+     "\n\n!! ERROR:  Couldn't open C:\\WWIV\\DATA\\email.dat !!\r\n"},
+};
+
+TEST(MailVerifyRun, ErrorsLeaveTheFilesAlone) {
+  for (const ErrorCase& c : kErrorCases) {
+    SCOPED_TRACE(c.note);
+    TempTree t;
+    ASSERT_TRUE(t.ok());
+    const std::string email = Join(kMixedBase);
+    MakeTree(t, "757605909", email, kGroupLog);
+    c.spoil(t);
+    RunResult r = RunMailVerify(t / "BBS", c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(Visible(r.out), Visible(c.out));
+    EXPECT_EQ(t.Read(kStamp), "757605909");
+    if (t.Exists(kEmail)) {
+      EXPECT_EQ(t.Read(kEmail), email);
+    }
+    EXPECT_EQ(t.Read(kLog), kGroupLog);
+  }
+}
+
+TEST(MailVerifyRun, SecondRunWithTheSameStampFindsNothing) {
+  TempTree t;
+  ASSERT_TRUE(t.ok());
+  MakeTree(t, "757605909", MailRec(kTitle, 511, 0, 1), kGroupLog);
+  ASSERT_EQ(RunMailVerify(t / "BBS", {"STAMP.NET"}).status, 0);
+  const std::string email = t.Read(kEmail);
+  const std::string log = t.Read(kLog);
+  ASSERT_EQ(log, kLogHead + kAllLine + "\r\n");
+
+  t.Write(kStamp, "757605909");
+  RunResult r = RunMailVerify(t / "BBS", {"STAMP.NET"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Visible(r.out), Visible("Done\r"));
+  EXPECT_EQ(t.Read(kEmail), email);
+  EXPECT_EQ(t.Read(kLog), log);
+  EXPECT_FALSE(t.Exists(kStamp));
+}
+
+TEST(MailVerifyRun, DriveLetterDirectoriesAndNamesInAnyCase) {
+  TempTree t;
+  ASSERT_TRUE(t.ok());
+  t.Write("BBS/config.dat", ConfigDat("C:\\WWIV\\GFILES\\", "C:\\WWIV\\DATA\\"));
+  t.Write("drive_c/wwiv/data/email.dat", MailRec(kTitle, 511, 0, 1));
+  t.Write("drive_c/wwiv/gfiles/netdat0.log", kGroupLog);
+  t.Write("in/stamp.net", "757605909");
+  RunResult r = RunMailVerify(t / "BBS", {(t / "in/stamp.net").string()},
+                              {{"KORVEX_DRIVE_C", (t / "drive_c").string()}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(t.Read("drive_c/wwiv/data/email.dat"), AsVerified(MailRec(kTitle, 511, 0, 1), 10));
+  EXPECT_EQ(t.Read("drive_c/wwiv/gfiles/netdat0.log"), kLogHead + kAllLine + "\r\n");
+  EXPECT_FALSE(t.Exists("drive_c/wwiv/gfiles/NETDAT0.LOG"));
+  EXPECT_FALSE(t.Exists("drive_c/wwiv/gfiles/net_log.tmp"));
+  EXPECT_EQ(t.Read("in/stamp.net"), Notice("Mail To All TestNet SysOps"));
+}
+
+TEST(MailVerifyRun, DirectoryStringsThatFillTheirFieldsEndThere) {
+  // 80 characters and the backslash fill each field; CONFIG.DAT has no zero after either.
+  const std::string gfiles(80, 'G'), data(80, 'D');
+  TempTree t;
+  ASSERT_TRUE(t.ok());
+  std::string config = ConfigDat(gfiles + "\\", data + "\\");
+  ASSERT_NE(config[kDataAt + kDirField], '\0');
+  t.Write("BBS/CONFIG.DAT", config);
+  t.Write("BBS/" + data + "/email.dat", MailRec(kTitle, 511, 0, 1));
+  t.Write("BBS/" + gfiles + "/NETDAT0.LOG", kGroupLog);
+  t.Write(kStamp, "757605909");
+  RunResult r = RunMailVerify(t / "BBS", {"STAMP.NET"});
+  EXPECT_EQ(r.status, 0) << Visible(r.out);
+  EXPECT_EQ(t.Read("BBS/" + data + "/email.dat"), AsVerified(MailRec(kTitle, 511, 0, 1), 10));
+  EXPECT_EQ(t.Read("BBS/" + gfiles + "/NETDAT0.LOG"), kLogHead + kAllLine + "\r\n");
+}
+
+}  // namespace
+}  // namespace mailverify::testing
