@@ -74,14 +74,21 @@ void RemoveHandlers() {
 
 }  // namespace
 
+void SetTerminalGuardRestoreText(std::string_view restore_text) {
+  const std::sig_atomic_t was_armed = g_armed;
+  g_armed = 0;
+  g_restore_length = std::min(restore_text.size(), sizeof g_restore_text - 1);
+  std::memcpy(g_restore_text, restore_text.data(), g_restore_length);
+  g_armed = was_armed;
+}
+
 bool ArmTerminalGuard(int fd, std::string_view restore_text) {
   termios modes{};
   if (tcgetattr(fd, &modes) != 0) return false;
   g_armed = 0;
   g_fd = fd;
   g_saved_modes = modes;
-  g_restore_length = std::min(restore_text.size(), sizeof g_restore_text - 1);
-  std::memcpy(g_restore_text, restore_text.data(), g_restore_length);
+  SetTerminalGuardRestoreText(restore_text);
   InstallHandlers();
   if (!g_atexit_registered) g_atexit_registered = std::atexit(AtExit) == 0;
   g_armed = 1;

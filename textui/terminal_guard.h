@@ -12,6 +12,10 @@ namespace textui {
 // the terminal is put back; at most 255 bytes are kept. Returns false when fd is no terminal.
 bool ArmTerminalGuard(int fd, std::string_view restore_text);
 
+// Replaces the restore text, keeping the saved modes (the text can be known only once the
+// terminal's description has been read, after its modes began to change).
+void SetTerminalGuardRestoreText(std::string_view restore_text);
+
 // Writes the restore text and puts the saved modes back, once; later calls do nothing until
 // the guard is armed again. Async-signal-safe.
 void RestoreTerminalNow();

@@ -1,0 +1,523 @@
+// kit_showcase on a real terminal: tmux runs it in a detached session, the test types with
+// send-keys and reads the pane back with capture-pane, parsing the colours of each cell out of
+// the SGR sequences. Layout and colours are those kit_showcase documents and is given here.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/process.h"
+
+namespace {
+
+using platform::ShellQuote;
+using Clock = std::chrono::steady_clock;
+
+std::string RunOutput(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buf[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  const int rc = pclose(pipe);
+  if (status != nullptr) *status = rc;
+  return out;
+}
+
+bool TmuxInstalled() {
+  int status = -1;
+  RunOutput("command -v tmux >/dev/null 2>&1", &status);
+  return status == 0;
+}
+
+// One cell as the terminal shows it. Colours are ANSI numbers (0-7, 8-15 bright), -1 default.
+struct ShownCell {
+  char32_t ch = U' ';
+  int fg = -1, bg = -1;
+  bool bold = false, blink = false, reverse = false;
+};
+using Grid = std::vector<std::vector<ShownCell>>;
+
+// Decodes capture-pane -p -e -N output. The SGR state runs on across lines.
+Grid ParseCapture(const std::string& text) {
+  Grid grid(1);
+  ShownCell pen;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == '\n') {
+      grid.emplace_back();
+      ++i;
+      continue;
+    }
+    if (b == 0x1B) {
+      if (i + 1 < text.size() && text[i + 1] == '[') {
+        std::size_t j = i + 2;
+        while (j < text.size() && (text[j] < 0x40 || text[j] > 0x7E)) ++j;
+        if (j < text.size() && text[j] == 'm') {
+          std::vector<int> params;
+          std::stringstream ss(text.substr(i + 2, j - i - 2));
+          std::string item;
+          while (std::getline(ss, item, ';')) params.push_back(item.empty() ? 0 : std::stoi(item));
+          if (params.empty()) params.push_back(0);
+          for (std::size_t k = 0; k < params.size(); ++k) {
+            const int p = params[k];
+            if (p == 0) {
+              pen = ShownCell{};
+            } else if (p == 1) {
+              pen.bold = true;
+            } else if (p == 5) {
+              pen.blink = true;
+            } else if (p == 7) {
+              pen.reverse = true;
+            } else if (p == 22) {
+              pen.bold = false;
+            } else if (p == 25) {
+              pen.blink = false;
+            } else if (p == 27) {
+              pen.reverse = false;
+            } else if (p >= 30 && p <= 37) {
+              pen.fg = p - 30;
+            } else if (p == 39) {
+              pen.fg = -1;
+            } else if (p >= 40 && p <= 47) {
+              pen.bg = p - 40;
+            } else if (p == 49) {
+              pen.bg = -1;
+            } else if (p >= 90 && p <= 97) {
+              pen.fg = p - 90 + 8;
+            } else if (p >= 100 && p <= 107) {
+              pen.bg = p - 100 + 8;
+            } else if ((p == 38 || p == 48) && k + 2 < params.size() && params[k + 1] == 5) {
+              (p == 38 ? pen.fg : pen.bg) = params[k + 2];
+              k += 2;
+            } else if ((p == 38 || p == 48) && k + 4 < params.size() && params[k + 1] == 2) {
+              (p == 38 ? pen.fg : pen.bg) = 1000;  // direct colour: never what we ask for
+              k += 4;
+            }
+          }
+        }
+        i = j + 1;
+      } else {
+        i += 2;
+      }
+      continue;
+    }
+    char32_t cp = b;
+    std::size_t len = 1;
+    if (b >= 0xF0) {
+      cp = b & 0x07u, len = 4;
+    } else if (b >= 0xE0) {
+      cp = b & 0x0Fu, len = 3;
+    } else if (b >= 0xC0) {
+      cp = b & 0x1Fu, len = 2;
+    }
+    for (std::size_t k = 1; k < len && i + k < text.size(); ++k) {
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    }
+    i += len;
+    ShownCell cell = pen;
+    cell.ch = cp;
+    grid.back().push_back(cell);
+  }
+  return grid;
+}
+
+// A detached tmux server of its own, killed when the test ends.
+class TmuxSession {
+ public:
+  TmuxSession(int columns, int rows, const std::string& pane_command) {
+    static std::atomic<int> counter{0};
+    socket_ = "korvex-kit-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    Tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+         ShellQuote(pane_command));
+  }
+  ~TmuxSession() { Tmux("kill-server"); }
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  // Without the user's configuration, with a shell we know, speaking UTF-8.
+  std::string Tmux(const std::string& args) const {
+    return RunOutput("SHELL=/bin/sh tmux -u -f /dev/null -L " + socket_ + " " + args +
+                     " 2>/dev/null");
+  }
+  std::string Text() const { return Tmux("capture-pane -p"); }
+  Grid Cells() const { return ParseCapture(Tmux("capture-pane -p -e -N")); }
+  std::string Row(int row) const {
+    std::istringstream in(Text());
+    std::string line;
+    for (int r = 1; r <= row && std::getline(in, line); ++r) {
+    }
+    return line;
+  }
+  void Keys(const std::string& args) const { Tmux("send-keys " + args); }
+
+  // Polls the pane's text until `want` is in it.
+  bool WaitForText(const std::string& want, int timeout_ms = 5000) const {
+    return WaitFor([&] { return Text().find(want) != std::string::npos; }, timeout_ms);
+  }
+  bool WaitFor(const std::function<bool()>& done, int timeout_ms = 5000) const {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (Clock::now() < end) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    return done();
+  }
+  // The process the pane's shell runs in the foreground: kit_showcase.
+  pid_t ShowcasePid() const {
+    const std::string shell = Tmux("display-message -p '#{pane_pid}'");
+    std::ifstream children("/proc/" + std::to_string(std::stoi(shell)) + "/task/" +
+                           std::to_string(std::stoi(shell)) + "/children");
+    int pid = 0;
+    children >> pid;
+    return pid;
+  }
+
+ private:
+  std::string socket_;
+};
+
+struct ShowcaseRun {
+  std::string term = "tmux-256color";
+  std::string lang = "C.UTF-8";
+  std::string editor;  // KIT_SHOWCASE_EDITOR
+  std::string args;
+};
+
+// The pane's command: kit_showcase in a clean locale, then a line that tells how it ended and
+// whether it left the terminal's modes as it found them, then a shell that waits.
+std::string PaneCommand(const ShowcaseRun& run) {
+  std::string env = "env -u LC_ALL -u LC_CTYPE -u LANGUAGE LANG=" + ShellQuote(run.lang) +
+                    " TERM=" + ShellQuote(run.term) +
+                    " ASAN_OPTIONS=detect_leaks=0";  // curses keeps its terminal data
+  if (!run.editor.empty()) env += " KIT_SHOWCASE_EDITOR=" + ShellQuote(run.editor);
+  return "before=$(stty -g); " + env + " " + ShellQuote(KORVEX_BINARY_DIR "/kit_showcase") + " " +
+         run.args +
+         "; rc=$?; if [ \"$(stty -g)\" = \"$before\" ]; then t=same; else t=changed; fi; "
+         "echo \"[exit $rc tty $t]\"; sleep 600";
+}
+
+// What kit_showcase draws where (see its header comment).
+constexpr int kWinColumn = 5, kWinRow = 3, kWinWidth = 52, kWinHeight = 11;
+constexpr int kHelpColumn = 59, kHelpRow = 4;
+constexpr int kSampleColumn = 14;
+constexpr std::uint8_t kStatusAttr = 0x70, kHelpAttr = 0x30;
+
+// DOS colour number -> ANSI colour number: DOS is IRGB, ANSI BGR.
+constexpr int kAnsiOfDos[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+struct Expected {
+  int fg, bg;
+  bool bold, blink;
+};
+// 16 colours: bright foregrounds are colours of their own; 8 colours: bright becomes bold.
+Expected ExpectedFor(std::uint8_t attr, bool sixteen) {
+  const int fg = attr & 15, bg = (attr >> 4) & 7;
+  if (sixteen) return {kAnsiOfDos[fg], kAnsiOfDos[bg], false, (attr & 0x80) != 0};
+  return {kAnsiOfDos[fg & 7], kAnsiOfDos[bg], fg >= 8, (attr & 0x80) != 0};
+}
+
+const ShownCell* CellAt(const Grid& g, int column, int row) {
+  if (row < 1 || row > static_cast<int>(g.size())) return nullptr;
+  const auto& line = g[static_cast<std::size_t>(row - 1)];
+  if (column < 1 || column > static_cast<int>(line.size())) return nullptr;
+  return &line[static_cast<std::size_t>(column - 1)];
+}
+
+// One cell: its glyph (that of a code page 437 byte) and colours.
+::testing::AssertionResult Shows(const Grid& g, int column, int row, std::uint8_t cp437,
+                                 std::uint8_t attr, bool sixteen) {
+  const ShownCell* c = CellAt(g, column, row);
+  if (c == nullptr) return ::testing::AssertionFailure() << "no cell at " << column << "," << row;
+  const Expected e = ExpectedFor(attr, sixteen);
+  const char32_t glyph = platform::Cp437Glyph(cp437);
+  if (c->ch != glyph || c->fg != e.fg || c->bg != e.bg || c->bold != e.bold ||
+      c->blink != e.blink || c->reverse) {
+    return ::testing::AssertionFailure()
+           << "at " << column << "," << row << " (cp437 " << int{cp437} << ", attr " << int{attr}
+           << "): shows U+" << std::hex << static_cast<unsigned>(c->ch) << std::dec << " fg "
+           << c->fg << " bg " << c->bg << " bold " << c->bold << " blink " << c->blink
+           << "; wanted U+" << std::hex << static_cast<unsigned>(glyph) << std::dec << " fg "
+           << e.fg << " bg " << e.bg << " bold " << e.bold << " blink " << e.blink;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+struct ShowcaseColours {
+  std::uint8_t frame, text, title, backdrop;
+  std::string Args() const {
+    return "--frame=" + std::to_string(frame) + " --text=" + std::to_string(text) +
+           " --title=" + std::to_string(title) + " --backdrop=" + std::to_string(backdrop);
+  }
+};
+
+void ExpectShowcaseScreen(const Grid& g, const ShowcaseColours& c, bool sixteen) {
+  const int right = kWinColumn + kWinWidth - 1, bottom = kWinRow + kWinHeight - 1;
+  for (int col = 1; col <= 80; ++col) {
+    EXPECT_TRUE(Shows(g, col, 1, 178, c.backdrop, sixteen)) << "backdrop, top row";
+    EXPECT_TRUE(Shows(g, col, 24, 178, c.backdrop, sixteen)) << "backdrop, row 24";
+  }
+  EXPECT_TRUE(Shows(g, kWinColumn, kWinRow, 201, c.frame, sixteen));
+  EXPECT_TRUE(Shows(g, right, kWinRow, 187, c.frame, sixteen));
+  EXPECT_TRUE(Shows(g, kWinColumn, bottom, 200, c.frame, sixteen));
+  EXPECT_TRUE(Shows(g, right, bottom, 188, c.frame, sixteen));
+  for (int row = kWinRow + 1; row < bottom; ++row) {
+    EXPECT_TRUE(Shows(g, kWinColumn, row, 186, c.frame, sixteen));
+    EXPECT_TRUE(Shows(g, right, row, 186, c.frame, sixteen));
+  }
+  for (int col = kWinColumn + 1; col < kWinColumn + 10; ++col) {
+    EXPECT_TRUE(Shows(g, col, kWinRow, 205, c.frame, sixteen)) << "top border";
+    EXPECT_TRUE(Shows(g, col, bottom, 205, c.frame, sixteen)) << "bottom border";
+  }
+  const std::string title = " Kit Showcase ";
+  const int title_col = kWinColumn + (kWinWidth - static_cast<int>(title.size())) / 2;
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    EXPECT_TRUE(Shows(g, title_col + static_cast<int>(i), kWinRow,
+                      static_cast<std::uint8_t>(title[i]), c.title, sixteen));
+  }
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_TRUE(Shows(g, kSampleColumn + i, 5, 205, c.text, sixteen)) << "the line of 205s";
+  }
+  // Control codes as their glyphs: a raw one would move the cursor and shift the rest.
+  for (int code = 1; code < 0x20; ++code) {
+    EXPECT_TRUE(
+        Shows(g, kSampleColumn + code - 1, 6, static_cast<std::uint8_t>(code), c.text, sixteen));
+  }
+  EXPECT_TRUE(Shows(g, kSampleColumn + 31, 6, 0x7F, c.text, sixteen));
+  for (int i = 0; i < 32; ++i) {
+    EXPECT_TRUE(
+        Shows(g, kSampleColumn + i, 7, static_cast<std::uint8_t>(0x80 + i), c.text, sixteen));
+  }
+  EXPECT_TRUE(Shows(g, kWinColumn + 1, kWinRow + 1, ' ', c.text, sixteen)) << "interior";
+  EXPECT_TRUE(Shows(g, kHelpColumn, kHelpRow, 218, kHelpAttr, sixteen)) << "help box";
+  EXPECT_TRUE(Shows(g, kHelpColumn + 2, kHelpRow + 1, 'F', kHelpAttr, sixteen)) << "help box";
+  EXPECT_TRUE(Shows(g, 1, 25, ' ', kStatusAttr, sixteen)) << "status line";
+  EXPECT_TRUE(Shows(g, 80, 25, ' ', kStatusAttr, sixteen)) << "status line's last cell";
+}
+
+#define SKIP_WITHOUT_TMUX() \
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed"
+
+struct ScreenCase {
+  const char* name;
+  std::string term, lang;
+  int columns, rows;
+  bool sixteen;
+  ShowcaseColours colours;
+};
+
+class KitTmuxScreenTest : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(KitTmuxScreenTest, ShowsGlyphsAndColoursThenRestoresTheTerminal) {
+  SKIP_WITHOUT_TMUX();
+  const ScreenCase& sc = GetParam();
+  TmuxSession tmux(sc.columns, sc.rows, PaneCommand({sc.term, sc.lang, "", sc.colours.Args()}));
+  ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
+  const Grid g = tmux.Cells();
+  ExpectShowcaseScreen(g, sc.colours, sc.sixteen);
+  // A larger terminal shows the screen at its top left and nothing beside or below it.
+  for (int row = 1; row <= sc.rows; ++row) {
+    for (int col = (row <= 25 ? 81 : 1); col <= sc.columns; ++col) {
+      const ShownCell* cell = CellAt(g, col, row);
+      ASSERT_NE(cell, nullptr) << col << "," << row;
+      EXPECT_EQ(cell->ch, U' ') << "outside the screen at " << col << "," << row;
+    }
+  }
+  tmux.Keys("q");
+  ASSERT_TRUE(tmux.WaitForText("[exit 0 tty same]")) << tmux.Text();
+  EXPECT_EQ(tmux.Tmux("display-message -p '#{alternate_on} #{cursor_flag}'"), "0 1\n")
+      << "left the alternate screen, cursor shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, KitTmuxScreenTest,
+    ::testing::Values(
+        // Light red frame on blue: with red and blue the wrong way round it is light blue on red.
+        ScreenCase{"tmux_256", "tmux-256color", "C.UTF-8", 80, 25, true, {0x1C, 0x1E, 0x4B, 0x09}},
+        ScreenCase{
+            "screen_8_colours", "screen", "C.UTF-8", 80, 25, false, {0x1C, 0x1E, 0x4B, 0x09}},
+        ScreenCase{"c_locale", "tmux-256color", "C", 80, 25, true, {0x2E, 0x6F, 0x5A, 0x0C}},
+        ScreenCase{"larger_terminal",
+                   "tmux-256color",
+                   "C.UTF-8",
+                   100,
+                   30,
+                   true,
+                   {0x34, 0x3F, 0x71, 0x71}}),
+    [](const ::testing::TestParamInfo<ScreenCase>& param) { return param.param.name; });
+
+TEST(KitTmuxTest, DecodesKeysAndClicks) {
+  SKIP_WITHOUT_TMUX();
+  TmuxSession tmux(80, 25, PaneCommand({}));
+  ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
+  struct Row {
+    std::string send, name;
+  } rows[] = {
+      {"F1", "F1"},
+      {"F2", "F2"},
+      {"F3", "F3"},
+      {"F4", "F4"},
+      {"F5", "F5"},
+      {"F6", "F6"},
+      {"F7", "F7"},
+      {"F8", "F8"},
+      {"F9", "F9"},
+      {"F10", "F10"},
+      {"Up", "Up"},
+      {"Down", "Down"},
+      {"Left", "Left"},
+      {"Right", "Right"},
+      {"Home", "Home"},
+      {"End", "End"},
+      {"PPage", "PgUp"},
+      {"NPage", "PgDn"},
+      {"IC", "Insert"},
+      {"DC", "Delete"},
+      {"Enter", "Enter"},
+      {"Tab", "Tab"},
+      {"BTab", "Shift-Tab"},
+      {"Space", "Space"},
+      {"BSpace", "Backspace"},
+      {"C-c", "Ctrl-C"},
+      {"C-z", "Ctrl-Z"},
+      {"x", "Char x"},
+      // Typed non-ASCII comes back as its code page 437 byte; the euro sign has none.
+      {"-l " + ShellQuote("\u20ac\u00e4"), "Char 0x84"},
+      // X10 mouse reports: a right press at 20,8, its release (no event); then a left press
+      // and release at 10,7 in one piece, as a fast click over a slow link arrives.
+      {"-H 1b 5b 4d 22 34 28", "Right click at 20,8"},
+      {"-H 1b 5b 4d 23 34 28", "Right click at 20,8"},
+      {"-H 1b 5b 4d 20 2a 27 1b 5b 4d 23 2a 27", "Left click at 10,7"},
+      {"-H 1b 5b 4d 22 2a 28 1b 5b 4d 23 2a 28", "Right click at 10,8"},
+  };
+  for (const Row& r : rows) {
+    tmux.Keys(r.send);
+    EXPECT_TRUE(tmux.WaitFor([&] { return tmux.Row(25) == " Last key: " + r.name; }))
+        << "sent " << r.send << ", status line: '" << tmux.Row(25) << "'";
+  }
+  // The typed character is drawn back as its glyph.
+  const ShownCell* typed = CellAt(tmux.Cells(), kSampleColumn, 9);
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(typed->ch, U'\u00e4');
+}
+
+TEST(KitTmuxTest, CtrlZIsAKeyUnderTermLinux) {
+  SKIP_WITHOUT_TMUX();
+  ShowcaseRun run;
+  run.term = "linux";
+  TmuxSession tmux(80, 25, PaneCommand(run));
+  ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
+  tmux.Keys("C-z");
+  EXPECT_TRUE(tmux.WaitForText("Last key: Ctrl-Z")) << tmux.Text();
+  tmux.Keys("C-c");
+  EXPECT_TRUE(tmux.WaitForText("Last key: Ctrl-C")) << tmux.Text();
+}
+
+TEST(KitTmuxTest, EscapeIsInstantAndASplitFunctionKeyStillJoins) {
+  SKIP_WITHOUT_TMUX();
+  TmuxSession tmux(80, 25, PaneCommand({}));
+  ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
+  // F5 as ESC, a pause well inside the escape delay, then the rest (as over a slow ssh link).
+  tmux.Tmux("send-keys -H 1b \\; run-shell 'sleep 0.005' \\; send-keys -l '[15~'");
+  EXPECT_TRUE(tmux.WaitForText("Last key: F5")) << tmux.Text();
+  // The same pieces far apart are an Escape: the showcase quits, which shows the pause above
+  // really split the key.
+  const auto start = Clock::now();
+  tmux.Tmux("send-keys -H 1b \\; run-shell 'sleep 0.3' \\; send-keys -l '[15~'");
+  ASSERT_TRUE(tmux.WaitForText("[exit 0 tty same]")) << tmux.Text();
+  // The escape delay of curses is a second by default; ours keeps Escape instant.
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  EXPECT_LT(waited.count(), 300 + 600) << "Escape took " << waited.count() << " ms";
+}
+
+TEST(KitTmuxTest, EscapeAloneQuitsAtOnce) {
+  SKIP_WITHOUT_TMUX();
+  TmuxSession tmux(80, 25, PaneCommand({}));
+  ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
+  const auto start = Clock::now();
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitForText("[exit 0 tty same]")) << tmux.Text();
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  EXPECT_LT(waited.count(), 600) << "Escape took " << waited.count() << " ms";
+}
+
+TEST(KitTmuxTest, TooSmallTerminalGetsAMessage) {
+  SKIP_WITHOUT_TMUX();
+  TmuxSession tmux(60, 20, PaneCommand({}));
+  ASSERT_TRUE(tmux.WaitForText("[exit 1 tty same]")) << tmux.Text();
+  const std::string text = tmux.Tmux("capture-pane -p -J");
+  EXPECT_NE(text.find("This terminal is 60x20; the screen needs at least 80 columns and 25"),
+            std::string::npos)
+      << text;
+}
+
+TEST(KitTmuxTest, ShrinkingShowsAMessageAndGrowingRedraws) {
+  SKIP_WITHOUT_TMUX();
+  const ShowcaseColours colours{0x1C, 0x1E, 0x4B, 0x09};
+  TmuxSession tmux(80, 25, PaneCommand({"tmux-256color", "C.UTF-8", "", colours.Args()}));
+  ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
+  tmux.Tmux("resize-window -x 70 -y 20");
+  ASSERT_TRUE(tmux.WaitForText("This terminal is 70x20")) << tmux.Text();
+  tmux.Keys("F3");  // dropped while the screen cannot be shown
+  tmux.Tmux("resize-window -x 80 -y 25");
+  ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
+  ExpectShowcaseScreen(tmux.Cells(), colours, true);
+}
+
+TEST(KitTmuxTest, EditorRunHandsOverTheTerminalAndTheScreenComesBack) {
+  SKIP_WITHOUT_TMUX();
+  const ShowcaseColours colours{0x1C, 0x1E, 0x4B, 0x09};
+  ShowcaseRun run{"tmux-256color", "C.UTF-8", "printf 'EDITOR SCREEN\\n'; stty -a; read answer",
+                  colours.Args()};
+  TmuxSession tmux(80, 25, PaneCommand(run));
+  ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
+  tmux.Keys("E");
+  ASSERT_TRUE(tmux.WaitForText("EDITOR SCREEN")) << tmux.Text();
+  // The editor gets a normal terminal: the normal screen, line editing and echo.
+  const std::string during = tmux.Text();
+  EXPECT_EQ(during.find("\u2593"), std::string::npos) << "the backdrop is still shown";
+  EXPECT_NE(during.find(" icanon"), std::string::npos) << during;
+  EXPECT_NE(during.find(" echo "), std::string::npos) << during;
+  EXPECT_EQ(tmux.Tmux("display-message -p '#{alternate_on}'"), "0\n");
+  tmux.Keys("Enter");
+  ASSERT_TRUE(tmux.WaitForText("Editor exit 0")) << tmux.Text();
+  ExpectShowcaseScreen(tmux.Cells(), colours, true);
+  // Keys are decoded again, and the end still restores the terminal.
+  tmux.Keys("F2");
+  EXPECT_TRUE(tmux.WaitForText("Last key: F2")) << tmux.Text();
+  tmux.Keys("q");
+  EXPECT_TRUE(tmux.WaitForText("[exit 0 tty same]")) << tmux.Text();
+}
+
+TEST(KitTmuxTest, SignalsRestoreTheTerminal) {
+  SKIP_WITHOUT_TMUX();
+  const struct {
+    int sig;
+    const char* name;
+  } rows[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+  for (const auto& r : rows) {
+    TmuxSession tmux(80, 25, PaneCommand({}));
+    ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
+    const pid_t pid = tmux.ShowcasePid();
+    ASSERT_GT(pid, 1) << r.name;
+    ASSERT_EQ(kill(pid, r.sig), 0) << r.name;
+    // The process still dies of the signal, and the shell finds its terminal as it was.
+    EXPECT_TRUE(tmux.WaitForText("[exit " + std::to_string(128 + r.sig) + " tty same]"))
+        << r.name << ": " << tmux.Text();
+    EXPECT_EQ(tmux.Tmux("display-message -p '#{alternate_on} #{cursor_flag}'"), "0 1\n") << r.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,357 @@
+#include "textui/ncurses_terminal.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+// ncursesw needs the wide-character declarations.
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+
+#include "platform/cp437.h"
+#include "textui/terminal_guard.h"
+
+namespace textui {
+namespace {
+
+bool g_open = false;
+SCREEN* g_screen = nullptr;
+std::array<attr_t, 256> g_attrs{};
+std::array<short, 256> g_pairs{};
+
+// The escape delay that keeps Escape instant yet still joins a function key that arrives in
+// two pieces over ssh.
+constexpr int kEscapeDelayMs = 25;
+
+bool CodesetIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// Without a UTF-8 character type ncursesw blanks every glyph outside ASCII. Only the
+// character type changes: numbers and messages keep the user's locale.
+void ChooseCharacterType() {
+  std::setlocale(LC_CTYPE, "");
+  if (CodesetIsUtf8()) return;
+  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+    if (std::setlocale(LC_CTYPE, name) != nullptr && CodesetIsUtf8()) return;
+  }
+}
+
+void AppendCapability(std::string& out, const char* name) {
+  char* text = tigetstr(name);
+  if (text != nullptr && text != reinterpret_cast<char*>(-1)) out += text;
+}
+
+// What puts the terminal back when curses cannot (a signal, a crash).
+std::string RestoreText() {
+  std::string out;
+  AppendCapability(out, "sgr0");
+  AppendCapability(out, "cnorm");
+  AppendCapability(out, "rmkx");
+  char* mouse = tigetstr("kmous");
+  if (mouse != nullptr && mouse != reinterpret_cast<char*>(-1) && *mouse != '\0') {
+    out += "\033[?1000l\033[?1002l\033[?1006l";
+  }
+  AppendCapability(out, "rmcup");
+  return out;
+}
+
+void SetUpColours(ColourMode mode) {
+  if (mode != ColourMode::monochrome) {
+    // Pair 0 is light grey on black, whatever the terminal's own default is.
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  }
+  for (unsigned a = 0; a < 256; ++a) {
+    const TerminalStyle s = StyleForAttribute(static_cast<std::uint8_t>(a), mode);
+    if (s.pair > 0) {
+      init_pair(static_cast<short>(s.pair), static_cast<short>(s.foreground),
+                static_cast<short>(s.background));
+    }
+    attr_t attrs = A_NORMAL;
+    if (s.bold) attrs |= A_BOLD;
+    if (s.blink) attrs |= A_BLINK;
+    if (s.reverse) attrs |= A_REVERSE;
+    g_attrs[a] = attrs;
+    g_pairs[a] = static_cast<short>(s.pair);
+  }
+}
+
+// A named key from curses, or -1 when it is none of ours.
+int NamedKey(wint_t key) {
+  if (key >= static_cast<wint_t>(KEY_F(1)) && key <= static_cast<wint_t>(KEY_F(10))) {
+    return key::F(static_cast<int>(key) - KEY_F0);
+  }
+  switch (key) {
+    case KEY_UP:
+      return key::kUp;
+    case KEY_DOWN:
+      return key::kDown;
+    case KEY_LEFT:
+      return key::kLeft;
+    case KEY_RIGHT:
+      return key::kRight;
+    case KEY_HOME:
+    case KEY_FIND:
+    case KEY_A1:
+      return key::kHome;
+    case KEY_END:
+    case KEY_SELECT:
+    case KEY_C1:
+      return key::kEnd;
+    case KEY_PPAGE:
+    case KEY_A3:
+      return key::kPgUp;
+    case KEY_NPAGE:
+    case KEY_C3:
+      return key::kPgDn;
+    case KEY_IC:
+      return key::kInsert;
+    case KEY_DC:
+      return key::kDelete;
+    case KEY_BTAB:
+      return key::kShiftTab;
+    case KEY_ENTER:
+      return key::kEnter;
+    case KEY_BACKSPACE:
+      return key::kBackspace;
+    case KEY_SUSPEND:
+      // TERM=linux describes Ctrl-Z as the suspend key; it is still just Ctrl-Z to us.
+      return 0x1A;
+    default:
+      return -1;
+  }
+}
+
+// A typed character as a key code, or -1 when it has no code page 437 form.
+int CharacterKey(wint_t ch) {
+  switch (ch) {
+    case '\r':
+    case '\n':
+      return key::kEnter;
+    case '\t':
+      return key::kTab;
+    case 0x1B:
+      return key::kEscape;
+    case 0x08:
+    case 0x7F:
+      return key::kBackspace;
+    case 0x03:
+      return key::kCtrlC;
+    default:
+      break;
+  }
+  if (ch < 0x20) return static_cast<int>(ch);
+  const auto code = platform::Cp437FromUnicode(static_cast<char32_t>(ch));
+  return code ? static_cast<int>(*code) : -1;
+}
+
+}  // namespace
+
+std::string TooSmallMessage(int columns, int rows) {
+  return "This terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
+         "; the screen needs at least " + std::to_string(kColumns) + " columns and " +
+         std::to_string(kRows) + " rows.";
+}
+
+std::unique_ptr<NcursesTerminal> NcursesTerminal::Open(std::string& error) {
+  if (g_open) {
+    error = "The terminal is already in use.";
+    return nullptr;
+  }
+  std::unique_ptr<NcursesTerminal> terminal(new NcursesTerminal());
+  if (!terminal->Start(error)) return nullptr;
+  return terminal;
+}
+
+bool NcursesTerminal::Start(std::string& error) {
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+    error = "The screen needs a terminal on standard input and output.";
+    return false;
+  }
+  ChooseCharacterType();
+  // Saved before curses changes a single mode; the text comes once the terminal is known.
+  ArmTerminalGuard(STDOUT_FILENO, "");
+  g_screen = newterm(nullptr, stdout, stdin);
+  if (g_screen == nullptr) {
+    RestoreTerminalNow();
+    DisarmTerminalGuard();
+    const char* term = std::getenv("TERM");
+    error = std::string("The terminal type '") + (term != nullptr ? term : "") +
+            "' is unknown or cannot show a screen.";
+    return false;
+  }
+  set_term(g_screen);
+  SetTerminalGuardRestoreText(RestoreText());
+  if (COLS < kColumns || LINES < kRows) {
+    error = TooSmallMessage(COLS, LINES);
+    endwin();
+    delscreen(g_screen);
+    g_screen = nullptr;
+    DisarmTerminalGuard();
+    return false;
+  }
+  g_open = true;
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  set_escdelay(kEscapeDelayMs);
+  // Press and release both, or many terminals report nothing; no click timing, no delay.
+  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED, nullptr);
+  mouseinterval(0);
+  curs_set(0);
+  // COLORS and COLOR_PAIRS are known only once colour has started.
+  if (has_colors() && start_color() == OK) mode_ = ChooseColourMode({COLORS, COLOR_PAIRS});
+  SetUpColours(mode_);
+  bkgdset(' ' | COLOR_PAIR(0));
+  erase();
+  Draw();
+  return true;
+}
+
+NcursesTerminal::~NcursesTerminal() {
+  if (g_screen == nullptr) return;
+  if (!suspended_) endwin();
+  delscreen(g_screen);
+  g_screen = nullptr;
+  g_open = false;
+  // endwin gave back the modes; the guard's copy puts back anything curses left.
+  RestoreTerminalNow();
+  DisarmTerminalGuard();
+}
+
+void NcursesTerminal::Draw() {
+  if (too_small_) {
+    erase();
+    const std::string text = TooSmallMessage(COLS, LINES) + " Please enlarge the window.";
+    mvaddnstr(0, 0, text.c_str(), static_cast<int>(text.size()));
+    curs_set(0);
+    refresh();
+    return;
+  }
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell cell = last_.At(column, row);
+      char32_t glyph = platform::Cp437Glyph(cell.ch);
+      // A raw control character would move the terminal's cursor or worse.
+      if (glyph < 0x20 || glyph == 0x7F) glyph = ' ';
+      const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
+      cchar_t cc{};
+      setcchar(&cc, text, g_attrs[cell.attr], g_pairs[cell.attr], nullptr);
+      mvadd_wch(row - 1, column - 1, &cc);
+    }
+  }
+  if (last_.cursor_visible()) {
+    move(last_.cursor_row() - 1, last_.cursor_column() - 1);
+    curs_set(1);
+  } else {
+    curs_set(0);
+  }
+  refresh();
+}
+
+void NcursesTerminal::Present(const Screen& screen) {
+  last_ = screen;
+  if (!suspended_) Draw();
+}
+
+void NcursesTerminal::HandleResize() {
+  too_small_ = COLS < kColumns || LINES < kRows;
+  clearok(curscr, TRUE);
+  erase();
+  Draw();
+}
+
+Event NcursesTerminal::NextEvent() {
+  for (;;) {
+    if (ended_) return Event{Event::Kind::end_of_input, 0, MouseButton::left, 0, 0};
+    wint_t ch = 0;
+    errno = 0;
+    const int got = get_wch(&ch);
+    if (got == ERR) {
+      if (errno == EINTR) continue;
+      ended_ = true;  // hang-up or end of input
+      continue;
+    }
+    int code = -1;
+    if (got == KEY_CODE_YES) {
+      if (ch == KEY_RESIZE) {
+        HandleResize();
+        continue;
+      }
+      if (ch == KEY_MOUSE) {
+        MEVENT mouse{};
+        if (getmouse(&mouse) != OK || too_small_) continue;
+        const auto click = MouseClick(mouse.bstate);
+        if (!click || mouse.x >= kColumns || mouse.y >= kRows) continue;
+        return Event::Click(*click, mouse.x + 1, mouse.y + 1);
+      }
+      code = NamedKey(ch);
+    } else {
+      code = CharacterKey(ch);
+    }
+    if (code < 0 || too_small_) continue;
+    return Event::Key(code);
+  }
+}
+
+// A click is reported at the press. A press and release that arrive in one read come as
+// the release alone, so a release without its press is a click too.
+std::optional<MouseButton> NcursesTerminal::MouseClick(unsigned long state) {
+  struct Button {
+    MouseButton button;
+    mmask_t pressed, released, clicked;
+    bool& down;
+  } buttons[] = {
+      {MouseButton::left, BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON1_CLICKED, left_down_},
+      {MouseButton::right, BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED, right_down_},
+  };
+  for (Button& b : buttons) {
+    if ((state & (b.pressed | b.clicked)) != 0) {
+      b.down = (state & b.pressed) != 0;
+      return b.button;
+    }
+    if ((state & b.released) != 0) {
+      const bool was_down = b.down;
+      b.down = false;
+      if (!was_down) return b.button;
+    }
+  }
+  return std::nullopt;
+}
+
+void NcursesTerminal::Beep() {
+  beep();
+}
+
+void NcursesTerminal::Suspend() {
+  if (suspended_) return;
+  def_prog_mode();
+  endwin();
+  std::fflush(stdout);
+  suspended_ = true;
+}
+
+void NcursesTerminal::Resume() {
+  if (!suspended_) return;
+  suspended_ = false;
+  reset_prog_mode();
+  refresh();
+  // The child may have left anything on the screen, and the size may have changed.
+  HandleResize();
+}
+
+}  // namespace textui

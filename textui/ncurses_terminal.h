@@ -1,0 +1,58 @@
+// The real terminal, through ncursesw: the 80x25 cell screen at the terminal's top left, code
+// page 437 as Unicode glyphs, DOS colours through the colour map, keys and mouse clicks as
+// Events. The only part of the program that talks to curses.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "textui/colour_map.h"
+#include "textui/terminal.h"
+
+namespace textui {
+
+class NcursesTerminal : public Terminal {
+ public:
+  // Takes over the process's terminal (standard input and output). On failure returns null and
+  // says why in `error`: no terminal, an unknown terminal type, one smaller than 80x25, or a
+  // terminal already open. The terminal is put back when the object goes, and by the terminal
+  // guard on exit(), fatal signals and crashes.
+  static std::unique_ptr<NcursesTerminal> Open(std::string& error);
+  ~NcursesTerminal() override;
+  NcursesTerminal(const NcursesTerminal&) = delete;
+  NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+
+  void Present(const Screen& screen) override;
+  // Keys arrive as key:: codes or code page 437 bytes; other control bytes (Ctrl-A..Ctrl-Z
+  // but Ctrl-C, Tab, Enter, Backspace, Escape) as their byte values, Ctrl-Z included; typed
+  // characters without a code page 437 form are dropped. A resize redraws and waits on; while
+  // the terminal is smaller than 80x25 it shows a message and drops what is typed.
+  Event NextEvent() override;
+  void Beep() override;
+  // Suspend hands the terminal back in its normal modes for a child process (the editor);
+  // Resume takes it again and redraws the whole screen as last presented.
+  void Suspend() override;
+  void Resume() override;
+
+  ColourMode colour_mode() const { return mode_; }
+
+ private:
+  NcursesTerminal() = default;
+  bool Start(std::string& error);
+  void Draw();
+  void HandleResize();
+  std::optional<MouseButton> MouseClick(unsigned long state);
+
+  ColourMode mode_ = ColourMode::monochrome;
+  Screen last_;
+  bool too_small_ = false;
+  bool suspended_ = false;
+  bool ended_ = false;
+  bool left_down_ = false, right_down_ = false;
+};
+
+// The message shown on a terminal too small for the screen.
+std::string TooSmallMessage(int columns, int rows);
+
+}  // namespace textui
