@@ -1,0 +1,191 @@
+#include "nodelist/gc_updates.h"
+
+#include <vector>
+
+#include "nodelist/bbs_list.h"
+#include "packet/node_record.h"
+#include "platform/file_search.h"
+#include "platform/files.h"
+
+namespace nodelist {
+namespace {
+
+commands::YesNoQuestion Question(std::string text, int column, int row, std::uint8_t frame,
+                                 std::uint8_t colour) {
+  return commands::YesNoQuestion{std::move(text), column, row, frame, colour};
+}
+
+commands::YesNoQuestion Centred(std::string text, int row, std::uint8_t frame,
+                                std::uint8_t colour) {
+  int column = commands::CentredColumn(text);
+  return Question(std::move(text), column, row, frame, colour);
+}
+
+void ReportError(platform::OutputPort& status, const std::string& error) {
+  status.Printf("\r\n!! ERROR:  %s !!\r\n", error.c_str());
+}
+
+bool NetFilePresent(const std::string& dir, const std::string& name) {
+  return platform::OrdinaryFileExists(dir + name);
+}
+
+// Renames a received file over its new name; the old one stays whole until the rename.
+void RenameOver(platform::OutputPort& status, const std::string& dir, const std::string& from,
+                const std::string& to) {
+  std::string error;
+  if (platform::RenameFile(dir + from, dir + to, error)) {
+    status.Write("Done!");
+  } else {
+    ReportError(status, error);
+  }
+}
+
+void DeleteIfPresent(platform::OutputPort& status, const std::string& dir,
+                     const std::string& name) {
+  if (!NetFilePresent(dir, name)) return;
+  std::string error;
+  if (!platform::DeleteFile(dir + name, error)) ReportError(status, error);
+}
+
+bool UpdateWaiting(const std::string& dir, std::uint16_t g) {
+  return NetFilePresent(dir, BbsListName(g + GcUpdateOffset)) ||
+         NetFilePresent(dir, ConnectName(g + GcUpdateOffset));
+}
+
+}  // namespace
+
+std::string ActivityIndicator::Next() {
+  static constexpr char kSteps[] = {'/', '\xC4', '\\', '\xB3', '/'};
+  std::string out{kSteps[step_], '\b'};
+  step_ = (step_ + 1) % 5;
+  return out;
+}
+
+void DeleteSystem(const NodeListPorts& ports, std::uint16_t node) {
+  platform::OutputPort& status = ports.status;
+  const settings::NetSettings& net = ports.settings.net;
+  const unsigned number = node;
+  status.Printf("\r\n  Searching for system @%u...", number);
+  std::vector<packet::NodeRecord> nodes;
+  std::string error;
+  if (!packet::ReadNodeDirectory(net.network_dir, nodes, error)) {
+    ReportError(status, error);
+    return;
+  }
+  const packet::NodeRecord* found = nullptr;
+  for (const packet::NodeRecord& r : nodes) {
+    if (r.node_number == node) {
+      found = &r;
+      break;
+    }
+  }
+  if (found == nullptr) {
+    status.Printf("Can't delete @%u, it doesn't exist!\r\n", number);
+    return;
+  }
+  status.Write("Found it!\n");
+  std::string question = "Delete '" + found->name + "' @" + std::to_string(number) + "." +
+                         net.network_name + " (Y/N)?";
+  if (!ports.user.AskYesNo(Centred(question, 11, 0x2F, 0x28))) {
+    status.Write("\r\n  Aborted!");
+    return;
+  }
+  status.Write("\r\n  Writing Update...");
+  if (!AppendPendingUpdate(net.network_dir, found->group, DeletionLine(node), error)) {
+    ReportError(status, error);
+    return;
+  }
+  status.Write("Done!\r\n");
+  if (ports.user.AskYesNo(
+          Question("Do you want to edit the connect files now? (y/n)", 15, 11, 0x78, 0x74))) {
+    ports.user.EditFile("CONNECT.*", 32, 2);
+  }
+}
+
+bool ValidateGcUpdates(const NodeListPorts& ports) {
+  platform::OutputPort& status = ports.status;
+  const std::string& dir = ports.settings.net.network_dir;
+  status.Write("\r\n  Checking for updates from your GC's ");
+  bool waiting = false;
+  std::vector<std::uint16_t> groups;
+  if (ReadGroupList(dir, groups)) {
+    ActivityIndicator spinner;
+    for (std::uint16_t g : groups) {
+      status.Write(spinner.Next());
+      if (g == 0) continue;
+      const std::string received_list = BbsListName(g + GcUpdateOffset);
+      const std::string received_connect = ConnectName(g + GcUpdateOffset);
+      if (!UpdateWaiting(dir, g)) continue;
+      waiting = true;
+      if (ports.user.AskYesNo(
+              Centred("There's an update from GC-" + std::to_string(g) + ", validate it now (Y/N)?",
+                      11, 0x78, 0x74))) {
+        ports.user.EditFile(received_list, 0, 0);
+        ports.user.EditFile(received_connect, 0, 0);
+        if (ports.user.AskYesNo(Question("Is this update ok (Y/N)?", 28, 11, 0x2F, 0x2B))) {
+          if (NetFilePresent(dir, received_list)) {
+            status.Printf("\r\n\n  Renaming %s to BBSLIST.%d...", received_list.c_str(),
+                          g + PendingUpdateOffset);
+            RenameOver(status, dir, received_list, BbsListName(g + PendingUpdateOffset));
+          }
+          if (NetFilePresent(dir, received_connect)) {
+            status.Printf("\r\n  Renaming CONNECT.%d to CONNECT.%d...", g + GcUpdateOffset,
+                          static_cast<int>(g));
+            RenameOver(status, dir, received_connect, ConnectName(g));
+          }
+          status.Write("\r\n\n  Checking for updates from your GC's  ");
+          waiting = false;
+        } else if (ports.user.AskYesNo(Question("Delete The files (Y/N)?", 28, 11, 0x2F, 0x2B))) {
+          waiting = false;
+          DeleteIfPresent(status, dir, received_list);
+          DeleteIfPresent(status, dir, received_connect);
+        }
+      }
+      status.Write("\b");
+    }
+  }
+  // A declined group, or a rename or delete that failed, leaves its update waiting.
+  if (ReadGroupList(dir, groups)) {
+    for (std::uint16_t g : groups) {
+      if (g != 0 && UpdateWaiting(dir, g)) {
+        waiting = true;
+        break;
+      }
+    }
+  }
+  status.Write("\b...Done!");
+  return waiting;
+}
+
+void TransmitPendingUpdates(const NodeListPorts& ports, const FileSender& send_file, bool ask) {
+  platform::OutputPort& status = ports.status;
+  const std::string& dir = ports.settings.net.network_dir;
+  status.Write("\r\n  Checking for pending updates ");
+  std::vector<std::uint16_t> groups;
+  if (ReadGroupList(dir, groups)) {
+    ActivityIndicator spinner;
+    for (std::uint16_t g : groups) {
+      status.Write(spinner.Next());
+      if (g == 0) continue;
+      const std::string pending = BbsListName(g + PendingUpdateOffset);
+      if (!NetFilePresent(dir, pending)) continue;
+      if (!ask || ports.user.AskYesNo(Centred("There are updates for Group " + std::to_string(g) +
+                                                  " pending transmission, transmit now (Y/N)?",
+                                              11, 0x78, 0x74))) {
+        if (send_file && send_file(pending)) {
+          std::string error;
+          if (!platform::DeleteFile(dir + pending, error)) ReportError(status, error);
+        } else {
+          status.Printf("\r\n!! ERROR:  %s was not sent, it stays for the next transmission !!\r\n",
+                        pending.c_str());
+        }
+        if (send_file) send_file(ConnectName(g));
+        status.Write("\r\n  Checking for pending updates  ");
+      }
+      status.Write("\b");
+    }
+  }
+  status.Write("\b...Done!");
+}
+
+}  // namespace nodelist

@@ -1,0 +1,34 @@
+// Deleting a system, taking in the group coordinators' updates and sending the pending ones.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "nodelist/node_list_ports.h"
+
+namespace nodelist {
+
+// The five-step spinner shown once per group line: "/", 196, "\", 179, "/", each followed by a
+// backspace so they overwrite each other. Every run starts again at the first step.
+class ActivityIndicator {
+ public:
+  std::string Next();
+
+ private:
+  int step_ = 0;
+};
+
+// Appends the node's deletion line to its group's pending update, after confirmation.
+void DeleteSystem(const NodeListPorts& ports, std::uint16_t node);
+
+// Offers each listed group's received update for checking in the editor, then accepts it
+// (renamed over the pending update and the connect list) or deletes it. True when, afterwards,
+// some listed group still has an update waiting.
+bool ValidateGcUpdates(const NodeListPorts& ports);
+
+// Sends each listed group's pending update and its connect list to every node, asking per group
+// when `ask` is set. A pending update is deleted only once it was sent; one that could not be
+// sent stays for a later run, and the coordinator is told.
+void TransmitPendingUpdates(const NodeListPorts& ports, const FileSender& send_file, bool ask);
+
+}  // namespace nodelist

@@ -1,0 +1,291 @@
+#include "nodelist/gc_updates.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "nodelist/bbs_list.h"
+#include "nodelist/tests/scripted_user.h"
+#include "nodelist/tests/test_tree.h"
+
+namespace nodelist {
+namespace {
+
+using testing::Dos;
+using testing::EditCall;
+using testing::ScriptedUser;
+using testing::TestTree;
+
+const std::string kSpinner[] = {"/\b", "\xC4\b", "\\\b", "\xB3\b", "/\b"};
+
+struct Fixture {
+  TestTree tree;
+  settings::SettingsInForce settings;
+  platform::BufferPort status;
+  Fixture() {
+    settings.net.network_dir = tree.dir();
+    settings.net.network_name = "TESTNET";
+  }
+  NodeListPorts Ports(ScriptedUser& user) { return {status, user, settings}; }
+};
+
+TEST(ActivityIndicatorTest, FiveStepsThenAgain) {
+  ActivityIndicator spinner;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& step : kSpinner) EXPECT_EQ(spinner.Next(), step);
+  }
+}
+
+TEST(DeleteSystemTest, ConfirmedDeletionAppendsTheLineAndOffersConnectFiles) {
+  Fixture f;
+  f.tree.WriteNodes({{7, "", "Seven", 2, 9600, 0}, {42, "", "Answer BBS", 1, 9600, 0}});
+  f.tree.Write("BBSLIST.513", Dos("@5    earlier\n"));
+  ScriptedUser user({true, true});
+  DeleteSystem(f.Ports(user), 42);
+
+  EXPECT_EQ(f.tree.Read("BBSLIST.513"), Dos("@5    earlier\n@42      .\n"));
+  EXPECT_EQ(f.status.text,
+            "\r\n  Searching for system @42...Found it!\n\r\n  Writing Update...Done!\r\n");
+  ASSERT_EQ(user.asked.size(), 2u);
+  const std::string q = "Delete 'Answer BBS' @42.TESTNET (Y/N)?";
+  EXPECT_EQ(user.asked[0].question, q);
+  EXPECT_EQ(user.asked[0].column, (79 - static_cast<int>(q.size())) / 2);
+  EXPECT_EQ(user.asked[0].row, 11);
+  EXPECT_EQ(user.asked[0].frame_attr, 0x2F);
+  EXPECT_EQ(user.asked[0].text_attr, 0x28);
+  EXPECT_EQ(user.asked[1].question, "Do you want to edit the connect files now? (y/n)");
+  EXPECT_EQ(user.asked[1].column, 15);
+  EXPECT_EQ(user.asked[1].row, 11);
+  EXPECT_EQ(user.asked[1].frame_attr, 0x78);
+  EXPECT_EQ(user.asked[1].text_attr, 0x74);
+  EXPECT_EQ(user.edits, (std::vector<EditCall>{{"CONNECT.*", 32, 2}}));
+}
+
+TEST(DeleteSystemTest, RefusalsWriteNothing) {
+  {
+    Fixture f;
+    f.tree.WriteNodes({{42, "", "Answer BBS", 1, 9600, 0}});
+    ScriptedUser user({false});
+    DeleteSystem(f.Ports(user), 42);
+    EXPECT_EQ(f.status.text, "\r\n  Searching for system @42...Found it!\n\r\n  Aborted!");
+    EXPECT_FALSE(f.tree.Exists("BBSLIST.513"));
+  }
+  {
+    Fixture f;
+    f.tree.WriteNodes({{420, "", "Other", 1, 9600, 0}});
+    ScriptedUser user;
+    DeleteSystem(f.Ports(user), 42);
+    EXPECT_EQ(f.status.text,
+              "\r\n  Searching for system @42...Can't delete @42, it doesn't exist!\r\n");
+    EXPECT_FALSE(f.tree.Exists("BBSLIST.513"));
+  }
+  {
+    Fixture f;  // no BBSDATA.NET at all
+    ScriptedUser user;
+    DeleteSystem(f.Ports(user), 42);
+    EXPECT_NE(f.status.text.find("!! ERROR:  "), std::string::npos) << f.status.text;
+    EXPECT_NE(f.status.text.find("BBSDATA.NET"), std::string::npos) << f.status.text;
+    EXPECT_TRUE(user.asked.empty());
+    EXPECT_EQ(f.tree.Snapshot().size(), 0u);
+  }
+}
+
+TEST(ValidateGcUpdatesTest, AcceptedConnectUpdateReplacesTheConnectListOnly) {
+  Fixture f;
+  f.tree.Write("BBSLIST.0", Dos("groups\n:A\n1 East\n2 West\n"));
+  f.tree.Write("CONNECT.258", "new connect");
+  f.tree.Write("CONNECT.2", "old connect");
+  f.tree.Write("BBSLIST.514", "pending of 2");
+  ScriptedUser user({true, true});
+  EXPECT_FALSE(ValidateGcUpdates(f.Ports(user)));
+
+  EXPECT_EQ(user.questions(),
+            (std::vector<std::string>{"There's an update from GC-2, validate it now (Y/N)?",
+                                      "Is this update ok (Y/N)?"}));
+  EXPECT_EQ(user.asked[0].row, 11);
+  EXPECT_EQ(user.asked[0].column, (79 - 51) / 2);
+  EXPECT_EQ(user.asked[0].frame_attr, 0x78);
+  EXPECT_EQ(user.asked[1].column, 28);
+  EXPECT_EQ(user.asked[1].text_attr, 0x2B);
+  EXPECT_EQ(user.edits, (std::vector<EditCall>{{"BBSLIST.258", 0, 0}, {"CONNECT.258", 0, 0}}));
+  EXPECT_EQ(f.tree.Read("CONNECT.2"), "new connect");
+  EXPECT_FALSE(f.tree.Exists("CONNECT.258"));
+  EXPECT_EQ(f.tree.Read("BBSLIST.514"), "pending of 2");
+  EXPECT_EQ(f.status.text, "\r\n  Checking for updates from your GC's " + kSpinner[0] +
+                               kSpinner[1] + "\r\n  Renaming CONNECT.258 to CONNECT.2...Done!" +
+                               "\r\n\n  Checking for updates from your GC's  " + "\b" +
+                               "\b...Done!");
+}
+
+TEST(ValidateGcUpdatesTest, AcceptedListUpdateTakesThePlaceOfThePendingOne) {
+  Fixture f;
+  f.tree.Write("BBSLIST.0", Dos("groups\n:a\n1 East\n"));
+  f.tree.Write("BBSLIST.257", "from the GC");
+  f.tree.Write("BBSLIST.513", "our own pending lines");
+  ScriptedUser user({true, true});
+  EXPECT_FALSE(ValidateGcUpdates(f.Ports(user)));
+  EXPECT_NE(f.status.text.find("\r\n\n  Renaming BBSLIST.257 to BBSLIST.513...Done!"),
+            std::string::npos)
+      << f.status.text;
+  EXPECT_EQ(f.tree.Read("BBSLIST.513"), "from the GC");
+  EXPECT_FALSE(f.tree.Exists("BBSLIST.257"));
+  EXPECT_FALSE(f.tree.Exists("CONNECT.1")) << "no connect update, no connect list made";
+}
+
+TEST(ValidateGcUpdatesTest, DeclineAndDeletePaths) {
+  struct Case {
+    const char* why;
+    std::deque<bool> answers;
+    bool files_stay;
+    bool result;
+  } cases[] = {
+      {"not validated now", {false}, true, true},
+      {"not ok, not deleted", {true, false, false}, true, true},
+      {"not ok, deleted", {true, false, true}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Fixture f;
+    f.tree.Write("BBSLIST.0", Dos("groups\n:A\n3\n"));
+    f.tree.Write("BBSLIST.259", "list");
+    f.tree.Write("CONNECT.259", "connect");
+    ScriptedUser user(c.answers);
+    EXPECT_EQ(ValidateGcUpdates(f.Ports(user)), c.result);
+    EXPECT_EQ(user.unanswered(), 0u);
+    EXPECT_EQ(f.tree.Exists("BBSLIST.259"), c.files_stay);
+    EXPECT_EQ(f.tree.Exists("CONNECT.259"), c.files_stay);
+    EXPECT_FALSE(f.tree.Exists("BBSLIST.515"));
+    EXPECT_FALSE(f.tree.Exists("CONNECT.3"));
+    if (c.answers.size() == 3) {
+      EXPECT_EQ(user.asked[2].question, "Delete The files (Y/N)?");
+    }
+  }
+}
+
+TEST(ValidateGcUpdatesTest, ADeletedUpdateStillLeavesAnotherGroupWaiting) {
+  Fixture f;
+  f.tree.Write("BBSLIST.0", Dos("groups\n:A\n1\n2\n"));
+  f.tree.Write("BBSLIST.257", "one");
+  f.tree.Write("BBSLIST.258", "two");
+  ScriptedUser user({true, false, true, false});
+  EXPECT_TRUE(ValidateGcUpdates(f.Ports(user)));
+  EXPECT_FALSE(f.tree.Exists("BBSLIST.257"));
+  EXPECT_TRUE(f.tree.Exists("BBSLIST.258"));
+}
+
+TEST(ValidateGcUpdatesTest, AFailedRenameIsReportedAndLosesNothing) {
+  Fixture f;
+  f.tree.Write("BBSLIST.0", Dos("groups\n:A\n1\n"));
+  f.tree.Write("BBSLIST.257", "from the GC");
+  std::filesystem::create_directory(f.tree.path("BBSLIST.513"));  // nothing can go there
+  ScriptedUser user({true, true});
+  EXPECT_TRUE(ValidateGcUpdates(f.Ports(user))) << "the update is still waiting";
+  EXPECT_EQ(f.tree.Read("BBSLIST.257"), "from the GC");
+  EXPECT_NE(f.status.text.find("...\r\n!! ERROR:  Couldn't rename"), std::string::npos)
+      << f.status.text;
+  EXPECT_EQ(f.status.text.find("Done!\r\n"), std::string::npos) << f.status.text;
+}
+
+TEST(ValidateGcUpdatesTest, GroupZeroAndUnnumberedLinesOnlyTurnTheSpinner) {
+  Fixture f;
+  f.tree.Write("BBSLIST.0", Dos("groups\n:A\n0 all\nRegion\n\n"));
+  f.tree.Write("BBSLIST.256", "never offered");
+  ScriptedUser user;
+  EXPECT_FALSE(ValidateGcUpdates(f.Ports(user)));
+  EXPECT_EQ(f.status.text, "\r\n  Checking for updates from your GC's " + kSpinner[0] +
+                               kSpinner[1] + kSpinner[2] + "\b...Done!");
+}
+
+TEST(ValidateGcUpdatesTest, NoGroupListFindsNothing) {
+  for (const char* list : {"", "groups\n; no marker\n1\n"}) {
+    Fixture f;
+    if (*list) f.tree.Write("BBSLIST.0", Dos(list));
+    f.tree.Write("BBSLIST.257", "x");
+    ScriptedUser user;
+    EXPECT_FALSE(ValidateGcUpdates(f.Ports(user)));
+    EXPECT_EQ(f.status.text, "\r\n  Checking for updates from your GC's \b...Done!");
+  }
+}
+
+// Records what was sent and whether the file was there at that moment.
+struct FakeSender {
+  std::vector<std::string> sent;
+  std::vector<bool> present;
+  std::function<bool(const std::string&)> result = [](const std::string&) { return true; };
+  const TestTree* tree = nullptr;
+  FileSender Fn() {
+    return [this](const std::string& name) {
+      sent.push_back(name);
+      present.push_back(tree->Exists(name));
+      return result(name);
+    };
+  }
+};
+
+TEST(TransmitPendingUpdatesTest, WithoutAskingSendsAndDeletesThePendingUpdate) {
+  Fixture f;
+  f.tree.Write("BBSLIST.0", Dos("groups\n:A\n3 South\n4 North\n"));
+  f.tree.Write("BBSLIST.515", "pending");
+  f.tree.Write("CONNECT.3", "connect");
+  FakeSender sender;
+  sender.tree = &f.tree;
+  ScriptedUser user;
+  TransmitPendingUpdates(f.Ports(user), sender.Fn(), false);
+  EXPECT_EQ(sender.sent, (std::vector<std::string>{"BBSLIST.515", "CONNECT.3"}));
+  EXPECT_EQ(sender.present, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(f.tree.Exists("BBSLIST.515"));
+  EXPECT_TRUE(user.asked.empty());
+  EXPECT_EQ(f.status.text, "\r\n  Checking for pending updates " + kSpinner[0] +
+                               "\r\n  Checking for pending updates  " + "\b" + kSpinner[1] +
+                               "\b...Done!");
+}
+
+TEST(TransmitPendingUpdatesTest, AskingPerGroup) {
+  for (bool yes : {false, true}) {
+    Fixture f;
+    f.tree.Write("BBSLIST.0", Dos("groups\n:A\n3 South\n"));
+    f.tree.Write("BBSLIST.515", "pending");
+    FakeSender sender;
+    sender.tree = &f.tree;
+    ScriptedUser user({yes});
+    TransmitPendingUpdates(f.Ports(user), sender.Fn(), true);
+    const std::string q = "There are updates for Group 3 pending transmission, transmit now (Y/N)?";
+    ASSERT_EQ(user.questions(), std::vector<std::string>{q});
+    EXPECT_EQ(user.asked[0].column, (79 - static_cast<int>(q.size())) / 2);
+    EXPECT_EQ(user.asked[0].row, 11);
+    EXPECT_EQ(user.asked[0].frame_attr, 0x78);
+    EXPECT_EQ(user.asked[0].text_attr, 0x74);
+    EXPECT_EQ(f.tree.Exists("BBSLIST.515"), !yes);
+    EXPECT_EQ(sender.sent.size(), yes ? 2u : 0u);
+  }
+}
+
+TEST(TransmitPendingUpdatesTest, AnUnsentPendingUpdateStaysAndIsReported) {
+  Fixture f;
+  f.tree.Write("BBSLIST.0", Dos("groups\n:A\n3 South\n"));
+  f.tree.Write("BBSLIST.515", "pending");
+  FakeSender sender;
+  sender.tree = &f.tree;
+  sender.result = [](const std::string& name) { return name != "BBSLIST.515"; };
+  ScriptedUser user;
+  TransmitPendingUpdates(f.Ports(user), sender.Fn(), false);
+  EXPECT_EQ(f.tree.Read("BBSLIST.515"), "pending");
+  EXPECT_NE(f.status.text.find("!! ERROR:  BBSLIST.515 was not sent, it stays for the next "
+                               "transmission !!"),
+            std::string::npos)
+      << f.status.text;
+}
+
+TEST(TransmitPendingUpdatesTest, NothingListedSendsNothing) {
+  Fixture f;
+  f.tree.Write("BBSLIST.515", "pending");
+  FakeSender sender;
+  sender.tree = &f.tree;
+  ScriptedUser user;
+  TransmitPendingUpdates(f.Ports(user), sender.Fn(), true);
+  EXPECT_TRUE(sender.sent.empty());
+  EXPECT_EQ(f.status.text, "\r\n  Checking for pending updates \b...Done!");
+}
+
+}  // namespace
+}  // namespace nodelist
