@@ -1,0 +1,309 @@
+#include "commands/mail.h"
+
+#include <cstdio>
+
+#include "commands/entries.h"
+#include "commands/message_text.h"
+#include "commands/send_support.h"
+#include "packet/fan_out.h"
+#include "packet/update_encryption.h"
+#include "platform/clock.h"
+#include "platform/file_search.h"
+#include "platform/text_file.h"
+
+namespace commands {
+namespace {
+
+constexpr std::uint16_t kMailMainType = 14;
+constexpr std::uint16_t kNetMailMethod = 511;
+constexpr std::uint16_t kGroupMailMethodBase = 256;
+constexpr std::uint16_t kVerificationMainType = 15;
+constexpr std::uint16_t kVerificationMinorType = 99;
+constexpr std::uint16_t kVerificationMethod = 99;
+constexpr std::uint16_t kEmailByNumberMainType = 2;
+constexpr std::uint16_t kEmailByNameMainType = 7;
+constexpr std::uint16_t kPostByNumberMainType = 5;
+constexpr std::uint16_t kPostByNameMainType = 26;
+
+constexpr const char* kMessageFile = "MAIL.TMP";
+constexpr const char* kBodyFile = "MAIL2.TMP";
+constexpr const char* kNoMail = "\n  No Mail Sent!\n";
+constexpr const char* kNoPost = "\n  No message posted!\n";
+
+// The command's work files go on every way out, sent or not.
+class WorkFiles {
+ public:
+  explicit WorkFiles(const std::string& dir) : dir_(dir) {}
+  ~WorkFiles() { Remove(); }
+  WorkFiles(const WorkFiles&) = delete;
+  WorkFiles& operator=(const WorkFiles&) = delete;
+  void Remove() {
+    std::string ignored;
+    if (platform::OrdinaryFileExists(dir_ + kMessageFile)) {
+      platform::DeleteFile(dir_ + kMessageFile, ignored);
+    }
+    if (platform::OrdinaryFileExists(dir_ + kBodyFile)) {
+      platform::DeleteFile(dir_ + kBodyFile, ignored);
+    }
+  }
+
+ private:
+  std::string dir_;
+};
+
+// The editor on MAIL2.TMP, fresh windows, then the whole message text. False (with the
+// command's "nothing sent" line) when there is nothing to send.
+bool ComposeMessage(platform::OutputPort& status, UserPort& user,
+                    const settings::SettingsInForce& s, const std::string& title,
+                    std::uint8_t title_end, const char* nothing_sent, platform::Bytes& text) {
+  user.EditFile(kBodyFile, 0, 0);
+  user.ReopenMainWindows();
+  const std::string& dir = s.net.network_dir;
+  if (!packet::NetFileExists(status, dir, kBodyFile)) {
+    status.Write(nothing_sent);
+    return false;
+  }
+  platform::Bytes body;
+  std::string error;
+  if (!platform::ReadWholeFile(dir + kBodyFile, body, error)) {
+    status.Printf("  !! ERROR:  %s !!\n", error.c_str());
+    status.Write(nothing_sent);
+    return false;
+  }
+  MessageHeading h;
+  h.title = title;
+  h.title_end = title_end;
+  h.sysop_name = s.net.sysop_name;
+  h.node_number = s.net.node_number;
+  h.date_text = platform::CurrentDateText();
+  h.network_name = s.net.network_name;
+  text = MessageText(h, body);
+  return true;
+}
+
+// E-mail and posts travel unencrypted, so the header's 16-bit length is the only limit.
+bool FitsOnePacket(platform::OutputPort& status, std::size_t payload_size,
+                   const char* nothing_sent) {
+  if (payload_size <= packet::kMaxPacketPayload) return true;
+  status.Printf("\n'%s' is too big to send through the network!\n", kMessageFile);
+  status.Write(nothing_sent);
+  return false;
+}
+
+bool FindNodeForEmail(platform::OutputPort& status, const settings::SettingsInForce& s,
+                      std::uint16_t node) {
+  status.Printf("  Searching for system @%u...", unsigned{node});
+  std::vector<packet::NodeRecord> nodes;
+  if (!detail::LoadNodes(status, s, nodes, true)) return false;
+  if (detail::ReportMatches(status, nodes, node) > 0) return true;
+  status.Write("Couldn't find it!\n  Sorry, That Is An Invalid Node Number!!!\n");
+  return false;
+}
+
+// `prefix` and a zero byte before the message when a name addresses it.
+bool SendPlainMessage(platform::OutputPort& status, const settings::SettingsInForce& s,
+                      const packet::PacketAddress& address, const std::string* name_prefix,
+                      const platform::Bytes& text, const char* nothing_sent) {
+  platform::Bytes payload;
+  if (name_prefix != nullptr) {
+    payload.assign(name_prefix->begin(), name_prefix->end());
+    payload.push_back(0);
+  }
+  payload.insert(payload.end(), text.begin(), text.end());
+  if (!FitsOnePacket(status, payload.size(), nothing_sent)) return false;
+  platform::Bytes packet;
+  if (!detail::Assemble(status, address, {}, payload, packet)) return false;
+  return detail::Append(status, s, packet);
+}
+
+bool SendEmail(platform::OutputPort& status, UserPort& user, const settings::SettingsInForce& s,
+               const std::string& title, std::uint16_t user_number, const std::string* user_name,
+               std::uint16_t node) {
+  if (!FindNodeForEmail(status, s, node)) return false;
+  WorkFiles work(s.net.network_dir);
+  platform::Bytes text;
+  if (!ComposeMessage(status, user, s, title, kMailTitleEnd, kNoMail, text)) return false;
+  packet::PacketAddress a =
+      user_name == nullptr ? detail::OwnAddress(s, node, user_number, kEmailByNumberMainType, 0, 0)
+                           : detail::OwnAddress(s, node, 0, kEmailByNameMainType, 0, 0);
+  if (!SendPlainMessage(status, s, a, user_name, text, kNoMail)) return false;
+  if (user_name == nullptr) {
+    status.Printf("\n  Sent Net E-mail to User #%u @%u\n", unsigned{user_number}, unsigned{node});
+  } else {
+    status.Printf("\n  Sent Net E-mail to %s @%u\n", user_name->c_str(), unsigned{node});
+  }
+  return true;
+}
+
+// The sub-type becomes part of a file name of the network directory.
+bool IsSafeSubType(const std::string& sub_type) {
+  for (char c : sub_type) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?') return false;
+  }
+  return true;
+}
+
+// Leading number of a subscriber line, read the way the line was written.
+long LineNode(const std::string& line) {
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+  long v = 0;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9' && v < 1000000) {
+    v = v * 10 + (line[i++] - '0');
+  }
+  return negative ? -v : v;
+}
+
+// Our node into N<sub>.NET when the file exists and lacks it.
+bool EnsureSubscribed(platform::OutputPort& status, const settings::SettingsInForce& s,
+                      const std::string& sub_type) {
+  std::string path = s.net.network_dir + "N" + sub_type + ".NET";
+  if (!platform::OrdinaryFileExists(path)) return true;
+  platform::TextReader reader;
+  if (!reader.Open(path)) {
+    status.Printf("\r\n  Error opening %s!  Aborting!", path.c_str());
+    return false;
+  }
+  std::string line;
+  while (reader.ReadLine(line, 79)) {
+    if (LineNode(line) == s.net.node_number) return true;
+  }
+  reader.Close();
+  std::string addition = std::to_string(s.net.node_number) + "\n";
+  // A last line without its line end would run into ours and name another node.
+  platform::Bytes old;
+  std::string error;
+  if (platform::ReadWholeFile(path, old, error) && !old.empty() && old.back() != '\n') {
+    addition.insert(0, "\n");
+  }
+  if (!platform::AppendText(path, addition, error)) {
+    status.Printf("\r\n  Error opening %s!  Aborting!", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SendMailVerification(platform::OutputPort& status, const settings::SettingsInForce& s,
+                          const std::string& stamp_text, std::uint16_t source_node,
+                          const std::vector<packet::NodeRecord>& nodes) {
+  std::vector<std::uint16_t> destinations = packet::AllNodes(nodes);
+  packet::PacketAddress a = detail::OwnAddress(s, 0, 1, kVerificationMainType,
+                                               kVerificationMinorType, kVerificationMethod);
+  a.from_system = source_node;
+  platform::Bytes packet;
+  if (!detail::Assemble(status, a, destinations, detail::BytesOf(stamp_text), packet)) {
+    return false;
+  }
+  status.Write("  Sending Mail Verification To ");
+  status.Write(packet::ProgressToAll(destinations));
+  if (!detail::Append(status, s, packet)) return false;
+  status.Printf("\n  Sent Mail Verification To %zu Systems\n", destinations.size());
+  return true;
+}
+
+bool SendMailVerification(platform::OutputPort& status, const settings::SettingsInForce& s,
+                          const std::string& stamp_text, std::uint16_t source_node) {
+  std::vector<packet::NodeRecord> nodes;
+  if (!detail::LoadNodes(status, s, nodes, false)) return false;
+  return SendMailVerification(status, s, stamp_text, source_node, nodes);
+}
+
+bool MailAllSysops(platform::OutputPort& status, UserPort& user, const settings::SettingsInForce& s,
+                   std::uint16_t group) {
+  if (group > kHighestMailGroup) {
+    status.Printf("  !! ERROR:  Group %u has no mail password (only groups 1 to %u have one) !!%s",
+                  unsigned{group}, unsigned{kHighestMailGroup}, kNoMail);
+    return false;
+  }
+  // Read before the editor, so nobody writes a mail that cannot go anywhere.
+  std::vector<packet::NodeRecord> nodes;
+  if (!detail::LoadNodes(status, s, nodes, false)) return false;
+
+  const bool whole_net = group == 0;
+  const auto method =
+      static_cast<std::uint16_t>(whole_net ? kNetMailMethod : kGroupMailMethodBase + group);
+  const std::string stamp = std::to_string(platform::CurrentNetTime());
+  char title[128];
+  if (whole_net) {
+    std::snprintf(title, sizeof title, "%s Mail To All %s SysOps", stamp.c_str(),
+                  s.net.network_name.c_str());
+  } else {
+    std::snprintf(title, sizeof title, "Mail To All %s Group %u SysOps", s.net.network_name.c_str(),
+                  unsigned{group});
+  }
+
+  bool sent = false;
+  std::vector<std::uint16_t> destinations;
+  {
+    WorkFiles work(s.net.network_dir);
+    platform::Bytes text;
+    if (!ComposeMessage(status, user, s, title, kMailTitleEnd, kNoMail, text)) return false;
+    std::string error;
+    if (!platform::WriteWholeFile(s.net.network_dir + kMessageFile, text, error)) {
+      detail::ReportNotSent(status, error, false);
+      return false;
+    }
+    if (!packet::EncryptUpdate(status, s, method, kMessageFile)) return false;
+    platform::Bytes payload;
+    if (!detail::LoadPayloadFile(status, s, payload)) return false;
+    destinations = whole_net ? packet::AllNodes(nodes) : packet::GroupMembers(nodes, group);
+    platform::Bytes packet;
+    if (!detail::Assemble(status, detail::OwnAddress(s, 0, 1, kMailMainType, 0, method),
+                          destinations, payload, packet)) {
+      return false;
+    }
+    if (whole_net) {
+      status.Write("  Sending Net Mail To ");
+      status.Write(packet::ProgressToAll(destinations));
+    } else {
+      status.Printf("  Sending Group %u Mail To ", unsigned{group});
+      status.Write(packet::ProgressToGroup(destinations));
+    }
+    sent = detail::Append(status, s, packet);
+  }
+  if (!sent) return false;
+  status.Printf("\n  Sent mail to %zu Systems\n", destinations.size());
+  // Only a mail that went out may be confirmed at the nodes.
+  if (whole_net) SendMailVerification(status, s, stamp, s.net.node_number, nodes);
+  return true;
+}
+
+bool EmailUserByNumber(platform::OutputPort& status, UserPort& user,
+                       const settings::SettingsInForce& s, const std::string& title,
+                       std::uint16_t user_number, std::uint16_t node) {
+  return SendEmail(status, user, s, title, user_number, nullptr, node);
+}
+
+bool EmailUserByName(platform::OutputPort& status, UserPort& user,
+                     const settings::SettingsInForce& s, const std::string& title,
+                     const std::string& user_name, std::uint16_t node) {
+  return SendEmail(status, user, s, title, 0, &user_name, node);
+}
+
+bool PostMessage(platform::OutputPort& status, UserPort& user, const settings::SettingsInForce& s,
+                 const std::string& title, const std::string& sub_type, bool by_name) {
+  if (!IsSafeSubType(sub_type)) {
+    status.Printf("\r\n  Invalid sub-type %s!  Aborting!", sub_type.c_str());
+    return false;
+  }
+  if (!EnsureSubscribed(status, s, sub_type)) return false;
+  WorkFiles work(s.net.network_dir);
+  platform::Bytes text;
+  if (!ComposeMessage(status, user, s, title, kPostTitleEnd, kNoPost, text)) return false;
+  packet::PacketAddress a =
+      by_name ? detail::OwnAddress(s, s.net.node_number, 0, kPostByNameMainType, 0, 0)
+              : detail::OwnAddress(s, s.net.node_number, 0, kPostByNumberMainType,
+                                   LeadingNumber(sub_type), 0);
+  if (!SendPlainMessage(status, s, a, by_name ? &sub_type : nullptr, text, kNoPost)) {
+    return false;
+  }
+  status.Printf("\n  Message posted on sub-type %s!\n", sub_type.c_str());
+  return true;
+}
+
+}  // namespace commands
