@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "commands/pings_ssm.h"
 #include "nodelist/bbs_list.h"
 #include "nodelist/gc_updates.h"
 #include "packet/update_encryption.h"
@@ -14,6 +15,7 @@
 #include "textui/boxes.h"
 #include "textui/menu.h"
 #include "textui/menu_bar.h"
+#include "ui/colours.h"
 #include "ui/edit_which.h"
 #include "ui/entry.h"
 #include "ui/help.h"
@@ -257,7 +259,7 @@ void MainMenu::EntireNet(int item) {
       if (ssm.empty()) {
         status().Write(text::kAbortedLine);
       } else {
-        commands_.SendSsm(NetworkSsmPrefix() + ssm, 0);
+        commands_.SendSsm(commands::NetworkSsmText(ssm), 0);
       }
       screens_.EndEntry();
       break;
@@ -353,7 +355,7 @@ void MainMenu::GroupSpecific(int item) {
       if (entry.empty()) {
         status().Write(text::kAborted);
       } else if (GroupListed(g)) {
-        commands_.SendSsm(GroupSsmPrefix() + ssm, g);
+        commands_.SendSsm(commands::GroupSsmText(ssm), g);
       } else {
         status().Write(text::kInvalidGroupLong);
       }
@@ -587,9 +589,7 @@ void MainMenu::OptionsItem(int item) {
   using namespace options;
   switch (item) {
     case kPingNet: {
-      commands_.PingNet();
-      std::string error;
-      platform::WriteText(dir() + "SUBS.INF", "\n", error);
+      commands_.PingEntireNet();
       break;
     }
     case kPingNode: {
@@ -629,14 +629,6 @@ void MainMenu::Options() {
 }
 
 }  // namespace
-
-std::string NetworkSsmPrefix() {
-  return std::string("\x03") + "4[Network SSM]:" + "\x03" + "2  ";
-}
-
-std::string GroupSsmPrefix() {
-  return std::string("\x03") + "4[Group SSM]:" + "\x03" + "5  ";
-}
 
 settings::SetupEnd RunMainMenu(Screens& screens, settings::SettingsInForce& s) {
   MainMenu menu(screens, s);

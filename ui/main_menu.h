@@ -37,9 +37,4 @@ inline constexpr const char* kSubListGone =
 inline constexpr const char* kDone = "Done!\n";
 }  // namespace menu_text
 
-// The two fixed prefixes of typed system messages (the BBS's colour codes: byte 3 and a
-// digit).
-std::string NetworkSsmPrefix();
-std::string GroupSsmPrefix();
-
 }  // namespace ui

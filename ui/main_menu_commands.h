@@ -24,7 +24,8 @@ class MenuCommands {
   void SendGroupBbsList(std::uint16_t group);
   void SendGroupConnect(std::uint16_t group);
 
-  void PingNet();
+  // PingNet, then SUBS.INF holding one empty line.
+  void PingEntireNet();
   void PingNode(std::uint16_t node);
   // Group 0 is every node; the sender is our own node.
   void SendSsm(const std::string& text, std::uint16_t group);
@@ -44,6 +45,8 @@ class MenuCommands {
   nodelist::FileSender FileSender();
 
  private:
+  nodelist::NodeListPorts Ports() { return {screens_.status(), user_, s_}; }
+
   Screens& screens_;
   commands::UserPort& user_;
   settings::SettingsInForce& s_;

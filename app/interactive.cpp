@@ -1,0 +1,90 @@
+// The interactive screens behind the start-up seam. The terminal is taken over only when a
+// screen is first needed, so batch mode without a setup switch never starts curses, and it is
+// given back on every way out: the normal end, a dialog that ends the program, and (through the
+// terminal guard) signals and crashes.
+#include "app/interactive.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/console.h"
+#include "settings/setup_dialogs.h"
+#include "textui/ncurses_terminal.h"
+#include "textui/screen.h"
+#include "ui/main_menu.h"
+#include "ui/screens.h"
+
+namespace app {
+namespace {
+
+struct Interactive {
+  std::unique_ptr<textui::NcursesTerminal> terminal;
+  textui::Screen screen;
+  std::unique_ptr<ui::Screens> screens;
+};
+
+Interactive& State() {
+  static Interactive state;
+  return state;
+}
+
+// Puts the terminal back; what the screen showed last stays in the cell screen only.
+void GiveTerminalBack() {
+  Interactive& st = State();
+  st.screens.reset();
+  st.terminal.reset();
+}
+
+// A dialog (or the menu through one) ended the program: the terminal goes back first, so the
+// console message is seen.
+[[noreturn]] void EndProgram(const settings::SetupEnd& end) {
+  GiveTerminalBack();
+  if (!end.console_message.empty()) platform::ConsoleWrite(end.console_message);
+  std::exit(end.exit_status);
+}
+
+// `net` is the settings in force of the run; start-up hands the same record to every call.
+ui::Screens& ScreensFor(const settings::NetSettings& net) {
+  Interactive& st = State();
+  if (!st.screens) {
+    std::string error;
+    st.terminal = textui::NcursesTerminal::Open(error);
+    if (!st.terminal) {
+      platform::ConsoleWrite("Korvex needs a terminal of at least 80x25 for its screens: " + error +
+                             "\r\n");
+      std::exit(1);
+    }
+    st.screens = std::make_unique<ui::Screens>(st.screen, *st.terminal, net);
+  }
+  return *st.screens;
+}
+
+void Finish(const settings::SetupEnd& end) {
+  if (end.end_program) EndProgram(end);
+}
+
+}  // namespace
+
+void RunNetworkSetup(settings::SettingsInForce& s) {
+  Finish(settings::RunNetworkSetup(ScreensFor(s.net), s));
+}
+
+void RunPasswordSetup(settings::SettingsInForce& s) {
+  Finish(settings::RunPasswordSetup(ScreensFor(s.net), s));
+}
+
+void RunMainMenu(settings::SettingsInForce& s) {
+  Finish(ui::RunMainMenu(ScreensFor(s.net), s));
+}
+
+int RestoreWholeScreen() {
+  Interactive& st = State();
+  if (!st.screens) return 1;
+  const int status = st.screens->RestoreWholeScreen();
+  st.screens->Present();
+  GiveTerminalBack();
+  return status;
+}
+
+}  // namespace app

@@ -1,0 +1,336 @@
+#include "settings/setup_dialogs.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/files.h"
+#include "textui/boxes.h"
+#include "textui/menu.h"
+#include "textui/window.h"
+#include "ui/colours.h"
+
+namespace settings {
+namespace {
+
+constexpr const char* kConfigDatMessage =
+    "Couldn't open CONFIG.DAT, run Korvex from your main BBS directory\r\n";
+constexpr const char* kNetworksDatMessage =
+    "Couldn't open NETWORKS.DAT, run Korvex from your main BBS directory\r\n";
+constexpr const char* kSettingsFileMessage = "Error Opening KORVEX.DAT\r\n";
+constexpr const char* kPasswordsFileMessage = "Error Opening KORVEX.CFG\r\n";
+constexpr const char* kInvalidNetworkMessage = "\n !! Invalid Network !!\n";
+constexpr const char* kInputEndedMessage =
+    "\r\nThe terminal's input ended; nothing was written.\r\n";
+
+constexpr int kEditorPositions = 65;
+constexpr int kPasswordPositions = 25;
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char buf[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  return buf;
+}
+
+// Watches the terminal for the end of its input, so that a dialog that cannot be left without
+// an answer does not wait forever on a terminal that is gone.
+class InputWatch : public textui::Terminal {
+ public:
+  explicit InputWatch(textui::Terminal& terminal) : terminal_(terminal) {}
+  void Present(const textui::Screen& screen) override { terminal_.Present(screen); }
+  textui::Event NextEvent() override {
+    textui::Event e = terminal_.NextEvent();
+    if (e.kind == textui::Event::Kind::end_of_input) ended_ = true;
+    return e;
+  }
+  void Beep() override { terminal_.Beep(); }
+  void Suspend() override { terminal_.Suspend(); }
+  void Resume() override { terminal_.Resume(); }
+  bool ended() const { return ended_; }
+
+ private:
+  textui::Terminal& terminal_;
+  bool ended_ = false;
+};
+
+// A failure before the choice: the message in the status window, then the screen cleared and
+// the same message on the console.
+SetupEnd FailWithCleanScreen(ui::Screens& screens, const char* message, int status) {
+  screens.status().Write(message);
+  screens.CloseMainWindows();
+  return SetupEnd{true, status, message};
+}
+
+SetupEnd ColourFailure(ui::Screens& screens) {
+  return SetupEnd{true, ui::kColourFileExitStatus, screens.failure_message()};
+}
+
+// The settings file may be replaced when the directory that holds it takes a new file.
+bool SettingsDirectoryWritable() {
+  return ::access(".", W_OK | X_OK) == 0;
+}
+
+textui::MenuDef NetworkMenuDef(const std::vector<NetworkRecord>& networks) {
+  textui::MenuDef def;
+  def.title = "Networks Available";
+  for (const NetworkRecord& r : networks) def.items.push_back(r.name);
+  def.hot_keys = false;
+  def.frame = textui::FrameStyle::double_line;
+  def.colours.title = 0x1B;
+  def.colours.frame = 0x15;
+  def.colours.item = 0x1F;
+  def.colours.highlight = 0x71;
+  def.colours.disabled = 0x13;
+  def.colours.hot_key = 0x1F;
+  def.closing_keys = {textui::key::kEscape, textui::key::kPgUp};
+  for (int n = 2; n <= 10; ++n) def.closing_keys.push_back(textui::key::F(n));
+  def.closing_keys.push_back(textui::key::kCtrlC);
+  return def;
+}
+
+// The records of NETWORKS.DAT in file order; a record cut short ends the list.
+std::vector<NetworkRecord> NetworkRecords(const platform::Bytes& bytes) {
+  std::vector<NetworkRecord> out;
+  for (std::size_t off = 0; off + kNetworkRecordSize <= bytes.size(); off += kNetworkRecordSize) {
+    out.push_back(
+        DecodeNetworkRecord(std::span<const std::uint8_t>(bytes.data() + off, kNetworkRecordSize)));
+  }
+  return out;
+}
+
+// A box is placed where its first line centres it; one that would leave the screen is moved
+// left, and lines too long for the screen are cut, so the view always shows.
+void ShowViewBox(textui::Display& display, std::string_view title, std::vector<std::string> lines,
+                 int row) {
+  constexpr std::size_t kMaxLine = static_cast<std::size_t>(textui::kColumns) - 4;
+  for (std::string& line : lines) {
+    if (line.size() > kMaxLine) line.resize(kMaxLine);
+  }
+  int column = (80 - static_cast<int>(lines.front().size())) / 2;
+  const int width = textui::InfoBoxWidth(title, lines);
+  column = std::clamp(column, 1, textui::kColumns - width + 1);
+  textui::InfoBox(display, title, lines, column, row, textui::FrameStyle::double_line, 0x75, 0x71,
+                  0x79);
+}
+
+}  // namespace
+
+std::vector<std::string> SettingsViewLines(const NetSettings& net) {
+  return {Format("Hello, %s, the current settings are:", net.sysop_name.c_str()),
+          Format("Network Name  :  %s", net.network_name.c_str()),
+          Format("Network Node #:  %d", static_cast<int>(net.node_number)),
+          Format("Network Dir   :  %s", net.network_dir.c_str()),
+          Format("Editor        :  %s", net.editor_command.c_str()),
+          " ",
+          "Press ENTER or ESC to continue"};
+}
+
+std::vector<std::string> PasswordsViewLines(const SettingsInForce& s) {
+  std::vector<std::string> lines = {
+      Format("Hello, %s, the current settings are:", s.net.sysop_name.c_str()), " "};
+  for (unsigned method : kSetupMethods) {
+    const auto slot = static_cast<std::size_t>(PasswordSlotForMethod(method));
+    lines.push_back(Format("Method %3u:  %s", method, PasswordText(s.passwords, slot).c_str()));
+  }
+  lines.push_back(" ");
+  lines.push_back("Press ENTER or ESC to continue");
+  return lines;
+}
+
+std::vector<std::string> PasswordNoticeLines() {
+  return {" ",
+          "!!- Be sure to give a copy of 'KORVEX.CFG' to all of your -!!",
+          "!!- networks Group Coordinators & the Subs List Coordinator -!!",
+          " ",
+          "-> DON'T forget that the \"passwords\" are CASE SENSITIVE and MUST be <-",
+          "-> EXACTLY the same in the DE*.C files as the ones you just entered <-",
+          "-> here!  Otherwise your updates will NOT go through!!! <-",
+          "-> I will NOT be held responsible for such an error! <-",
+          " ",
+          "                                           Thanks,",
+          "                                           The Korvex developers",
+          " ",
+          "Press ENTER or ESC to continue"};
+}
+
+std::string PasswordPrompt(unsigned method) {
+  switch (method) {
+    case 1:
+      return "Input the 'password' to be used for method 1 updates\n:  ";
+    case 10:
+      return "Input the 'password' to be used for method 10 updates\n:  ";
+    case 511:
+      return "Input the 'password' to be used for SLC/MISC(method 511) updates\n:  ";
+    default:
+      return Format("Input the 'password' to be used for group %u updates\n:  ", method);
+  }
+}
+
+std::string PasswordListing(unsigned method, const std::string& password) {
+  switch (method) {
+    case 1:
+      return "  1       " + password + "\r\n";
+    case 10:
+      return "  10      " + password + "\r\n";
+    case 511:
+      return "  511     " + password;
+    default:
+      return Format("  %-3u     %s\r\n", method, password.c_str());
+  }
+}
+
+SetupEnd RunNetworkSetup(ui::Screens& screens, SettingsInForce& s) {
+  screens.DrawBackdrop();
+  screens.OpenMainWindows();
+  if (screens.failed()) return ColourFailure(screens);
+  platform::OutputPort& status = screens.status();
+  status.Write("  Now configuring Korvex, please input the following...\n");
+
+  platform::Bytes config_bytes;
+  std::string error;
+  if (!platform::ReadFilePrefix(kHostConfigFile, kHostConfigReadSize, config_bytes, error)) {
+    return FailWithCleanScreen(screens, kConfigDatMessage, 1);
+  }
+  const HostConfig host = DecodeHostConfig(config_bytes);
+
+  const std::string networks_path = host.data_dir + "\\NETWORKS.DAT";
+  platform::Bytes network_bytes;
+  if (!platform::ReadWholeFile(networks_path, network_bytes, error)) {
+    return FailWithCleanScreen(screens, kNetworksDatMessage, 1);
+  }
+  std::vector<NetworkRecord> networks = NetworkRecords(network_bytes);
+  if (networks.size() > kMaxNetworkChoices) networks.resize(kMaxNetworkChoices);
+
+  status.Write("\n  Please choose the network you coordinate.");
+
+  // Nothing can be chosen from an empty list, and the menu cannot be left without a choice.
+  textui::Menu menu;
+  if (networks.empty() || !menu.Define(NetworkMenuDef(networks), 1, 2)) {
+    status.Write(kInvalidNetworkMessage);
+    return SetupEnd{true, 1, kInvalidNetworkMessage};
+  }
+
+  // The old KORVEX.DAT stays whole until the new one replaces it; this only makes sure it can.
+  if (!SettingsDirectoryWritable()) {
+    return FailWithCleanScreen(screens, kSettingsFileMessage, 0);
+  }
+
+  InputWatch watch(screens.terminal());
+  textui::Display display{screens.screen(), watch};
+  int chosen = 0;
+  while (!textui::MenuChose(chosen)) {
+    chosen = menu.Run(display);
+    if (watch.ended()) {
+      menu.Hide();
+      return FailWithCleanScreen(screens, kInputEndedMessage, 1);
+    }
+  }
+  menu.Hide();
+
+  // The record is read again from the file, as it stands now.
+  const std::size_t k = static_cast<std::size_t>(chosen);
+  network_bytes.clear();
+  if (!platform::ReadWholeFile(networks_path, network_bytes, error) ||
+      network_bytes.size() < k * kNetworkRecordSize) {
+    status.Write(kInvalidNetworkMessage);
+    return SetupEnd{true, 1, kInvalidNetworkMessage};
+  }
+  const NetworkRecord record = DecodeNetworkRecord(std::span<const std::uint8_t>(
+      network_bytes.data() + (k - 1) * kNetworkRecordSize, kNetworkRecordSize));
+
+  NetSettings fresh;
+  fresh.network_number = static_cast<std::uint16_t>(k - 1);
+  fresh.node_number = record.node_number;
+  s.net.network_number = fresh.network_number;
+  s.net.node_number = fresh.node_number;
+  fresh.sysop_name = host.sysop_name;
+  fresh.network_name = record.name;
+  fresh.network_dir = record.directory;
+
+  status.Printf(
+      "\n\n\n\n  Hello %s, thanks for selecting Korvex!\n  I hope you enjoy using it, good luck "
+      "running %s!!\n",
+      fresh.sysop_name.c_str(), fresh.network_name.c_str());
+
+  textui::Window& input = screens.input_window();
+  screens.Prompt("\r\nPlease input your favorite editor(include path/filename)\r\n:  ");
+  fresh.editor_command = input.ReadLine(display, kEditorPositions);
+
+  const auto record_bytes = EncodeNetSettings(fresh);
+  if (!platform::ReplaceFile(kSettingsFile, record_bytes, error)) {
+    return FailWithCleanScreen(screens, kSettingsFileMessage, 0);
+  }
+  input.Clear();
+
+  // What the file holds is what is in force (names cut to their fields as stored).
+  const NetSettings stored = DecodeNetSettings(record_bytes);
+  s.net.network_name = stored.network_name;
+  s.net.sysop_name = stored.sysop_name;
+  s.net.network_dir = stored.network_dir;
+  s.net.editor_command = stored.editor_command;
+  return {};
+}
+
+SetupEnd RunPasswordSetup(ui::Screens& screens, SettingsInForce& s) {
+  screens.DrawBackdrop();
+  screens.OpenMainWindows();
+  if (screens.failed()) return ColourFailure(screens);
+
+  textui::Window passwords(screens.screen());
+  passwords.Open(10, 2, 60, 12, "Encryption Password Configuration",
+                 textui::FrameStyle::single_line, 0x4F, 0x4A, 0x4B);
+  textui::Window& input = screens.input_window();
+  InputWatch watch(screens.terminal());
+  textui::Display display{screens.screen(), watch};
+
+  for (;;) {
+    passwords.Clear();
+    input.Clear();
+    screens.status().Write("  Configuring each encryption method's 'password'...\n\n");
+    passwords.Print("  Method  Password\r\n");
+    passwords.Print("  ------  -------------------------\r\n");
+    bool first = true;
+    for (unsigned method : kSetupMethods) {
+      if (!first) input.Clear();
+      first = false;
+      screens.Prompt(PasswordPrompt(method));
+      const std::string text = input.ReadLine(display, kPasswordPositions);
+      SetPassword(s.passwords, static_cast<std::size_t>(PasswordSlotForMethod(method)), text);
+      passwords.Print(PasswordListing(method, text));
+    }
+    const bool yes = textui::AskYesNo(display, "Is this correct? (Y/N)", 29, 13, 0x39, 0x34);
+    if (watch.ended()) {
+      passwords.Close();
+      return FailWithCleanScreen(screens, kInputEndedMessage, 1);
+    }
+    if (yes) break;
+  }
+
+  std::string error;
+  if (!platform::ReplaceFile(kPasswordsFile, EncodeMethodPasswords(s.passwords), error)) {
+    screens.status().Write(kPasswordsFileMessage);
+    return {};
+  }
+  passwords.Close();
+
+  const std::vector<std::string> notice = PasswordNoticeLines();
+  textui::InfoBox(display, "-> NOTICE <-", notice, 4, 6, textui::FrameStyle::double_line, 0xA4,
+                  0x29, 0x2E);
+  return {};
+}
+
+void ShowSettings(textui::Display& display, const NetSettings& net) {
+  ShowViewBox(display, "Korvex's Current Settings", SettingsViewLines(net), 7);
+}
+
+void ShowPasswords(textui::Display& display, const SettingsInForce& s) {
+  ShowViewBox(display, "Korvex's Current Encryption Passwords", PasswordsViewLines(s), 6);
+}
+
+}  // namespace settings

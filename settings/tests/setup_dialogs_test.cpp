@@ -1,0 +1,270 @@
+#include "settings/setup_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/bbs_tree.h"
+#include "textui/keys.h"
+#include "textui/terminal.h"
+#include "ui/screens.h"
+
+namespace {
+
+using settings::SettingsInForce;
+using textui::HeadlessTerminal;
+namespace key = textui::key;
+
+// A BBS main directory with CONFIG.DAT, a colour file and NETWORKS.DAT of the given networks.
+struct SetupTree {
+  fixtures::BbsTree tree;
+  settings::HostConfig host{"GFILES\\", "DATA\\", "The Sysop"};
+  SetupTree(const std::vector<settings::NetworkRecord>& networks, bool with_config = true) {
+    if (with_config) tree.WriteConfigDat(host);
+    tree.WriteFile("KORVEX.INI", "SWINFG=15\nSWINBG=1\nIWINFG=14\nIWINBG=1\n");
+    tree.WriteNetworksDat(host.data_dir, networks);
+  }
+};
+
+struct Session {
+  textui::Screen screen;
+  HeadlessTerminal terminal;
+  SettingsInForce s;
+  ui::Screens screens{screen, terminal, s.net};
+};
+
+std::vector<settings::NetworkRecord> ThreeNetworks() {
+  return {
+      {"FIRSTNET", "C:\\NET1\\", 11}, {"SECONDNET", "C:\\NET2\\", 22}, {"THIRDNET", "NET3\\", 33}};
+}
+
+// KORVEX.DAT as the other systems read it: fixed offsets, zero-terminated texts, zeros after.
+std::vector<std::uint8_t> ExpectedSettingsBytes(std::uint16_t network_number, std::uint16_t node,
+                                                const std::string& sysop, const std::string& name,
+                                                const std::string& dir, const std::string& editor) {
+  std::vector<std::uint8_t> b(230, 0);
+  b[0] = static_cast<std::uint8_t>(network_number & 0xFF);
+  b[1] = static_cast<std::uint8_t>(network_number >> 8);
+  b[2] = static_cast<std::uint8_t>(node & 0xFF);
+  b[3] = static_cast<std::uint8_t>(node >> 8);
+  const auto put = [&](std::size_t off, const std::string& t) {
+    for (std::size_t i = 0; i < t.size(); ++i) b[off + i] = static_cast<std::uint8_t>(t[i]);
+  };
+  put(4, sysop);
+  put(44, name);
+  put(64, dir);
+  put(144, editor);
+  return b;
+}
+
+std::string StatusText(const textui::Screen& screen) {
+  std::string all;
+  for (int row = 21; row <= 23; ++row) all += screen.RowText(row) + "\n";
+  return all;
+}
+
+TEST(NetworkSetup, SecondOfThreeNetworksIsStoredWholeAndInForce) {
+  SetupTree t(ThreeNetworks());
+  Session run;
+  // Escape (and the other closing keys) only make the menu run again, on the same entry.
+  run.terminal.PushKeys({key::kDown, key::kEscape, key::F(3), key::kPgUp, key::kEnter});
+  run.terminal.Type("/usr/bin/ed -s");
+  run.terminal.PushKeys({key::kEnter});
+
+  const settings::SetupEnd end = settings::RunNetworkSetup(run.screens, run.s);
+
+  EXPECT_FALSE(end.end_program);
+  EXPECT_EQ(t.tree.ReadBytes("KORVEX.DAT"),
+            ExpectedSettingsBytes(1, 22, "The Sysop", "SECONDNET", "C:\\NET2\\", "/usr/bin/ed -s"));
+  EXPECT_EQ(run.s.net.network_number, 1);
+  EXPECT_EQ(run.s.net.node_number, 22);
+  EXPECT_EQ(run.s.net.network_name, "SECONDNET");
+  EXPECT_EQ(run.s.net.network_dir, "C:\\NET2\\");
+  EXPECT_EQ(run.s.net.sysop_name, "The Sysop");
+  EXPECT_EQ(run.s.net.editor_command, "/usr/bin/ed -s");
+  EXPECT_EQ(run.terminal.pending(), 0u);
+  // The menu is gone; the windows stay open for what follows.
+  EXPECT_TRUE(run.screens.status_window().is_open());
+  EXPECT_TRUE(run.screens.input_window().is_open());
+  EXPECT_NE(StatusText(run.screen).find("Hello The Sysop, thanks for selecting Korvex!"),
+            std::string::npos);
+}
+
+TEST(NetworkSetup, MenuListsEveryNetworkInFileOrderAtItsPlace) {
+  SetupTree t(ThreeNetworks());
+  Session shown;
+  HeadlessTerminal& term = shown.terminal;
+  term.PushKeys({key::kEscape});
+  // After the Escape the input ends: the menu is on the last presented screen.
+  const settings::SetupEnd end = settings::RunNetworkSetup(shown.screens, shown.s);
+  const textui::Screen& screen = term.last_presented();
+  EXPECT_EQ(screen.RowText(2).substr(0, 1), "\xC9");  // double frame at column 1, row 2
+  EXPECT_NE(screen.RowText(2).find("Networks Available"), std::string::npos);
+  EXPECT_EQ(screen.RowText(3).substr(1, 10), " FIRSTNET ");
+  EXPECT_EQ(screen.RowText(4).substr(1, 11), " SECONDNET ");
+  EXPECT_EQ(screen.RowText(5).substr(1, 10), " THIRDNET ");
+  EXPECT_EQ(screen.At(3, 3).attr, 0x71);  // the highlighted first entry
+  EXPECT_EQ(screen.At(3, 4).attr, 0x1F);
+  // A terminal whose input ended cannot choose: the program ends, nothing written.
+  EXPECT_TRUE(end.end_program);
+  EXPECT_EQ(end.exit_status, 1);
+  EXPECT_FALSE(t.tree.Exists("KORVEX.DAT.new"));
+}
+
+TEST(NetworkSetup, EmptyEditorEntryStoresEmptyCommand) {
+  SetupTree t(ThreeNetworks());
+  Session run;
+  run.terminal.PushKeys({key::kEnter, key::kEscape});
+  EXPECT_FALSE(settings::RunNetworkSetup(run.screens, run.s).end_program);
+  EXPECT_EQ(t.tree.ReadBytes("KORVEX.DAT"),
+            ExpectedSettingsBytes(0, 11, "The Sysop", "FIRSTNET", "C:\\NET1\\", ""));
+}
+
+TEST(NetworkSetup, FailuresEndTheProgramAndLeaveTheOldSettingsWhole) {
+  const std::vector<std::uint8_t> old_settings =
+      ExpectedSettingsBytes(0, 7, "Old", "OLDNET", "OLD\\", "vi");
+  struct Case {
+    const char* why;
+    bool config;
+    bool networks;
+    std::vector<settings::NetworkRecord> records;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"no CONFIG.DAT", false, true, ThreeNetworks(), 1,
+       "Couldn't open CONFIG.DAT, run Korvex from your main BBS directory\r\n"},
+      {"no NETWORKS.DAT",
+       true,
+       false,
+       {},
+       1,
+       "Couldn't open NETWORKS.DAT, run Korvex from your main BBS directory\r\n"},
+      {"NETWORKS.DAT without a record", true, true, {}, 1, "\n !! Invalid Network !!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    SetupTree t(c.records, c.config);
+    if (!c.networks) t.tree.Remove("DATA\\NETWORKS.DAT");
+    t.tree.WriteBytes("KORVEX.DAT", old_settings);
+    Session run;
+    run.terminal.PushKeys({key::kEnter, key::kEnter});
+    const settings::SetupEnd end = settings::RunNetworkSetup(run.screens, run.s);
+    EXPECT_TRUE(end.end_program);
+    EXPECT_EQ(end.exit_status, c.status);
+    EXPECT_EQ(end.console_message, c.message);
+    EXPECT_EQ(t.tree.ReadBytes("KORVEX.DAT"), old_settings);
+  }
+}
+
+// KORVEX.CFG as the decoders' sources expect it: 27-byte slots for 1, 10, 257-261, 511, then
+// two reserved slots.
+std::vector<std::uint8_t> ExpectedPasswordBytes(const std::vector<std::string>& passwords) {
+  std::vector<std::uint8_t> b(270, 0);
+  for (std::size_t slot = 0; slot < passwords.size(); ++slot) {
+    for (std::size_t i = 0; i < passwords[slot].size(); ++i) {
+      b[slot * 27 + i] = static_cast<std::uint8_t>(passwords[slot][i]);
+    }
+  }
+  return b;
+}
+
+TEST(PasswordSetup, NoAsksAllEightAgainAndEscapeStoresAnEmptyPassword) {
+  SetupTree t(ThreeNetworks());
+  Session run;
+  const std::vector<std::string> first = {"a1",   "b10",  "c257", "d258",
+                                          "e259", "f260", "g261", "h511"};
+  for (const std::string& p : first) {
+    run.terminal.Type(p);
+    run.terminal.PushKeys({key::kEnter});
+  }
+  run.terminal.Type("x");  // ignored by the box
+  run.terminal.Type("n");
+  const std::vector<std::string> second = {"One",  "",     "Grp1", "Grp2",
+                                           "Grp3", "Grp4", "Grp5", "MiscPass"};
+  for (const std::string& p : second) {
+    if (p.empty()) {
+      run.terminal.Type("typed then");
+      run.terminal.PushKeys({key::kEscape});
+    } else {
+      run.terminal.Type(p);
+      run.terminal.PushKeys({key::kEnter});
+    }
+  }
+  run.terminal.Type("y");
+  run.terminal.PushKeys({key::kEnter});  // the notice
+
+  const settings::SetupEnd end = settings::RunPasswordSetup(run.screens, run.s);
+  EXPECT_FALSE(end.end_program);
+  EXPECT_EQ(t.tree.ReadBytes("KORVEX.CFG"), ExpectedPasswordBytes(second));
+  EXPECT_EQ(settings::PasswordText(run.s.passwords, 1), "");
+  EXPECT_EQ(settings::PasswordText(run.s.passwords, 7), "MiscPass");
+  EXPECT_EQ(run.terminal.pending(), 0u);
+  const std::vector<std::string> view = settings::PasswordsViewLines(run.s);
+  EXPECT_EQ(view[3], "Method  10:  ");
+  EXPECT_EQ(view[4], "Method 257:  Grp1");
+  EXPECT_EQ(view[9], "Method 511:  MiscPass");
+}
+
+TEST(PasswordSetup, WindowListsEachMethodUnderItsNumber) {
+  SetupTree t(ThreeNetworks());
+  Session run;
+  for (const char* p : {"p1", "p10", "third"}) {
+    run.terminal.Type(p);
+    run.terminal.PushKeys({key::kEnter});
+  }
+  // The third prompt is the group prompt filled with the method number.
+  settings::RunPasswordSetup(run.screens, run.s);  // input ends: the dialog gives up
+  const textui::Screen& screen = run.terminal.last_presented();
+  EXPECT_NE(screen.RowText(2).find("Encryption Password Configuration"), std::string::npos);
+  EXPECT_EQ(screen.RowText(3).substr(10, 18), "  Method  Password");
+  EXPECT_EQ(screen.RowText(5).substr(10, 12), "  1       p1");
+  EXPECT_EQ(screen.RowText(6).substr(10, 13), "  10      p10");
+  EXPECT_EQ(screen.RowText(7).substr(10, 15), "  257     third");
+  EXPECT_EQ(screen.At(11, 3).attr, 0x4A);
+  EXPECT_EQ(settings::PasswordPrompt(257),
+            "Input the 'password' to be used for group 257 updates\n:  ");
+  EXPECT_FALSE(t.tree.Exists("KORVEX.CFG"));
+}
+
+TEST(PasswordSetup, UnwritableFileLeavesThePasswordsInForceAndTheWindowOpen) {
+  SetupTree t(ThreeNetworks());
+  t.tree.MakeDir("KORVEX.CFG");  // a directory where the file should go cannot be replaced
+  Session run;
+  for (int i = 0; i < 8; ++i) {
+    run.terminal.Type("pw" + std::to_string(i));
+    run.terminal.PushKeys({key::kEnter});
+  }
+  run.terminal.Type("y");
+  const settings::SetupEnd end = settings::RunPasswordSetup(run.screens, run.s);
+  EXPECT_FALSE(end.end_program);
+  EXPECT_EQ(settings::PasswordText(run.s.passwords, 0), "pw0");
+  EXPECT_NE(StatusText(run.screen).find("Error Opening KORVEX.CFG"), std::string::npos);
+  EXPECT_NE(run.screen.RowText(2).find("Encryption Password Configuration"), std::string::npos);
+}
+
+TEST(SetupViews, SettingsBoxIsCentredOnItsFirstLine) {
+  SetupTree t(ThreeNetworks());
+  Session run;
+  run.s.net.sysop_name = "Ann";
+  run.s.net.network_name = "TESTNET";
+  run.s.net.node_number = 5;
+  run.s.net.network_dir = "NET\\";
+  run.s.net.editor_command = "";
+  run.terminal.PushKeys({key::kEnter});
+  settings::ShowSettings(run.screens.display(), run.s.net);
+  const std::vector<std::string> lines = settings::SettingsViewLines(run.s.net);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "Hello, Ann, the current settings are:");
+  EXPECT_EQ(lines[2], "Network Node #:  5");
+  EXPECT_EQ(lines[4], "Editor        :  ");
+  const textui::Screen& shown = run.terminal.last_presented();
+  const int column = (80 - static_cast<int>(lines[0].size())) / 2;
+  EXPECT_EQ(shown.At(column, 7).ch, 0xC9);
+  EXPECT_EQ(shown.At(column, 7).attr, 0x71);
+  EXPECT_EQ(shown.RowText(8).substr(static_cast<std::size_t>(column + 1), lines[0].size()),
+            lines[0]);
+  EXPECT_EQ(shown.At(column + 2, 8).attr, 0x79);
+}
+
+}  // namespace
