@@ -201,7 +201,7 @@ struct ShowcaseRun {
 std::string PaneCommand(const ShowcaseRun& run) {
   std::string env = "env -u LC_ALL -u LC_CTYPE -u LANGUAGE LANG=" + ShellQuote(run.lang) +
                     " TERM=" + ShellQuote(run.term) +
-                    " ASAN_OPTIONS=detect_leaks=0";  // curses keeps its terminal data
+                    " ASAN_OPTIONS=detect_leaks=0";  // ncursesw keeps a little memory to the end
   if (!run.editor.empty()) env += " KIT_SHOWCASE_EDITOR=" + ShellQuote(run.editor);
   return "before=$(stty -g); " + env + " " + ShellQuote(KORVEX_BINARY_DIR "/kit_showcase") + " " +
          run.args +
@@ -408,7 +408,8 @@ TEST(KitTmuxTest, DecodesKeysAndClicks) {
         << "sent " << r.send << ", status line: '" << tmux.Row(25) << "'";
   }
   // The typed character is drawn back as its glyph.
-  const ShownCell* typed = CellAt(tmux.Cells(), kSampleColumn, 9);
+  const Grid after = tmux.Cells();
+  const ShownCell* typed = CellAt(after, kSampleColumn, 9);
   ASSERT_NE(typed, nullptr);
   EXPECT_EQ(typed->ch, U'\u00e4');
 }
