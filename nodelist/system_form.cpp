@@ -1,0 +1,374 @@
+#include "nodelist/system_form.h"
+
+#include <cstdio>
+
+#include "nodelist/bbs_list.h"
+#include "packet/node_record.h"
+#include "textui/boxes.h"
+#include "textui/keys.h"
+
+namespace nodelist {
+namespace {
+
+using textui::FieldKind;
+using textui::FormField;
+using textui::FormText;
+
+constexpr std::uint8_t kLabel = 0x30, kHint = 0x31, kSpace = 0x34, kPressF1 = 0x4E;
+constexpr std::uint8_t kInput = 0x1F, kButton = 0x4F, kShadow = 0x30;
+constexpr char kLowerHalf = '\xDC', kUpperHalf = '\xDF';
+
+// A lower half block right of the item and a row of upper half blocks under it, one column on.
+void AddShadow(std::vector<FormText>& texts, int column, int row, int width) {
+  texts.push_back({std::string(1, kLowerHalf), column + width, row, kShadow});
+  texts.push_back(
+      {std::string(static_cast<std::size_t>(width), kUpperHalf), column + 1, row + 1, kShadow});
+}
+
+FormField Text(std::string name, int width, int column, int row, std::string initial,
+               std::string templ = {}) {
+  FormField f;
+  f.name = std::move(name);
+  f.kind = FieldKind::text;
+  f.width = width;
+  f.column = column;
+  f.row = row;
+  f.attr = kInput;
+  f.initial = std::move(initial);
+  f.template_text = std::move(templ);
+  return f;
+}
+
+FormField Choice(std::string name, int width, int column, int row, std::string choices) {
+  FormField f;
+  f.name = std::move(name);
+  f.kind = FieldKind::choice;
+  f.width = width;
+  f.column = column;
+  f.row = row;
+  f.attr = kInput;
+  f.choices = std::move(choices);
+  return f;
+}
+
+FormField Button(std::string name, int width, int column, int row, std::string caption,
+                 bool is_protected) {
+  FormField f;
+  f.name = std::move(name);
+  f.kind = FieldKind::button;
+  f.width = width;
+  f.column = column;
+  f.row = row;
+  f.attr = kButton;
+  f.initial = std::move(caption);
+  f.is_protected = is_protected;
+  return f;
+}
+
+std::string SpeedChoices() {
+  std::string all;
+  for (const SpeedEntry& s : kSpeedTable) {
+    if (!all.empty()) all += '|';
+    all += s.name;
+  }
+  return all;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string WithNetworkName(std::string_view line, const std::string& network_name) {
+  std::string out(line);
+  std::size_t at = out.find("%s");
+  if (at != std::string::npos) out.replace(at, 2, network_name);
+  return out;
+}
+
+commands::YesNoQuestion Centred(std::string text, int row, std::uint8_t frame,
+                                std::uint8_t colour) {
+  int column = commands::CentredColumn(text);
+  return commands::YesNoQuestion{std::move(text), column, row, frame, colour};
+}
+
+const commands::YesNoQuestion kConnectQuestion{"Do you want to edit the connect files now? (y/n)",
+                                               15, 11, 0x78, 0x74};
+
+enum class LineOutcome { refused, aborted, written };
+
+// Turns the saved form into the node line and appends it to the group's pending update.
+LineOutcome BuildAndWriteLine(textui::Form& form, const NodeListPorts& ports) {
+  platform::OutputPort& status = ports.status;
+  const std::string node_text = form.GetText("nodenum");
+  const std::string shown_node = "@" + node_text.substr(0, 5);
+  if (!IsValidNodeText(node_text)) {
+    form.Hide();
+    status.Printf("\r\nInvalid Node Number %s\r\n", shown_node.c_str());
+    return LineOutcome::refused;
+  }
+  NodeLineFields fields;
+  fields.node_text = node_text;
+  fields.position = PositionFromChoice(form.GetChoiceText("pos"));
+  fields.phone = form.GetText("phonenum");
+  fields.speed_name = form.GetChoiceText("baud");
+  fields.modem = form.GetText("modem");
+  fields.registration = form.GetText("wwivreg");
+  fields.name = form.GetText("name");
+  const std::string line = BbsListEntry(fields);
+
+  const std::uint16_t group = LeadingInteger16(form.GetText("group"));
+  const std::string& dir = ports.settings.net.network_dir;
+  if (!IsGroupListed(dir, group)) {
+    form.Hide();
+    status.Printf("\r\n  Invalid group %d\r\n", static_cast<int>(group));
+    return LineOutcome::aborted;
+  }
+  std::string error;
+  if (!AppendPendingUpdate(dir, group, line, error)) {
+    form.Hide();
+    status.Printf("\r\n!! ERROR:  %s !!\r\n", error.c_str());
+    return LineOutcome::aborted;
+  }
+  form.Hide();
+  if (ports.user.AskYesNo(kConnectQuestion)) ports.user.EditFile("CONNECT.*", 32, 2);
+  return LineOutcome::written;
+}
+
+bool ShowSystemForm(textui::Form& form, textui::Display& display, const NodeListPorts& ports) {
+  if (!form.Load(SystemForm())) return false;
+  InstallSystemFormHandlers(form, display, ports.settings.net.network_name);
+  return form.Show(display.screen, kSystemFormColumn, kSystemFormRow);
+}
+
+}  // namespace
+
+textui::FormDef SystemForm() {
+  textui::FormDef def;
+  def.title = "Add/Edit A System -- Please Input The Following";
+  def.width = 58;
+  def.height = 19;
+  def.frame = textui::FrameStyle::double_line;
+  def.attr = 0x38;
+  def.title_attr = 0x3A;
+  def.cursor_attr = 0x1E;
+  def.texts = {
+      {"System Name:", 2, 2, kLabel},
+      {"Node #:  @", 2, 4, kLabel},
+      {"[1-65535]", 19, 4, kHint},
+      {"Maximum Baud Rate:", 2, 6, kLabel},
+      {"300-115200", 30, 6, kHint},
+      {"Space To Change", 42, 6, kSpace},
+      {"Position:", 2, 8, kLabel},
+      {"[  /AC/GC/NC]", 17, 8, kHint},
+      {"Space To Change", 32, 8, kSpace},
+      {"Phone #:", 2, 10, kLabel},
+      {"WWIV/NETxx Reg. #:", 27, 10, kLabel},
+      {"Modem Identifiers:", 2, 12, kLabel},
+      {"Group:", 37, 12, kLabel},
+      {"Press F1 For Help On Any Field", 14, 16, kPressF1},
+  };
+  AddShadow(def.texts, 12, 14, 11);
+  AddShadow(def.texts, 34, 14, 12);
+  AddShadow(def.texts, 14, 16, 30);
+  def.fields = {
+      Text("NAME", 40, 16, 2, ""),
+      Text("NODENUM", 5, 12, 4, "0", "#"),
+      Choice("BAUD", 6, 22, 6, SpeedChoices()),
+      Choice("POS", 2, 13, 8, "  |AC|GC|NC"),
+      Text("PHONENUM", 12, 12, 10, "", "###-###-####"),
+      Text("WWIVREG", 6, 47, 10, "999999"),
+      Text("MODEM", 12, 22, 12, std::string(kAllModemIdentifiers)),
+      Text("GROUP", 3, 45, 12, "1", "#"),
+      Button("SBUTTON", 11, 12, 14, " F2 = Save ", true),
+      Button("QBUTTON", 12, 34, 14, " ESC = Quit ", false),
+  };
+  return def;
+}
+
+textui::FormAction SystemFormFunctionKey(textui::Display& display, int n) {
+  if (n == 2) return textui::FormAction::End(kFormSaved);
+  display.Beep();
+  return textui::FormAction::Continue();
+}
+
+textui::FormAction SystemFormButton(const std::string& field_name) {
+  if (SameName(field_name, "sbutton")) return textui::FormAction::End(kFormSaved);
+  if (SameName(field_name, "qbutton")) return textui::FormAction::End(kFormQuit);
+  return textui::FormAction::Continue();
+}
+
+std::vector<std::string> SystemFormHelpLines(std::string_view field_name,
+                                             const std::string& network_name) {
+  static const struct {
+    const char* field;
+    std::vector<std::string_view> lines;
+  } kHelp[] = {
+      {"NAME", {"This field is used to input the name of the", "BBS which you are adding to %s"}},
+      {"NODENUM",
+       {"This field is used to assign a node number to",
+        "the system that you are currently adding to", "%s, valid node numbers are 1-65535."}},
+      {"BAUD",
+       {"This field is used to \"toggle\" between different",
+        "modem speeds (from 300 to 115200 baud/bps)",
+        "Use the SPACE bar to switch between the values."}},
+      {"POS",
+       {"This field is used to tell the network software", "what position this system has in %s.",
+        "Use the SPACE bar to toggle between AC(Area",
+        "Coordinator), GC(Group Coordinator), NC(Network",
+        "Coordinator), and \"  \"(normal system)."}},
+      {"PHONENUM",
+       {"This field is used to simply input the node's",
+        "phone number(NOTE:  You do NOT have to type the",
+        "dashes(-), as Korvex does it automatically."}},
+      {"WWIVREG",
+       {"This field is used to input the system's WWIV",
+        "or the network software registration number.",
+        "Leave as is or change it to any non-important",
+        "number if the system isn't registered(ie. 00000)"}},
+      {"MODEM",
+       {"This field is used to let the netxx software", "know what capabilities a system has.",
+        "Here is a list of what each means:", " < = USR HST       > = Hayes V-series",
+        " | = Telebit PEP   ! = v.32 protocol", " $ = v.32bis       / = Compucom 9600",
+        " ? = Fax modem     + = Network Server", " = = PCPursuit     \\ = FidoNet front-end",
+        " _ = DeadEnd node", "Simply \"space out\" any unwanted identifiers."}},
+      {"GROUP",
+       {"This field simply tells Korvex the group that",
+        "this system is located in(valid groups are 1-256)"}},
+  };
+  std::vector<std::string> lines;
+  for (const auto& h : kHelp) {
+    if (!SameName(field_name, h.field)) continue;
+    for (std::string_view line : h.lines) lines.push_back(WithNetworkName(line, network_name));
+  }
+  lines.emplace_back();
+  lines.emplace_back("  Press ENTER or ESCAPE to continue");
+  return lines;
+}
+
+void SystemFormHelp(textui::Display& display, const std::string& network_name,
+                    const std::string& field_name) {
+  textui::InfoBox(display, "Add System Help", SystemFormHelpLines(field_name, network_name), 13, 5,
+                  textui::FrameStyle::single_line, 0xA0, 0x2F, 0x2E);
+}
+
+void InstallSystemFormHandlers(textui::Form& form, textui::Display& display,
+                               const std::string& network_name) {
+  form.SetFunctionKeyHandler([&display](int n) { return SystemFormFunctionKey(display, n); });
+  form.SetButtonHandler([](const std::string& name) { return SystemFormButton(name); });
+  form.SetHelpHandler([&display, network_name](const std::string& field) {
+    SystemFormHelp(display, network_name, field);
+  });
+}
+
+bool EndedAsSaved(const textui::FormResult& result) {
+  if (result.how == textui::FormEnd::page_up) return true;
+  return result.how == textui::FormEnd::handler && result.code == kFormSaved;
+}
+
+bool IsValidNodeText(std::string_view node_text) {
+  while (!node_text.empty() && node_text.back() == ' ') node_text.remove_suffix(1);
+  if (node_text.empty() || node_text.size() > 5 || node_text[0] < '1' || node_text[0] > '9')
+    return false;
+  unsigned value = 0;
+  for (char c : node_text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10u + static_cast<unsigned>(c - '0');
+  }
+  return value <= 65535u;
+}
+
+bool AddSystem(textui::Display& display, const NodeListPorts& ports) {
+  platform::OutputPort& status = ports.status;
+  textui::Form form;
+  if (!ShowSystemForm(form, display, ports) || !EndedAsSaved(form.Run(display))) {
+    form.Hide();
+    status.Write("\r\n  Aborted!");
+    return false;
+  }
+  if (!ports.user.AskYesNo(Centred(
+          "Do you want to add this system to " + ports.settings.net.network_name + " (Y/N)?", 18,
+          0x1F, 0x1B))) {
+    form.Hide();
+    status.Write("\r\n  Aborted!");
+    return false;
+  }
+  const std::string node_text = form.GetText("nodenum");
+  if (IsNodeListed(ports.settings.net.network_dir, LeadingInteger16(node_text)) &&
+      !ports.user.AskYesNo(
+          Centred("That node already exists, add it anyway (Y/N)?", 18, 0x4F, 0x4B))) {
+    form.Hide();
+    status.Printf("\r\nInvalid Node Number %s\r\n", TrimTrailingSpacesKeepFirst(node_text).c_str());
+    return true;
+  }
+  return BuildAndWriteLine(form, ports) != LineOutcome::aborted;
+}
+
+int EditSystem(textui::Display& display, const NodeListPorts& ports, std::uint16_t node) {
+  platform::OutputPort& status = ports.status;
+  const settings::NetSettings& net = ports.settings.net;
+  const unsigned number = node;
+  status.Printf("\r\n  Searching for system @%u...", number);
+  std::vector<packet::NodeRecord> nodes;
+  std::string error;
+  const packet::NodeRecord* record = nullptr;
+  if (packet::ReadNodeDirectory(net.network_dir, nodes, error)) {
+    for (const packet::NodeRecord& r : nodes) {
+      if (r.node_number == node) {
+        record = &r;
+        break;
+      }
+    }
+  }
+  std::string line;
+  bool have_line = false;
+  if (record == nullptr) {
+    if (!ports.user.AskYesNo(
+            commands::YesNoQuestion{"System not found, edit it anyway? (y/n)", 20, 11, 0x78, 0x74}))
+      return 0;
+  } else {
+    status.Write("Found it!\n");
+    status.Printf("  Gathering extra info on @%u...", number);
+    have_line = FindNodeLine(net.network_dir, record->group, node, line);
+    if (have_line) status.Write("Done!\n");
+  }
+
+  textui::Form form;
+  if (!ShowSystemForm(form, display, ports)) {
+    status.Write("\r\n  Aborted!");
+    return 0;
+  }
+  form.SetText("nodenum", std::to_string(number));
+  if (record != nullptr) {
+    form.SetText("name", record->name);
+    form.SetChoice("pos", static_cast<int>(PositionFromFlags(record->flags)));
+    if (int speed = SpeedIndexForValue(record->speed); speed >= 0) form.SetChoice("baud", speed);
+    if (have_line) {
+      NodeLineExtras extras = ReadNodeLineExtras(line);
+      form.SetText("modem", extras.modem);
+      form.SetText("wwivreg", extras.registration);
+    }
+    form.SetText("phonenum", record->phone);
+    form.SetText("group", std::to_string(record->group));
+  }
+  if (!EndedAsSaved(form.Run(display))) {
+    form.Hide();
+    status.Write("\r\n  Aborted!");
+    return 0;
+  }
+  if (!ports.user.AskYesNo(
+          Centred("Are you sure you want to make these changes (Y/N)?", 18, 0x1F, 0x1B))) {
+    form.Hide();
+    status.Write("\r\n  Aborted!");
+    return 0;
+  }
+  return BuildAndWriteLine(form, ports) == LineOutcome::aborted ? 0 : 1;
+}
+
+}  // namespace nodelist

@@ -1,0 +1,394 @@
+#include "nodelist/system_form.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "nodelist/bbs_list.h"
+#include "nodelist/tests/screen_user.h"
+#include "nodelist/tests/test_tree.h"
+#include "textui/keys.h"
+
+namespace nodelist {
+namespace {
+
+using testing::Dos;
+using testing::EditCall;
+using testing::RecordingTerminal;
+using testing::ScreenUser;
+using testing::TestTree;
+namespace key = textui::key;
+
+const std::string kTitle = "Add/Edit A System -- Please Input The Following";
+// The form's frame is at screen column 12, row 4; a field at (c, r) inside it is at screen
+// column 12 + c, row 4 + r.
+std::string ScreenField(const textui::Screen& s, int column, int row, int width) {
+  return s.RowText(4 + row).substr(static_cast<std::size_t>(12 + column - 1),
+                                   static_cast<std::size_t>(width));
+}
+
+struct Session {
+  TestTree tree;
+  settings::SettingsInForce settings;
+  platform::BufferPort status;
+  textui::Screen screen;
+  RecordingTerminal term;
+  textui::Display display{screen, term};
+  ScreenUser user{display};
+  Session() {
+    settings.net.network_dir = tree.dir();
+    settings.net.network_name = "TESTNET";
+    tree.Write("BBSLIST.0", Dos("Groups\n:A\n1 East\n2 West\n"));
+    screen.Fill(1, 1, textui::kColumns, textui::kRows, '.', 0x07);
+  }
+  NodeListPorts Ports() { return {status, user, settings}; }
+  bool Add() { return AddSystem(display, Ports()); }
+  int Edit(std::uint16_t node) { return EditSystem(display, Ports(), node); }
+  // Whether the form's title stood on the screen when question i came.
+  bool FormUpAt(std::size_t i) const {
+    return user.screens_at_question.at(i).RowText(4).find(kTitle) != std::string::npos;
+  }
+};
+
+// What to type into the form, field by field; unset fields are left alone.
+struct Typing {
+  std::string name;
+  std::optional<std::string> node;
+  int baud_steps = 0;
+  int pos_steps = 0;
+  std::string phone;
+  std::optional<std::string> registration;  // replaces the whole value
+  std::optional<std::string> modem;         // replaces the whole value
+  std::optional<std::string> group;
+};
+
+void Replace(RecordingTerminal& term, int width, const std::string& text) {
+  for (int i = 0; i < width; ++i) term.PushKeys({key::kDelete});
+  term.Type(text);
+}
+
+void TypeInto(RecordingTerminal& term, const Typing& t) {
+  term.Type(t.name);
+  term.PushKeys({key::kTab});
+  if (t.node) term.Type(*t.node);
+  term.PushKeys({key::kTab});
+  for (int i = 0; i < t.baud_steps; ++i) term.Type(" ");
+  term.PushKeys({key::kTab});
+  for (int i = 0; i < t.pos_steps; ++i) term.Type(" ");
+  term.PushKeys({key::kTab});
+  term.Type(t.phone);
+  term.PushKeys({key::kTab});
+  if (t.registration) Replace(term, 6, *t.registration);
+  term.PushKeys({key::kTab});
+  if (t.modem) Replace(term, 12, *t.modem);
+  term.PushKeys({key::kTab});
+  if (t.group) term.Type(*t.group);
+}
+
+const std::string kModems = "<|>!$/?+=\\_~";
+
+TEST(AddSystemTest, SavedFormAppendsTheExactLine) {
+  Session s;
+  TypeInto(s.term, {"Four    ", "7", 6, 0, "5551234567", std::nullopt, std::nullopt, "2"});
+  s.term.PushKeys({key::F(2)});
+  s.term.Type("yn");  // add it; no connect files
+  EXPECT_TRUE(s.Add());
+  const std::string expected = std::string("@7    ") + "     " + "*555-123-4567 #" + "14400" + " " +
+                               kModems + " " + "[999999] " + "\"Four\"\n";
+  EXPECT_EQ(s.tree.Read("BBSLIST.514"), Dos(expected));
+  EXPECT_EQ(s.status.text, "");
+  ASSERT_EQ(s.user.questions(),
+            (std::vector<std::string>{"Do you want to add this system to TESTNET (Y/N)?",
+                                      "Do you want to edit the connect files now? (y/n)"}));
+  const auto& add = s.user.asked[0];
+  EXPECT_EQ(add.column, (79 - static_cast<int>(add.question.size())) / 2);
+  EXPECT_EQ(add.row, 18);
+  EXPECT_EQ(add.frame_attr, 0x1F);
+  EXPECT_EQ(add.text_attr, 0x1B);
+  EXPECT_TRUE(s.FormUpAt(0)) << "the row-18 question comes over the form";
+  EXPECT_FALSE(s.FormUpAt(1)) << "the form is hidden before the connect question";
+  EXPECT_EQ(s.user.asked[1].column, 15);
+  EXPECT_EQ(s.user.asked[1].row, 11);
+  EXPECT_TRUE(s.user.edits.empty());
+  EXPECT_EQ(s.screen.RowText(4), std::string(80, '.')) << "the screen beneath is back";
+}
+
+TEST(AddSystemTest, CoordinatorPositionsRegistrationWidthsAndConnectEditing) {
+  struct Case {
+    const char* why;
+    int pos_steps;
+    const char* marker;
+    const char* registration;
+    const char* field;
+  } cases[] = {
+      {"group coordinator, 5 digits", 2, "  %  ", "12345", "[12345]  "},
+      {"area coordinator, all blank", 1, "  ^  ", "      ", "[ ]      "},
+      {"net coordinator, one digit", 3, "  &  ", "7", "[7]      "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Session s;
+    TypeInto(s.term, {"Name", "123", 0, c.pos_steps, "5551234567", std::string(c.registration),
+                      std::nullopt, std::nullopt});
+    s.term.PushKeys({key::F(2)});
+    s.term.Type("yy");
+    EXPECT_TRUE(s.Add());
+    const std::string expected = std::string("@123  ") + c.marker + "*555-123-4567 #300 " +
+                                 kModems + " " + c.field + "\"Name\"\n";
+    EXPECT_EQ(s.tree.Read("BBSLIST.513"), Dos(expected));
+    EXPECT_EQ(s.user.edits, (std::vector<EditCall>{{"CONNECT.*", 32, 2}}));
+  }
+}
+
+TEST(AddSystemTest, RefusedNodeNumbersWriteNothingAndOfferAnother) {
+  struct Case {
+    const char* why;
+    std::vector<int> node_keys;  // typed into the node field
+    const char* shown;
+  } cases[] = {
+      {"untouched", {}, "@0    "},
+      {"leading zero", {'0', '0', '1', '2', '3'}, "@00123"},
+      {"blanked", {key::kDelete}, "@     "},
+      {"beyond 65535", {'7', '0', '0', '0', '0'}, "@70000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Session s;
+    s.term.PushKeys({key::kTab});
+    for (int k : c.node_keys) s.term.PushKeys({k});
+    s.term.PushKeys({key::F(2)});
+    s.term.Type("y");
+    EXPECT_TRUE(s.Add());
+    EXPECT_EQ(s.status.text, std::string("\r\nInvalid Node Number ") + c.shown + "\r\n");
+    EXPECT_FALSE(s.tree.Exists("BBSLIST.513"));
+    EXPECT_EQ(s.user.asked.size(), 1u) << "no connect question";
+  }
+}
+
+TEST(AddSystemTest, DuplicateNodeQuestion) {
+  for (bool anyway : {false, true}) {
+    Session s;
+    s.tree.WriteNodes({{7, "", "Seven", 1, 9600, 0}});
+    TypeInto(s.term, {"Dup", "7", 0, 0, "5551234567", std::nullopt, std::nullopt, std::nullopt});
+    s.term.PushKeys({key::F(2)});
+    s.term.Type(anyway ? "yyn" : "yn");
+    EXPECT_TRUE(s.Add());
+    ASSERT_GE(s.user.asked.size(), 2u);
+    const auto& q = s.user.asked[1];
+    EXPECT_EQ(q.question, "That node already exists, add it anyway (Y/N)?");
+    EXPECT_EQ(q.row, 18);
+    EXPECT_EQ(q.column, (79 - static_cast<int>(q.question.size())) / 2);
+    EXPECT_EQ(q.frame_attr, 0x4F);
+    EXPECT_EQ(q.text_attr, 0x4B);
+    EXPECT_TRUE(s.FormUpAt(1));
+    EXPECT_EQ(s.tree.Exists("BBSLIST.513"), anyway);
+    if (!anyway) {
+      EXPECT_EQ(s.status.text, "\r\nInvalid Node Number 7\r\n");
+    }
+  }
+}
+
+TEST(AddSystemTest, UnlistedGroupAborts) {
+  for (bool listed : {false, true}) {
+    Session s;
+    if (listed) s.tree.Write("BBSLIST.0", Dos("Groups\n:A\n1 East\n300 Far\n"));
+    TypeInto(s.term, {"Far", "9", 0, 0, "5551234567", std::nullopt, std::nullopt, "300"});
+    s.term.PushKeys({key::F(2)});
+    s.term.Type(listed ? "yn" : "y");
+    EXPECT_EQ(s.Add(), listed);
+    EXPECT_EQ(s.tree.Exists("BBSLIST.812"), listed);
+    if (!listed) {
+      EXPECT_EQ(s.status.text, "\r\n  Invalid group 300\r\n");
+    }
+  }
+}
+
+TEST(AddSystemTest, HowTheFormEndsDecidesSavedOrAborted) {
+  struct Case {
+    const char* why;
+    std::vector<textui::Event> ending;
+    bool saved;
+  } cases[] = {
+      {"Esc", {textui::Event::Key(key::kEscape)}, false},
+      {"PgDn", {textui::Event::Key(key::kPgDn)}, false},
+      {"Ctrl-C", {textui::Event::Key(key::kCtrlC)}, false},
+      {"Quit button from the keyboard",
+       {textui::Event::Key(key::kShiftTab), textui::Event::Key(key::kEnter)},
+       false},
+      {"Save button from the keyboard only beeps",
+       {textui::Event::Key(key::kShiftTab), textui::Event::Key(key::kShiftTab),
+        textui::Event::Key(key::kEnter), textui::Event::Key(key::kEscape)},
+       false},
+      {"PgUp", {textui::Event::Key(key::kPgUp)}, true},
+      {"Save button clicked",
+       {textui::Event::Click(textui::MouseButton::left, 12 + 12, 4 + 14)},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Session s;
+    s.term.PushKeys({key::kTab});
+    s.term.Type("5");
+    for (const textui::Event& e : c.ending) s.term.Push(e);
+    if (c.saved) s.term.Type("yn");
+    EXPECT_EQ(s.Add(), c.saved);
+    EXPECT_EQ(s.tree.Exists("BBSLIST.513"), c.saved);
+    if (!c.saved) {
+      EXPECT_EQ(s.status.text, "\r\n  Aborted!");
+    }
+  }
+}
+
+TEST(AddSystemTest, DeclinedAddQuestionAborts) {
+  Session s;
+  s.term.PushKeys({key::kTab});
+  s.term.Type("5");
+  s.term.PushKeys({key::F(2)});
+  s.term.Type("n");
+  EXPECT_FALSE(s.Add());
+  EXPECT_EQ(s.status.text, "\r\n  Aborted!");
+  EXPECT_FALSE(s.tree.Exists("BBSLIST.513"));
+}
+
+TEST(SystemFormTest, FunctionKeysBeepAndHelpBoxShowsTheFieldsLines) {
+  Session s;
+  s.term.PushKeys({key::F(5), key::F(10)});
+  for (int i = 0; i < 7; ++i) s.term.PushKeys({key::kTab});  // to GROUP
+  s.term.PushKeys({key::kF1, key::kEnter, key::kEscape});
+  EXPECT_FALSE(s.Add());
+  EXPECT_EQ(s.term.beeps, 2);
+  const textui::Screen* help = s.term.Showing(5, "Add System Help");
+  ASSERT_NE(help, nullptr);
+  const std::vector<std::string> lines = {"This field simply tells Korvex the group that",
+                                          "this system is located in(valid groups are 1-256)", "",
+                                          "  Press ENTER or ESCAPE to continue"};
+  std::size_t widest = 0;
+  for (const auto& l : lines) widest = std::max(widest, l.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string row = help->RowText(6 + static_cast<int>(i));
+    EXPECT_EQ(row.substr(14, widest), lines[i] + std::string(widest - lines[i].size(), ' '));
+    EXPECT_EQ(help->At(15, 6 + static_cast<int>(i)).attr, 0x2E);
+  }
+  EXPECT_EQ(help->At(13, 5).ch, 0xDA) << "single-line frame";
+  EXPECT_EQ(help->At(13, 5).attr, 0x2F);
+  const std::size_t title_at = help->RowText(5).find("Add System Help");
+  EXPECT_EQ(help->At(static_cast<int>(title_at) + 1, 5).attr, 0xA0);
+  EXPECT_EQ(help->RowText(6 + static_cast<int>(lines.size())).substr(12, 1), "\xC0");
+}
+
+TEST(SystemFormTest, HelpLinesCarryTheNetworkName) {
+  auto node = SystemFormHelpLines("nodenum", "TESTNET");
+  ASSERT_EQ(node.size(), 5u);
+  EXPECT_EQ(node[2], "TESTNET, valid node numbers are 1-65535.");
+  EXPECT_EQ(SystemFormHelpLines("POS", "X")[1], "what position this system has in X.");
+  EXPECT_EQ(SystemFormHelpLines("MODEM", "X").size(), 12u);
+  EXPECT_EQ(SystemFormHelpLines("SBUTTON", "X"),
+            (std::vector<std::string>{"", "  Press ENTER or ESCAPE to continue"}));
+}
+
+TEST(SystemFormTest, DefinitionIsAcceptedAndDrawnWithItsColours) {
+  textui::Form form;
+  ASSERT_TRUE(form.Load(SystemForm()));
+  textui::Screen screen;
+  ASSERT_TRUE(form.Show(screen, 12, 4));
+  EXPECT_EQ(screen.RowText(4).substr(11, 1), "\xC9");
+  EXPECT_NE(screen.RowText(4).find(kTitle), std::string::npos);
+  EXPECT_EQ(screen.At(12 + 16, 4 + 2).attr, 0x1E) << "NAME, the cursor's field";
+  EXPECT_EQ(screen.At(12 + 12, 4 + 4).attr, 0x1F) << "NODENUM";
+  EXPECT_EQ(screen.At(12 + 2, 4 + 2).attr, 0x30) << "label";
+  EXPECT_EQ(ScreenField(screen, 12, 10, 12), "   -   -    ");
+  EXPECT_EQ(ScreenField(screen, 22, 6, 6), "300   ");
+  EXPECT_EQ(ScreenField(screen, 22, 12, 12), kModems);
+  EXPECT_EQ(ScreenField(screen, 12, 14, 12), " F2 = Save \xDC");
+  EXPECT_EQ(ScreenField(screen, 13, 15, 11), std::string(11, '\xDF'));
+  EXPECT_EQ(screen.At(12 + 13, 4 + 15).attr, 0x30);
+  EXPECT_EQ(ScreenField(screen, 15, 17, 30), std::string(30, '\xDF'));
+  EXPECT_EQ(screen.At(12 + 14, 4 + 16).attr, 0x4E);
+}
+
+TEST(EditSystemTest, FormShowsTheRecordAndTheNodeLine) {
+  Session s;
+  s.tree.WriteNodes(
+      {{120, "555-000-0000", "Other", 1, 300, 0}, {12, "555-123-4567", "Twelve BBS", 1, 2400, 0}});
+  const std::string own_modem = "< >!$ ?+=\\_~";
+  s.tree.Write("BBSLIST.1", Dos("@120         *555-000-0000 #300 <|>!$/?+=\\_~ [1]      \"Other\"\n"
+                                "@12          *555-123-4567 #2400 " +
+                                own_modem + " [12345]  \"Twelve BBS\"\n"));
+  s.term.PushKeys({key::F(2)});
+  s.term.Type("yn");
+  EXPECT_EQ(s.Edit(12), 1);
+  EXPECT_EQ(s.status.text,
+            "\r\n  Searching for system @12...Found it!\n  Gathering extra info on @12...Done!\n");
+  ASSERT_EQ(s.user.questions(),
+            (std::vector<std::string>{"Are you sure you want to make these changes (Y/N)?",
+                                      "Do you want to edit the connect files now? (y/n)"}));
+  EXPECT_TRUE(s.FormUpAt(0));
+  EXPECT_EQ(s.user.asked[0].row, 18);
+  const std::string expected = std::string("@12   ") + "     " + "*555-123-4567 #2400 " +
+                               own_modem + " " + "[12345]  " + "\"Twelve BBS\"\n";
+  EXPECT_EQ(s.tree.Read("BBSLIST.513"), Dos(expected));
+}
+
+TEST(EditSystemTest, PositionAndSpeedFromTheRecord) {
+  struct Case {
+    std::uint16_t flags, speed;
+    const char* pos;
+    const char* baud;
+  } cases[] = {
+      {0x0110, 49664, "GC", "115200"},
+      {0x0310, 9600, "NC", "9600  "},
+      {0x0010, 57600, "AC", "57600 "},
+      {0x0001, 1200, "  ", "1200  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pos);
+    Session s;
+    s.tree.WriteNodes({{5, "555-123-4567", "Five", 2, c.speed, c.flags}});
+    s.term.PushKeys({key::F(2)});
+    s.term.Type("n");
+    EXPECT_EQ(s.Edit(5), 0);
+    EXPECT_EQ(s.status.text,
+              "\r\n  Searching for system @5...Found it!\n  Gathering extra info "
+              "on @5...\r\n  Aborted!");
+    ASSERT_EQ(s.user.screens_at_question.size(), 1u);
+    const textui::Screen& shown = s.user.screens_at_question[0];
+    EXPECT_EQ(ScreenField(shown, 13, 8, 2), c.pos);
+    EXPECT_EQ(ScreenField(shown, 22, 6, 6), c.baud);
+    EXPECT_EQ(ScreenField(shown, 16, 2, 4), "Five");
+    EXPECT_EQ(ScreenField(shown, 12, 4, 5), "5    ");
+    EXPECT_EQ(ScreenField(shown, 45, 12, 3), "2  ");
+    EXPECT_EQ(ScreenField(shown, 12, 10, 12), "555-123-4567");
+    EXPECT_EQ(ScreenField(shown, 47, 10, 6), "999999") << "no node line: initial value";
+    EXPECT_FALSE(s.tree.Exists("BBSLIST.514"));
+  }
+}
+
+TEST(EditSystemTest, UnknownNode) {
+  {
+    Session s;
+    s.term.Type("n");
+    EXPECT_EQ(s.Edit(77), 0);
+    ASSERT_EQ(s.user.asked.size(), 1u);
+    const auto& q = s.user.asked[0];
+    EXPECT_EQ(q.question, "System not found, edit it anyway? (y/n)");
+    EXPECT_EQ(q.column, 20);
+    EXPECT_EQ(q.row, 11);
+    EXPECT_EQ(q.frame_attr, 0x78);
+    EXPECT_EQ(q.text_attr, 0x74);
+    EXPECT_EQ(s.status.text, "\r\n  Searching for system @77...");
+  }
+  {
+    Session s;  // edited anyway: only the node number is known
+    s.term.Type("y");
+    TypeInto(s.term,
+             {"New", std::nullopt, 0, 0, "5551234567", std::nullopt, std::nullopt, std::nullopt});
+    s.term.PushKeys({key::F(2)});
+    s.term.Type("yn");
+    EXPECT_EQ(s.Edit(77), 1);
+    EXPECT_EQ(s.tree.Read("BBSLIST.513"),
+              Dos("@77        *555-123-4567 #300 " + kModems + " [999999] \"New\"\n"));
+  }
+}
+
+}  // namespace
+}  // namespace nodelist
