@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "commands/file_sends.h"
 #include "nodelist/bbs_list.h"
 #include "packet/node_record.h"
 #include "platform/file_search.h"
@@ -186,6 +187,15 @@ void TransmitPendingUpdates(const NodeListPorts& ports, const FileSender& send_f
     }
   }
   status.Write("\b...Done!");
+}
+
+void TransmitPendingUpdates(const NodeListPorts& ports, bool ask) {
+  TransmitPendingUpdates(
+      ports,
+      [&ports](const std::string& name) {
+        return commands::SendFileToNet(ports.status, ports.settings, name);
+      },
+      ask);
 }
 
 }  // namespace nodelist

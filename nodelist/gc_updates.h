@@ -30,5 +30,7 @@ bool ValidateGcUpdates(const NodeListPorts& ports);
 // when `ask` is set. A pending update is deleted only once it was sent; one that could not be
 // sent stays for a later run, and the coordinator is told.
 void TransmitPendingUpdates(const NodeListPorts& ports, const FileSender& send_file, bool ask);
+// The same through commands::SendFileToNet, the way the menu sends them.
+void TransmitPendingUpdates(const NodeListPorts& ports, bool ask);
 
 }  // namespace nodelist
