@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/dos_path.h"
 #include "platform/file_search.h"
@@ -91,8 +93,19 @@ EditorCommand BuildEditorCommand(const settings::NetSettings& settings, std::str
     command.error = path.error;
     return command;
   }
+  // Absolute, so that no name can be taken for one of the editor's options.
+  std::error_code ec;
+  std::string host = path.path;
+  if (host.empty() || host.front() != '/') {
+    const std::filesystem::path absolute = std::filesystem::absolute(host, ec);
+    if (ec) {
+      command.error = "cannot find the current directory: " + ec.message();
+      return command;
+    }
+    host = absolute.string();
+  }
   command.ok = true;
-  command.command_line = EditorProgram(settings) + " " + platform::ShellQuote(path.path);
+  command.command_line = EditorProgram(settings) + " " + platform::ShellQuote(host);
   return command;
 }
 

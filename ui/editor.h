@@ -23,8 +23,8 @@ struct EditorCommand {
   std::string error;         // when not
 };
 
-// The editor program, a blank, and the host path of network_dir followed by the name, quoted
-// for the shell so the name stays one argument whatever it holds. Not ok when the path
+// The editor program, a blank, and the absolute host path of network_dir followed by the name,
+// quoted for the shell so the name stays one argument whatever it holds. Not ok when the path
 // cannot be resolved (a drive that is not mapped).
 EditorCommand BuildEditorCommand(const settings::NetSettings& settings, std::string_view name);
 

@@ -1,0 +1,327 @@
+#include "ui/editor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/file_search.h"
+#include "platform/process.h"
+#include "platform/tests/temp_dir.h"
+#include "textui/keys.h"
+#include "ui/edit_which.h"
+#include "ui/tests/screen_rig.h"
+
+namespace {
+
+namespace key = textui::key;
+using platform::testing::ScopedEnv;
+
+// A real editor for the real shell: it writes the number of its arguments and then each
+// argument on a line of its own into ARGS.TXT in the tree's root.
+struct EditorRig : ui_test::ScreenRig {
+  EditorRig() {
+    const std::string args = tree.Host("ARGS.TXT").string();
+    tree.WriteFile("record.sh", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + args + "'\n");
+    net.editor_command = "sh " + tree.Host("record.sh").string();
+    screens.DrawBackdrop();
+    screens.OpenMainWindows();
+  }
+  // The editor's arguments; empty when it did not run.
+  std::vector<std::string> EditorArgs() {
+    std::vector<std::string> lines;
+    if (!tree.Exists("ARGS.TXT")) return lines;
+    std::string text = tree.ReadFile("ARGS.TXT");
+    tree.Remove("ARGS.TXT");
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      lines.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    if (!lines.empty()) lines.erase(lines.begin());  // the count, checked by the size
+    return lines;
+  }
+  std::string NetHost(const std::string& name) {
+    return std::filesystem::weakly_canonical(tree.Host("NET/" + name)).string();
+  }
+  std::vector<std::string> Status() {
+    return ui_test::WindowLines(screen, screens.status_window());
+  }
+  void Touch(const std::string& name) { tree.WriteFile("NET\\" + name, "x\r\n"); }
+};
+
+std::string Canonical(const std::string& path) {
+  return std::filesystem::weakly_canonical(path).string();
+}
+
+TEST(EditorCommand, FileNamesStayOneArgumentForTheRealShell) {
+  const char* names[] = {"it's.txt",   "a;touch PWNED", "$(touch PWNED)", "`touch PWNED`",
+                         "two  words", "a\"b",          "x|y&z"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    EditorRig rig;
+    ui::EditFile(rig.screens, name, 0, 0);
+    const std::vector<std::string> args = rig.EditorArgs();
+    ASSERT_EQ(args.size(), 1u);
+    EXPECT_EQ(Canonical(args[0]), rig.NetHost(name));
+    EXPECT_FALSE(rig.tree.Exists("PWNED"));
+    EXPECT_FALSE(rig.tree.Exists("NET/PWNED"));
+  }
+}
+
+TEST(EditorCommand, OptionsOfTheEditorSettingAreKept) {
+  EditorRig rig;
+  rig.net.editor_command += " -n +1";
+  rig.Touch("FBACKHDR.NET");
+  ui::EditFile(rig.screens, "FBACKHDR.NET", 0, 0);
+  const std::vector<std::string> args = rig.EditorArgs();
+  ASSERT_EQ(args.size(), 3u);
+  EXPECT_EQ(args[0], "-n");
+  EXPECT_EQ(args[1], "+1");
+  EXPECT_EQ(Canonical(args[2]), rig.NetHost("FBACKHDR.NET"));
+}
+
+TEST(EditorCommand, AbsolutePathSpeltAsOnDisk) {
+  EditorRig rig;
+  rig.Touch("wwivnews.net");
+  const ui::EditorCommand command = ui::BuildEditorCommand(rig.net, "WWIVNEWS.NET");
+  ASSERT_TRUE(command.ok);
+  const std::string quoted =
+      platform::ShellQuote((std::filesystem::current_path() / "NET" / "wwivnews.net").string());
+  EXPECT_EQ(command.command_line, rig.net.editor_command + " " + quoted);
+}
+
+TEST(EditorProgram, FallsBackToVisualThenEditorThenVi) {
+  settings::NetSettings net;
+  struct Row {
+    const char* setting;
+    const char* visual;
+    const char* editor;
+    const char* expected;
+  } rows[] = {
+      {"joe -x", "nano", "ed", "joe -x"}, {"", "nano", "ed", "nano"}, {"   ", "nano", "ed", "nano"},
+      {"", nullptr, "ed", "ed"},          {"", "", "ed", "ed"},       {"", nullptr, nullptr, "vi"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string("[") + r.setting + "]");
+    ScopedEnv visual("VISUAL", r.visual);
+    ScopedEnv editor("EDITOR", r.editor);
+    net.editor_command = r.setting;
+    EXPECT_EQ(ui::EditorProgram(net), r.expected);
+  }
+}
+
+TEST(ChooseFile, SearchOrderAndTheChooser) {
+  EditorRig rig;
+  for (const char* name : {"BBSLIST.10", "BBSLIST.1", "CONNECT.1", "BBSLIST.0"}) rig.Touch(name);
+  rig.tree.MakeDir("NET/BBSLIST.2");  // a directory is no file to edit
+  rig.Touch(".BBSLIST.3");            // nor is a hidden one
+  EXPECT_EQ(ui::MatchingFiles(rig.net, "BBSLIST.*"),
+            (std::vector<std::string>{"BBSLIST.0", "BBSLIST.1", "BBSLIST.10"}));
+
+  const textui::Screen before = rig.screen;
+  rig.terminal.PushKeys({key::kDown, key::kEnter});
+  EXPECT_EQ(ui::ChooseFile(rig.screens, "BBSLIST.*", 33, 2), "BBSLIST.1");
+  EXPECT_TRUE(ui_test::SameScreen(rig.screen, before)) << "the chooser is gone, no message";
+
+  // As it was shown: "Which File" over the sorted names, at the given place, its colours.
+  const textui::Screen& shown = rig.terminal.last_presented();
+  EXPECT_EQ(shown.At(33, 2).ch, 201);
+  EXPECT_EQ(shown.At(33, 2).attr, 0x4F);
+  EXPECT_NE(shown.RowText(2).find("Which File"), std::string::npos);
+  EXPECT_EQ(shown.At(35, 3).attr, 0x4B);
+  EXPECT_EQ(shown.At(35, 4).attr, 0x70) << "the second name is highlighted";
+  EXPECT_EQ(shown.RowText(3).substr(34, 10), "BBSLIST.0 ");
+  EXPECT_EQ(shown.RowText(4).substr(34, 10), "BBSLIST.1 ");
+  EXPECT_EQ(shown.RowText(5).substr(34, 10), "BBSLIST.10");
+  EXPECT_EQ(shown.At(33, 6).ch, 200) << "three names, then the bottom border";
+}
+
+TEST(ChooseFile, AtMostTwentyOneOfTheSearchSorted) {
+  EditorRig rig;
+  for (int i = 0; i < 30; ++i) rig.Touch("F" + std::to_string(i) + ".TXT");
+  std::vector<std::string> found = platform::FindFiles("NET\\*.TXT");
+  ASSERT_EQ(found.size(), 30u);
+  found.resize(21);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(ui::MatchingFiles(rig.net, "*.TXT"), found);
+}
+
+TEST(ChooseFile, EscapeOneMatchAndNone) {
+  EditorRig rig;
+  rig.Touch("BBSLIST.0");
+  rig.Touch("BBSLIST.1");
+  rig.terminal.PushKeys({'B', key::kF1, key::kEscape});
+  EXPECT_EQ(ui::ChooseFile(rig.screens, "BBSLIST.*", 33, 2), "");
+  EXPECT_EQ(rig.terminal.beeps, 1) << "no help in the chooser";
+  EXPECT_EQ(rig.Status(), (std::vector<std::string>{"", "", ""})) << "nothing written";
+
+  rig.tree.Remove("NET\\BBSLIST.1");
+  EXPECT_EQ(ui::ChooseFile(rig.screens, "BBSLIST.*", 33, 2), "BBSLIST.0");
+  EXPECT_EQ(rig.Status()[1], "  Found BBSLIST.0, editing it.");
+
+  rig.screens.ClearMainWindows();
+  EXPECT_EQ(ui::ChooseFile(rig.screens, "BBS*", 33, 2), "");
+  EXPECT_EQ(rig.Status(), (std::vector<std::string>{
+                              "", "  Can't find/edit BBS*!",
+                              "  Enter the FULL filename of the file you wish to create/edit."}));
+
+  rig.screens.ClearMainWindows();
+  EXPECT_EQ(ui::ChooseFile(rig.screens, "*.BAK", 33, 2), "*.BAK");
+  EXPECT_EQ(rig.Status(), (std::vector<std::string>{"", "  *.BAK NOT found, creating it!", ""}));
+}
+
+TEST(EditFile, ChosenFoundCreatedAndAborted) {
+  EditorRig rig;
+  rig.Touch("BBSLIST.0");
+  ui::EditFile(rig.screens, "BBSLIST.*", 33, 2);
+  std::vector<std::string> args = rig.EditorArgs();
+  ASSERT_EQ(args.size(), 1u);
+  EXPECT_EQ(Canonical(args[0]), rig.NetHost("BBSLIST.0"));
+
+  // A pattern that is not found is a name: the editor gets it literally, no shell globbing.
+  rig.Touch("OLD.BAK2");
+  ui::EditFile(rig.screens, "*.BAK", 33, 2);
+  args = rig.EditorArgs();
+  ASSERT_EQ(args.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(args[0]).filename(), "*.BAK");
+
+  rig.screens.ClearMainWindows();
+  ui::EditFile(rig.screens, "BBS*", 33, 2);
+  EXPECT_TRUE(rig.EditorArgs().empty());
+  EXPECT_EQ(rig.Status()[2], "  File Edit Aborted!");
+
+  // Escape in the chooser: no editor.
+  rig.Touch("BBSLIST.1");
+  rig.screens.ClearMainWindows();
+  rig.terminal.PushKeys({key::kEscape});
+  ui::EditFile(rig.screens, "BBSLIST.*", 33, 2);
+  EXPECT_TRUE(rig.EditorArgs().empty());
+  EXPECT_EQ(rig.Status(), (std::vector<std::string>{"", "  File Edit Aborted!", ""}));
+
+  // With no place the name is used as it stands, even with wildcards in it.
+  ui::EditFile(rig.screens, "BBSLIST.*", 0, 0);
+  args = rig.EditorArgs();
+  ASSERT_EQ(args.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(args[0]).filename(), "BBSLIST.*");
+}
+
+TEST(EditFile, OnlyTheNetworkDirectoryAndClearFailures) {
+  EditorRig rig;
+  for (const char* name : {"..\\CONFIG.DAT", "../CONFIG.DAT", "C:\\AUTOEXEC.BAT", ".."}) {
+    SCOPED_TRACE(name);
+    rig.screens.ClearMainWindows();
+    ui::EditFile(rig.screens, name, 0, 0);
+    EXPECT_TRUE(rig.EditorArgs().empty());
+    EXPECT_EQ(rig.Status()[1],
+              std::string("  ") + name + " is not a file name of the network directory.");
+    EXPECT_EQ(rig.Status()[2], "  File Edit Aborted!");
+  }
+
+  // A network directory on a drive that is not mapped.
+  ScopedEnv unmapped("KORVEX_DRIVE_Q", nullptr);
+  rig.net.network_dir = "Q:\\NET\\";
+  rig.screens.ClearMainWindows();
+  ui::EditFile(rig.screens, "FBACKHDR.NET", 0, 0);
+  EXPECT_TRUE(rig.EditorArgs().empty());
+  std::string status;
+  for (const std::string& line : rig.Status()) status += line;
+  EXPECT_NE(status.find("KORVEX_DRIVE_Q"), std::string::npos) << status;
+
+  // An editor that cannot be started is reported, and the screen is back.
+  rig.net.network_dir = "NET\\";
+  rig.net.editor_command = rig.tree.Host("no-such-editor").string();
+  rig.screens.ClearMainWindows();
+  const textui::Screen before = rig.screen;
+  ui::EditFile(rig.screens, "FBACKHDR.NET", 0, 0);
+  EXPECT_EQ(rig.Status()[1], "  The editor could not be started: " + rig.net.editor_command);
+  for (int r = 1; r < 20; ++r) EXPECT_EQ(rig.screen.RowText(r), before.RowText(r)) << r;
+}
+
+TEST(EditFile, ScreenIsBlackForTheEditorAndExactlyRestoredAfter) {
+  EditorRig rig;
+  rig.screens.ShowStatusLabel("GC Update Waiting", 14, 2);
+  rig.screens.status().Write("\n  an earlier message");
+  textui::Menu menu;
+  ASSERT_TRUE(menu.Define(ui::EditWhichMenu(), 33, 2));
+  menu.Show(rig.screen);
+  const textui::Screen before = rig.screen;
+
+  int runs = 0;
+  std::string command_line;
+  bool black = true;
+  int suspends_during = -1;
+  rig.screens.set_command_runner([&](const std::string& line) {
+    ++runs;
+    command_line = line;
+    suspends_during = rig.terminal.suspends - rig.terminal.resumes;
+    // What the terminal last showed before it was handed over.
+    const textui::Screen& shown = rig.terminal.last_presented();
+    for (int r = 1; r <= textui::kRows; ++r) {
+      for (int c = 1; c <= textui::kColumns; ++c) {
+        black = black && shown.At(c, r).attr == 0 && shown.At(c, r).ch == ' ';
+      }
+    }
+    return 0;
+  });
+  ui::EditFile(rig.screens, "NETWORKS.LST", 0, 0);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(black);
+  EXPECT_EQ(suspends_during, 1) << "the terminal is handed over while the editor runs";
+  EXPECT_EQ(rig.terminal.suspends, 1);
+  EXPECT_EQ(rig.terminal.resumes, 1);
+  EXPECT_EQ(command_line,
+            rig.net.editor_command + " " +
+                platform::ShellQuote(
+                    (std::filesystem::current_path() / "NET" / "NETWORKS.LST").string()));
+  EXPECT_TRUE(ui_test::SameScreen(rig.screen, before));
+  EXPECT_TRUE(ui_test::SameScreen(rig.terminal.last_presented(), before))
+      << "and the terminal shows it again";
+  EXPECT_TRUE(rig.screens.backdrop_drawn()) << "the run's own save is untouched";
+  EXPECT_EQ(rig.screens.RestoreWholeScreen(), 0);
+}
+
+TEST(EditWhich, ItemsAndTheSpecificFilePrompt) {
+  EditorRig rig;
+  std::vector<std::string> runs;
+  rig.screens.set_command_runner([&](const std::string& line) {
+    runs.push_back(line.substr(line.rfind('/') + 1));
+    return 0;
+  });
+  rig.Touch("CONNECT.1");
+  const textui::Screen before = rig.screen;
+  // C: one CONNECT file; W: a fixed name; S with foo.txt; S with bbs*; S empty; F1; PgUp.
+  rig.terminal.PushKeys({'c', 'W', 'S'});
+  rig.terminal.Type("foo.txt");
+  rig.terminal.PushKeys({key::kEnter, 's'});
+  rig.terminal.Type("bbs*");
+  rig.terminal.PushKeys({key::kEnter, 'S', key::kEnter, key::kF1, key::kPgUp, 'N'});
+  ui::RunEditWhich(rig.screens, 49, 2);
+  EXPECT_EQ(runs, (std::vector<std::string>{"CONNECT.1'", "WWIVNEWS.NET'", "FOO.TXT'"}));
+  EXPECT_EQ(rig.terminal.beeps, 1) << "F1 beeps: no help section";
+  EXPECT_EQ(rig.terminal.pending(), 1u) << "PgUp closed the menu";
+  // The last item's messages: the empty entry.
+  EXPECT_EQ(rig.Status()[1], "File Edit Aborted!");
+  EXPECT_NE(rig.screen.RowText(16).find("Please Enter File(s) To Edit(Wildcards ARE allowed)"),
+            std::string::npos);
+  // The menu is gone; the windows keep their text, the rest is as before.
+  for (int r = 1; r < 15; ++r) EXPECT_EQ(rig.screen.RowText(r), before.RowText(r)) << r;
+
+  // Each closing key ends the menu.
+  for (int closing : {key::kEscape, key::kPgUp, key::F(2), key::F(10), key::kCtrlC}) {
+    rig.terminal.PushKeys({closing, 'N'});
+    ui::RunEditWhich(rig.screens, 62, 2);
+    EXPECT_EQ(rig.terminal.pending(), 1u) << closing;
+    rig.terminal.NextEvent();
+  }
+}
+
+TEST(EditWhich, RefusedWhereItDoesNotFit) {
+  EditorRig rig;
+  rig.terminal.PushKeys({'W'});
+  ui::RunEditWhich(rig.screens, 75, 2);
+  EXPECT_EQ(rig.terminal.pending(), 1u);
+}
+
+}  // namespace
