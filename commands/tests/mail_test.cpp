@@ -1,0 +1,367 @@
+#include "commands/mail.h"
+
+#include <functional>
+
+#include "commands/message_text.h"
+#include "commands/tests/command_fixture.h"
+
+namespace commands_test {
+namespace {
+
+std::string Str(const std::vector<std::uint8_t>& b) {
+  return std::string(b.begin(), b.end());
+}
+
+// Pieces 1-7 and 9-10 of the tagline, byte for byte.
+const std::string kTagHead = std::string("\x03") + "0------\r\n" + "\x03" + "3\xC4\xCD" + "\x03" +
+                             "7Korvex" + "\x03" + "3\xC4" + "\x03" + "9v" + "\x03" + "22.40" +
+                             "\x03" + "3\xC4";
+const std::string kTagTail = std::string("\x03") + "3\xCD\xC4" + "\x03" + "0";
+
+TEST(MessageTextTest, HeadingLinesAsTheTextFileWritesThem) {
+  commands::MessageHeading h;
+  h.title = "Hello";
+  h.sysop_name = "Net Boss";
+  h.node_number = 1;
+  h.date_text = "Mon Jan 03 14:05:09 1994\n";
+  h.network_name = "TestNet";
+  const std::string lines = std::string("Net Boss #1 @1\r\n") + "Mon Jan 03 14:05:09 1994\r\n" +
+                            "\x04" + "0R [Korvex v2.40] - @1.TestNet\r\n";
+  EXPECT_EQ(Str(commands::MessageHeadingBytes(h)), "Hello\r" + lines);
+  h.title_end = commands::kPostTitleEnd;
+  EXPECT_EQ(Str(commands::MessageHeadingBytes(h)), std::string("Hello") + '\0' + lines);
+}
+
+TEST(MessageTextTest, TaglineHasItsColourCodesAndNoLineBreakAfterIt) {
+  std::string tag = Str(commands::Tagline());
+  ASSERT_GT(tag.size(), kTagHead.size() + kTagTail.size());
+  EXPECT_EQ(tag.substr(0, kTagHead.size()), kTagHead);
+  EXPECT_EQ(tag.substr(tag.size() - kTagTail.size()), kTagTail);
+  // The credit: one or more words, each after a colour code and before the separator.
+  std::string credit = tag.substr(kTagHead.size(), tag.size() - kTagHead.size() - kTagTail.size());
+  const std::string separator = std::string("\x03") + "3\xC4";
+  int words = 0;
+  std::size_t pos = 0;
+  while (pos < credit.size()) {
+    ASSERT_EQ(credit[pos], '\x03') << "at " << pos;
+    ASSERT_TRUE(pos + 1 < credit.size() && credit[pos + 1] >= '0' && credit[pos + 1] <= '9');
+    std::size_t end = credit.find(separator, pos + 2);
+    ASSERT_NE(end, std::string::npos);
+    std::string word = credit.substr(pos + 2, end - pos - 2);
+    EXPECT_FALSE(word.empty());
+    EXPECT_EQ(word.find_first_of("\x03\r\n"), std::string::npos) << word;
+    ++words;
+    pos = end + separator.size();
+  }
+  EXPECT_GE(words, 1);
+}
+
+class MailTest : public CommandTest {
+ public:
+  // MAIL.TMP as it must be for a date line of `t`.
+  std::vector<std::uint8_t> MessageFor(const std::string& title, char end, std::uint32_t t,
+                                       const std::string& body) {
+    std::string text = title + end + "Test Sysop #1 @1\r\n" + DateLine(t) + "\r\n" + "\x04" +
+                       "0R [Korvex v2.40] - @1.TESTNET\r\n" + body + Str(commands::Tagline());
+    return fixtures::BytesOf(text);
+  }
+
+  // Whether `payload` is the message (after `transform`) for some date in [from, to].
+  bool MatchesSomeDate(const std::vector<std::uint8_t>& payload, std::uint32_t from,
+                       std::uint32_t to,
+                       const std::function<std::vector<std::uint8_t>(std::uint32_t)>& make) {
+    for (std::uint32_t t = from; t <= to; ++t) {
+      if (make(t) == payload) return true;
+    }
+    return false;
+  }
+
+  void ExpectWorkFilesGone() {
+    EXPECT_FALSE(tree.Exists("NET\\MAIL.TMP"));
+    EXPECT_FALSE(tree.Exists("NET\\MAIL2.TMP"));
+  }
+};
+
+TEST_F(MailTest, NetworkMailIsScrambledAndFollowedByItsVerification) {
+  const NodeGroups nodes = {{1, 1}, {7, 2}, {12, 3}, {7, 2}};
+  MakeNet(nodes);
+  user.body = "Line one\r\nLast line without a break";
+  std::uint32_t before = fixtures::NowNetTime();
+  ASSERT_TRUE(commands::MailAllSysops(status, user, s, 0)) << status.text;
+  std::uint32_t after = fixtures::NowNetTime();
+
+  auto packets = Spool();
+  ASSERT_EQ(packets.size(), 2u);
+  const fixtures::Packet& verification = packets[1];
+  EXPECT_TRUE(fixtures::SamePacket(
+      verification, MakePacket(0, 1, 1, 15, 99, 99, AllOf(nodes), verification.payload), before,
+      after));
+  // Its text is the stamp: the digits of a time within the run, nothing else.
+  std::string stamp = Str(verification.payload);
+  ASSERT_FALSE(stamp.empty());
+  EXPECT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos) << stamp;
+  std::uint32_t stamp_time = static_cast<std::uint32_t>(std::stoul(stamp));
+  EXPECT_GE(stamp_time, before);
+  EXPECT_LE(stamp_time, after);
+
+  const fixtures::Packet& mail = packets[0];
+  EXPECT_TRUE(fixtures::SamePacket(
+      mail, MakePacket(0, 1, 1, 14, 0, 511, AllOf(nodes), mail.payload), before, after));
+  EXPECT_TRUE(MatchesSomeDate(mail.payload, stamp_time, after, [&](std::uint32_t t) {
+    return fixtures::ReferenceUpdatePayload(
+        kNetMailPassword, 511, "MAIL.TMP",
+        MessageFor(stamp + " Mail To All TESTNET SysOps", '\r', t, *user.body));
+  }));
+
+  EXPECT_EQ(status.text, EncryptingLines("MAIL.TMP") + "  Sending Net Mail To " +
+                             CommaList(AllOf(nodes)) + "\n  Sent mail to 4 Systems\n" +
+                             "  Sending Mail Verification To " + CommaList(AllOf(nodes)) +
+                             "\n  Sent Mail Verification To 4 Systems\n");
+  EXPECT_EQ(user.events, (std::vector<std::string>{"edit MAIL2.TMP 0,0", "reopen"}));
+  ExpectWorkFilesGone();
+  EXPECT_FALSE(tree.Exists("NET\\NET.TMP"));
+}
+
+TEST_F(MailTest, GroupMailReachesTheGroupWithItsMethodAndNoVerification) {
+  const NodeGroups nodes = {{1, 1}, {7, 3}, {12, 3}, {9, 2}};
+  MakeNet(nodes);
+  user.body = "To group three\r\n";
+  std::uint32_t before = fixtures::NowNetTime();
+  ASSERT_TRUE(commands::MailAllSysops(status, user, s, 3)) << status.text;
+  std::uint32_t after = fixtures::NowNetTime();
+
+  auto packets = Spool();
+  ASSERT_EQ(packets.size(), 1u);
+  EXPECT_TRUE(fixtures::SamePacket(
+      packets[0], MakePacket(0, 1, 1, 14, 0, 259, GroupOf(nodes, 3), packets[0].payload), before,
+      after));
+  EXPECT_TRUE(MatchesSomeDate(packets[0].payload, before, after, [&](std::uint32_t t) {
+    return fixtures::ReferenceUpdatePayload(
+        kGroup3MailPassword, 259, "MAIL.TMP",
+        MessageFor("Mail To All TESTNET Group 3 SysOps", '\r', t, *user.body));
+  }));
+  EXPECT_EQ(status.text, EncryptingLines("MAIL.TMP") + "  Sending Group 3 Mail To " +
+                             BlankList(GroupOf(nodes, 3)) + "\n  Sent mail to 2 Systems\n");
+  ExpectWorkFilesGone();
+}
+
+TEST_F(MailTest, MailThatCannotGoSendsNothingAndNoVerification) {
+  struct Row {
+    const char* why;
+    std::uint16_t group;
+    std::function<void(MailTest&)> arrange;
+    std::string want_status;  // a part of the status text
+    bool editor_runs;
+  };
+  const std::string earlier(65536, 'E');
+  std::vector<Row> rows = {
+      {"the editor saved nothing", 0, [](MailTest& t) { t.user.body.reset(); },
+       "  !! ERROR:  File MAIL2.TMP Not found !!\n\n  No Mail Sent!\n", true},
+      {"a group above 5 has no password", 6, [](MailTest&) {}, "Group 6", false},
+      {"too big for an update", 0, [](MailTest& t) { t.user.body = std::string(32700, 'm'); },
+       "\n'MAIL.TMP' is too big to send through the network!\n", true},
+      {"no node directory: nobody writes in vain", 0,
+       [](MailTest& t) { t.tree.Remove("NET\\BBSDATA.NET"); }, "BBSDATA.NET", false},
+  };
+  for (const Row& r : rows) {
+    MakeNet({{1, 1}, {6, 6}});
+    tree.WriteFile("NET\\P99.NET", earlier);
+    user.body = "A short mail";
+    user.events.clear();
+    status.text.clear();
+    r.arrange(*this);
+    EXPECT_FALSE(commands::MailAllSysops(status, user, s, r.group)) << r.why;
+    EXPECT_NE(status.text.find(r.want_status), std::string::npos) << r.why << "\n" << status.text;
+    EXPECT_EQ(tree.ReadFile("NET\\P99.NET"), earlier) << r.why;
+    EXPECT_EQ(!user.events.empty(), r.editor_runs) << r.why;
+    ExpectWorkFilesGone();
+  }
+
+  // The mail's own append fails: no verification may follow it.
+  MakeNet({{1, 1}, {6, 6}});
+  user.body = "A short mail";
+  status.text.clear();
+  bool sent;
+  {
+    FileSizeLimit limit(earlier.size());
+    sent = commands::MailAllSysops(status, user, s, 0);
+  }
+  EXPECT_FALSE(sent);
+  EXPECT_EQ(tree.ReadFile("NET\\P99.NET"), earlier);
+  EXPECT_NE(status.text.find("P99.NET"), std::string::npos) << status.text;
+  EXPECT_EQ(status.text.find("Verification"), std::string::npos) << status.text;
+  ExpectWorkFilesGone();
+}
+
+TEST_F(MailTest, EmailGoesToTheUserByNumberOrByName) {
+  const std::string body = "Hi,\r\nplease call.\r\n";
+  struct Row {
+    const char* why;
+    bool by_name;
+    std::string name;
+    std::uint16_t number;
+  };
+  for (const Row& r : {Row{"by number", false, "", 12}, Row{"by name", true, "SYSOP", 0}}) {
+    tree.Remove("NET\\P99.NET");
+    MakeNet({{5, 1}, {2, 1}});
+    user.body = body;
+    user.events.clear();
+    status.text.clear();
+    std::uint32_t before = fixtures::NowNetTime();
+    bool sent = r.by_name ? commands::EmailUserByName(status, user, s, "Hello", r.name, 5)
+                          : commands::EmailUserByNumber(status, user, s, "Hello", r.number, 5);
+    std::uint32_t after = fixtures::NowNetTime();
+    ASSERT_TRUE(sent) << r.why << "\n" << status.text;
+    auto packets = Spool();
+    ASSERT_EQ(packets.size(), 1u) << r.why;
+    EXPECT_TRUE(fixtures::SamePacket(
+        packets[0], MakePacket(5, r.number, 1, r.by_name ? 7 : 2, 0, 0, {}, packets[0].payload),
+        before, after))
+        << r.why;
+    EXPECT_TRUE(MatchesSomeDate(packets[0].payload, before, after, [&](std::uint32_t t) {
+      std::vector<std::uint8_t> want;
+      if (r.by_name) {
+        want = fixtures::BytesOf(r.name);
+        want.push_back(0);
+      }
+      auto message = MessageFor("Hello", '\r', t, body);
+      want.insert(want.end(), message.begin(), message.end());
+      return want;
+    })) << r.why;
+    std::string sent_line =
+        r.by_name ? "\n  Sent Net E-mail to SYSOP @5\n" : "\n  Sent Net E-mail to User #12 @5\n";
+    EXPECT_EQ(status.text, "  Searching for system @5...Found it!\n" + sent_line) << r.why;
+    EXPECT_EQ(user.events, (std::vector<std::string>{"edit MAIL2.TMP 0,0", "reopen"}));
+    ExpectWorkFilesGone();
+  }
+}
+
+TEST_F(MailTest, EmailThatCannotGoSendsNothing) {
+  struct Row {
+    const char* why;
+    std::uint16_t node;
+    std::optional<std::string> body;
+    std::string want_status;
+    bool exact;
+    bool editor_runs;
+  };
+  std::vector<Row> rows = {
+      {"node not listed: no editor", 8, "text",
+       "  Searching for system @8...Couldn't find it!\n  Sorry, That Is An Invalid Node "
+       "Number!!!\n",
+       true, false},
+      {"the editor saved nothing", 5, std::nullopt,
+       "  Searching for system @5...Found it!\n  !! ERROR:  File MAIL2.TMP Not found !!\n\n  No "
+       "Mail Sent!\n",
+       true, true},
+      // The name, its zero and the message must fit the header's 16-bit length.
+      {"more than one packet can describe", 5, std::string(65500, 'b'),
+       "\n'MAIL.TMP' is too big to send through the network!\n\n  No Mail Sent!\n", false, true},
+  };
+  for (const Row& r : rows) {
+    MakeNet({{5, 1}});
+    tree.WriteFile("NET\\P99.NET", "earlier");
+    user.body = r.body;
+    user.events.clear();
+    status.text.clear();
+    EXPECT_FALSE(commands::EmailUserByName(status, user, s, "Title", "SYSOP", r.node)) << r.why;
+    if (r.exact) {
+      EXPECT_EQ(status.text, r.want_status) << r.why;
+    } else {
+      EXPECT_NE(status.text.find(r.want_status), std::string::npos) << r.why << status.text;
+    }
+    EXPECT_EQ(tree.ReadFile("NET\\P99.NET"), "earlier") << r.why;
+    EXPECT_EQ(!user.events.empty(), r.editor_runs) << r.why;
+    ExpectWorkFilesGone();
+  }
+}
+
+TEST_F(MailTest, PostsGoToOurNodeBySubTypeNumberOrName) {
+  struct Row {
+    const char* why;
+    std::string sub_type;
+    bool by_name;
+    std::uint16_t main_type;
+    std::uint16_t minor_type;
+  };
+  const std::string body = "Posted text";
+  for (const Row& r : {Row{"digits: a number", "1234", false, 5, 1234},
+                       Row{"a name, with its zero before the message", "GENERAL", true, 26, 0},
+                       Row{"no leading digits: sub-type 0", "GENERAL", false, 5, 0}}) {
+    tree.Remove("NET\\P99.NET");
+    MakeNet({{1, 1}});
+    user.body = body;
+    status.text.clear();
+    std::uint32_t before = fixtures::NowNetTime();
+    ASSERT_TRUE(commands::PostMessage(status, user, s, "A title", r.sub_type, r.by_name))
+        << r.why << status.text;
+    std::uint32_t after = fixtures::NowNetTime();
+    auto packets = Spool();
+    ASSERT_EQ(packets.size(), 1u) << r.why;
+    EXPECT_TRUE(fixtures::SamePacket(
+        packets[0], MakePacket(1, 0, 1, r.main_type, r.minor_type, 0, {}, packets[0].payload),
+        before, after))
+        << r.why;
+    EXPECT_TRUE(MatchesSomeDate(packets[0].payload, before, after, [&](std::uint32_t t) {
+      std::vector<std::uint8_t> want;
+      if (r.by_name) {
+        want = fixtures::BytesOf(r.sub_type);
+        want.push_back(0);
+      }
+      auto message = MessageFor("A title", '\0', t, body);
+      want.insert(want.end(), message.begin(), message.end());
+      return want;
+    })) << r.why;
+    EXPECT_EQ(status.text, "\n  Message posted on sub-type " + r.sub_type + "!\n") << r.why;
+    ExpectWorkFilesGone();
+  }
+}
+
+TEST_F(MailTest, PostAddsOurNodeToAnExistingSubscriberFileOnly) {
+  struct Row {
+    const char* why;
+    std::optional<std::string> before;  // N1234.NET, or none
+    std::optional<std::string> after;
+  };
+  const std::vector<Row> rows = {
+      {"listed on the first line: byte for byte unchanged", "1\r\n5\r\n", "1\r\n5\r\n"},
+      {"listed later, with a comment after the number", "5\r\n1 own\r\n", "5\r\n1 own\r\n"},
+      {"12 is not node 1", "12\r\n5\r\n", "12\r\n5\r\n1\r\n"},
+      {"a last line without its line end is not run into", "5", "5\r\n1\r\n"},
+      {"an empty file", "", "1\r\n"},
+      {"no subscriber file: none made", std::nullopt, std::nullopt},
+  };
+  for (const Row& r : rows) {
+    MakeNet({{1, 1}});
+    tree.Remove("NET\\N1234.NET");
+    if (r.before) tree.WriteFile("NET\\N1234.NET", *r.before);
+    user.body = "x";
+    status.text.clear();
+    EXPECT_TRUE(commands::PostMessage(status, user, s, "T", "1234", false)) << r.why;
+    EXPECT_EQ(tree.Exists("NET\\N1234.NET"), r.after.has_value()) << r.why;
+    if (r.after) {
+      EXPECT_EQ(tree.ReadFile("NET\\N1234.NET"), *r.after) << r.why;
+    }
+  }
+}
+
+TEST_F(MailTest, PostsThatCannotGoSendNothing) {
+  MakeNet({{1, 1}});
+  user.body.reset();
+  EXPECT_FALSE(commands::PostMessage(status, user, s, "T", "GENERAL", true));
+  EXPECT_EQ(status.text, "  !! ERROR:  File MAIL2.TMP Not found !!\n\n  No message posted!\n");
+  EXPECT_FALSE(tree.Exists("NET\\P99.NET"));
+  ExpectWorkFilesGone();
+
+  // A sub-type names a file of the network directory and nothing outside it.
+  user.body = "x";
+  user.events.clear();
+  status.text.clear();
+  EXPECT_FALSE(commands::PostMessage(status, user, s, "T", "..\\..\\X", true));
+  EXPECT_EQ(status.text, "\r\n  Invalid sub-type ..\\..\\X!  Aborting!");
+  EXPECT_TRUE(user.events.empty());
+  EXPECT_FALSE(tree.Exists("NET\\P99.NET"));
+}
+
+}  // namespace
+}  // namespace commands_test
