@@ -1,0 +1,353 @@
+#include "ui/main_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/bbs_tree.h"
+#include "tests/fixtures/spool_packets.h"
+#include "tests/fixtures/update_reference.h"
+#include "textui/keys.h"
+#include "textui/terminal.h"
+#include "ui/screens.h"
+
+namespace {
+
+namespace key = textui::key;
+using fixtures::Packet;
+
+// Keeps the status window's text of every presented screen, so a message that scrolled away or
+// was cleared later can still be found.
+class RecordingTerminal : public textui::HeadlessTerminal {
+ public:
+  void Present(const textui::Screen& screen) override {
+    HeadlessTerminal::Present(screen);
+    std::string status;
+    for (int row = 21; row <= 23; ++row) status += screen.RowText(row).substr(3, 74) + "\n";
+    if (history.empty() || history.back() != status) history.push_back(status);
+    screens.push_back(screen);
+  }
+  bool StatusShowed(const std::string& text) const {
+    for (const std::string& s : history) {
+      if (s.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> history;
+  std::vector<textui::Screen> screens;
+};
+
+constexpr const char* kFilePassword = "FilePass";
+const std::vector<std::uint16_t> kAllNodes = {1, 7, 12, 20};
+
+// A network of four nodes in groups 1, 2, 1 and 3; groups 1, 2, 3 and 6 are listed.
+class MainMenuTest : public ::testing::Test {
+ protected:
+  MainMenuTest() {
+    fixtures::NetworkSpec spec;
+    spec.nodes = fixtures::Nodes({{1, 1}, {7, 2}, {12, 1}, {20, 3}});
+    spec.passwords = fixtures::Passwords({{10, kFilePassword},
+                                          {257, "Group1"},
+                                          {258, "Group2"},
+                                          {259, "Group3"},
+                                          {260, "Group4"},
+                                          {261, "Group5"},
+                                          {511, "Everyone"}});
+    s = fixtures::MakeNetwork(tree, spec);
+    tree.WriteFile("KORVEX.INI", "SWINFG=15\nSWINBG=1\nIWINFG=14\nIWINBG=1\n");
+    for (const char* name : {"BBSLIST.1", "BBSLIST.2", "BBSLIST.NET", "CONNECT.0", "CONNECT.NET",
+                             "DE1.EXE", "DE257.EXE", "NOTES.TXT"}) {
+      tree.WriteFile(std::string("NET\\") + name, std::string("contents of ") + name + "\r\n");
+    }
+    tree.WriteDosLines("NET\\BBSLIST.0",
+                       {"Area list", ":A", "1 First", "2 Second", "3 Third", "6 Sixth"});
+    screens = std::make_unique<ui::Screens>(screen, terminal, s.net);
+    screens->set_command_runner([this](const std::string& line) {
+      commands_run.push_back(line);
+      // The editor writes the message body.
+      tree.WriteFile("NET\\MAIL2.TMP", "Body text\r\n");
+      return 0;
+    });
+  }
+
+  settings::SetupEnd RunMenu() {
+    earliest = fixtures::NowNetTime();
+    settings::SetupEnd end = ui::RunMainMenu(*screens, s);
+    latest = fixtures::NowNetTime();
+    return end;
+  }
+
+  std::vector<Packet> Spool() {
+    std::vector<Packet> packets;
+    std::string error;
+    EXPECT_TRUE(fixtures::SplitSpool(tree.ReadBytes("NET\\P99.NET"), packets, error)) << error;
+    return packets;
+  }
+
+  Packet FileToAll(const std::string& name, std::vector<std::uint16_t> to = kAllNodes) {
+    return fixtures::FileUpdateToAll(
+        1, std::move(to),
+        fixtures::ReferenceUpdatePayload(kFilePassword, 10, name, tree.ReadBytes("NET\\" + name)));
+  }
+
+  static Packet Ssm(std::vector<std::uint16_t> to, std::uint16_t minor, const std::string& text,
+                    std::uint16_t to_system = 0) {
+    Packet p;
+    p.to_system = to_system;
+    p.to_user = 1;
+    p.from_system = 1;
+    p.main_type = 15;
+    p.minor_type = minor;
+    p.destinations = std::move(to);
+    p.payload = fixtures::BytesOf(text);
+    return p;
+  }
+
+  void ExpectSpool(const std::vector<Packet>& expected) {
+    const std::vector<Packet> got = Spool();
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_TRUE(fixtures::SamePacket(got[i], expected[i], earliest, latest)) << "packet " << i;
+    }
+  }
+
+  // Opens a pull-down by its hot key, chooses an item by its hot key, types entries.
+  void Choose(char title, char item) { terminal.Type(std::string{title, item}); }
+  void Answer(const std::string& text) {
+    terminal.Type(text);
+    terminal.PushKeys({key::kEnter});
+  }
+  void Leave() { terminal.PushKeys({key::kEscape, key::kEscape}); }
+
+  fixtures::BbsTree tree;
+  settings::SettingsInForce s;
+  textui::Screen screen;
+  RecordingTerminal terminal;
+  std::unique_ptr<ui::Screens> screens;
+  std::vector<std::string> commands_run;
+  std::uint32_t earliest = 0, latest = 0;
+};
+
+TEST_F(MainMenuTest, SpecificBbsListEntries) {
+  struct Case {
+    const char* entry;
+    const char* file;     // sent to every node, or none
+    const char* message;  // in the status window
+  } cases[] = {
+      {"net", "BBSLIST.NET", "Sent 'BBSLIST.NET' to 4 Systems"},  // upper-cased
+      {"00", "BBSLIST.0", "Sent 'BBSLIST.0' to 4 Systems"},
+      {"2", "BBSLIST.2", "Sent BBSLIST.2 to 4 Systems"},
+      {"5", nullptr, "Invalid Group!!!"},  // 5 is not in the group list
+      {"x", nullptr, "  Invalid File, Aborted!"},
+      {"", nullptr, "  Aborted!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    tree.Remove("NET\\P99.NET");
+    terminal.history.clear();
+    Choose('e', 's');
+    Answer(c.entry);
+    Leave();
+    EXPECT_FALSE(RunMenu().end_program);
+    EXPECT_TRUE(terminal.StatusShowed(c.message));
+    if (c.file) {
+      ExpectSpool({FileToAll(c.file)});
+    } else {
+      EXPECT_FALSE(tree.Exists("NET\\P99.NET"));
+    }
+  }
+}
+
+TEST_F(MainMenuTest, LowerAndUpperPChooseSpecificConnect) {
+  Choose('e', 'p');
+  Answer("net");
+  terminal.Type("P");  // the pull-down is still open on the used item
+  Answer("0");
+  Leave();
+  RunMenu();
+  ExpectSpool({FileToAll("CONNECT.NET"), FileToAll("CONNECT.0")});
+}
+
+TEST_F(MainMenuTest, DeFileNamesAreAppendedToDeInCapitals) {
+  Choose('e', 'd');
+  Answer("1.exe");
+  terminal.Type("d");
+  Answer("");  // checks the name "DE"
+  Leave();
+  RunMenu();
+  ExpectSpool({FileToAll("DE1.EXE")});
+  EXPECT_TRUE(terminal.StatusShowed("File DE Not found"));
+}
+
+TEST_F(MainMenuTest, NetworkAndGroupSsms) {
+  Choose('e', 'n');
+  Answer("Hello all");
+  terminal.PushKeys({key::kEscape});  // the bar waits with no pull-down open
+  Choose('g', 's');
+  Answer("For group two");
+  Answer("2");
+  terminal.Type("s");
+  Answer("Text but no group");
+  Answer("");
+  terminal.Type("s");
+  Answer("");  // empty text: no second prompt
+  terminal.Type("s");
+  Answer("To nowhere");
+  Answer("4");
+  Leave();
+  RunMenu();
+  ExpectSpool({Ssm(kAllNodes, 99,
+                   "\x03"
+                   "4[Network SSM]:\x03"
+                   "2  Hello all"),
+               Ssm({7}, 1000,
+                   "\x03"
+                   "4[Group SSM]:\x03"
+                   "5  For group two")});
+  EXPECT_TRUE(terminal.StatusShowed("  Aborted!"));
+  EXPECT_TRUE(terminal.StatusShowed("Invalid Group!!!"));
+}
+
+TEST_F(MainMenuTest, GroupItemsCheckTheGroupList) {
+  Choose('g', 'b');
+  Answer("1");
+  terminal.Type("b");
+  Answer("4");  // not listed
+  terminal.Type("b");
+  Answer("");
+  terminal.Type("d");
+  Answer("1");  // DE257.EXE to group 1, then its notice
+  terminal.Type("d");
+  Answer("");  // group 0 is not listed
+  terminal.Type("m");
+  Answer("6");  // listed, but group mail has passwords for groups 1-5 only
+  Leave();
+  RunMenu();
+  ExpectSpool({FileToAll("BBSLIST.1", {1, 12}), FileToAll("DE257.EXE", {1, 12}),
+               Ssm({1, 12}, 1000, "Got New DE257.EXE For TESTNET")});
+  EXPECT_TRUE(terminal.StatusShowed("  Invalid Group!"));
+  EXPECT_TRUE(terminal.StatusShowed("  Invalid Group 0!!!"));
+  EXPECT_TRUE(terminal.StatusShowed("Group 6 has no mail password"));
+  EXPECT_TRUE(commands_run.empty());  // no editor for the refused mail
+}
+
+TEST_F(MainMenuTest, FileToOneNodeIsAnnouncedToThatNode) {
+  Choose('m', '1');
+  Answer("notes.txt");
+  Answer("12");
+  terminal.Type("1");
+  Answer("notes.txt");
+  Answer("");  // no node: nothing, no message
+  terminal.Type("1");
+  Answer("");  // no file: no second prompt
+  Leave();
+  RunMenu();
+  Packet to_node =
+      fixtures::FileUpdateToAll(1, {},
+                                fixtures::ReferenceUpdatePayload(kFilePassword, 10, "NOTES.TXT",
+                                                                 tree.ReadBytes("NET\\NOTES.TXT")));
+  to_node.to_system = 12;
+  ExpectSpool({to_node, Ssm({}, 99, "Got New NOTES.TXT For TESTNET", 12)});
+}
+
+TEST_F(MainMenuTest, PostNameFlagAndEmailAddresseeFollowTheEntries) {
+  Choose('m', 'p');
+  Answer("general");
+  Answer("First post");
+  terminal.Type("p");
+  Answer("12");
+  Answer("Second post");
+  terminal.Type("p");
+  Answer("13");
+  Answer("");  // no title
+  terminal.Type("m");
+  Answer("0");  // a leading 0 is a name
+  Answer("7");
+  Answer("By name");
+  terminal.Type("m");
+  Answer("12");
+  Answer("7");
+  Answer("By number");
+  Leave();
+  RunMenu();
+  const std::vector<Packet> got = Spool();
+  ASSERT_EQ(got.size(), 4u);
+  const auto starts_with = [](const Packet& p, const std::string& prefix) {
+    return std::string(p.payload.begin(), p.payload.end()).rfind(prefix, 0) == 0;
+  };
+  EXPECT_EQ(got[0].main_type, 26);
+  EXPECT_EQ(got[0].minor_type, 0);
+  EXPECT_TRUE(starts_with(got[0], std::string("GENERAL\0First post\0", 19)));
+  EXPECT_EQ(got[1].main_type, 5);
+  EXPECT_EQ(got[1].minor_type, 12);
+  EXPECT_TRUE(starts_with(got[1], std::string("Second post\0", 12)));
+  EXPECT_EQ(got[2].main_type, 7);
+  EXPECT_EQ(got[2].to_system, 7);
+  EXPECT_EQ(got[2].to_user, 0);
+  EXPECT_TRUE(starts_with(got[2], std::string("0\0By name\r", 10)));
+  EXPECT_EQ(got[3].main_type, 2);
+  EXPECT_EQ(got[3].to_user, 12);
+  EXPECT_TRUE(starts_with(got[3], "By number\r"));
+  EXPECT_EQ(commands_run.size(), 4u);  // the editor ran for every message with a title
+  EXPECT_TRUE(terminal.StatusShowed("  Aborted!"));
+}
+
+TEST_F(MainMenuTest, PingOfTheNetEmptiesSubsInf) {
+  tree.WriteFile("NET\\SUBS.INF", "old answers\r\n");
+  terminal.Type("ms");  // no KORVEXSC.EXE: the Options menu
+  terminal.Type("p");
+  Leave();
+  terminal.PushKeys({key::kEscape});
+  RunMenu();
+  Packet ping;
+  ping.to_user = 1;
+  ping.from_system = 1;
+  ping.main_type = 20;
+  ping.destinations = kAllNodes;
+  ping.payload = {'!'};
+  ExpectSpool({ping});
+  EXPECT_EQ(tree.ReadFile("NET\\SUBS.INF"), "\r\n");
+}
+
+TEST_F(MainMenuTest, SubListModuleRunsInsteadOfTheOptionsMenu) {
+  tree.WriteFile("korvexsc.exe", "#!/bin/sh\n");
+  terminal.Type("ms");
+  Leave();
+  RunMenu();
+  ASSERT_EQ(commands_run.size(), 1u);
+  EXPECT_NE(commands_run[0].find("korvexsc.exe"), std::string::npos);
+  EXPECT_EQ(commands_run[0].substr(commands_run[0].size() - 2), " @");
+  EXPECT_TRUE(terminal.StatusShowed("  Loading KorvexSC...Done!"));
+}
+
+TEST_F(MainMenuTest, CalloutItemCannotBeReachedAndEscapeGoesUpOneLevel) {
+  terminal.Type("eo");  // Update Options
+  terminal.Type("c");   // the disabled item's hot key
+  terminal.PushKeys({key::kDown, key::kDown, key::kDown});
+  terminal.Push(textui::Event::Click(textui::MouseButton::left, 40, 2 + 4));
+  terminal.PushKeys({key::kEscape});  // back to the Entire Net pull-down
+  terminal.PushKeys({key::kEscape});  // back to the bar
+  terminal.PushKeys({key::kEscape});  // the menu ends
+  const std::size_t before = terminal.screens.size();
+  RunMenu();
+  ASSERT_GT(terminal.screens.size(), before + 4);
+  for (const textui::Screen& shown : terminal.screens) {
+    EXPECT_EQ(shown.RowText(1).find("CALLOUT.NET Editor"), std::string::npos);
+  }
+  // Down three times from the first item skips the disabled fourth one.
+  const textui::Screen& after_downs = terminal.screens[terminal.screens.size() - 4];
+  EXPECT_EQ(after_downs.At(36, 2 + 5).attr, 0x5B);
+  EXPECT_EQ(after_downs.At(36, 2 + 4).attr, 0x13);
+  // The pull-down is still drawn after Update Options closed, then gone.
+  const textui::Screen& pull_down = terminal.screens[terminal.screens.size() - 2];
+  EXPECT_NE(pull_down.RowText(3).find("BBSLIST.* Update"), std::string::npos);
+  EXPECT_EQ(pull_down.RowText(3).find("Add System(s)"), std::string::npos);
+  const textui::Screen& bar = terminal.screens.back();
+  EXPECT_EQ(bar.RowText(3).find("BBSLIST.* Update"), std::string::npos);
+  EXPECT_EQ(terminal.pending(), 0u);
+  EXPECT_FALSE(tree.Exists("NET\\P99.NET"));
+}
+
+}  // namespace
