@@ -3,6 +3,8 @@
 #include <charconv>
 
 #include "packet/update_encryption.h"
+#include "platform/files.h"
+#include "platform/le_bytes.h"
 
 namespace packet {
 namespace {
@@ -37,13 +39,10 @@ void EncryptAndSend(platform::OutputPort& console, const settings::SettingsInFor
                     const std::string& name, const std::string& sending_line,
                     const std::string& sent_label, const AllNodesList* preloaded) {
   platform::NullPort progress;
-  if (!EncryptUpdate(progress, console, s, kFileUpdateMethod, name)) return;
-  std::string error;
+  // The payload as written to NET2.TMP, without reading it back.
   platform::Bytes payload;
-  if (!ReadPayloadFile(s.net.network_dir, payload, error)) {
-    ReportNothingSent(console, error);
-    return;
-  }
+  if (!EncryptUpdate(progress, console, s, kFileUpdateMethod, name, &payload)) return;
+  std::string error;
   console.Write(sending_line);
   AllNodesList own;
   const AllNodesList* all = preloaded;
@@ -121,9 +120,16 @@ AllNodesList MakeAllNodesList(const std::vector<NodeRecord>& nodes) {
 }
 
 bool LoadAllNodes(const std::string& network_dir, AllNodesList& out, std::string& error) {
-  std::vector<NodeRecord> nodes;
-  if (!ReadNodeDirectory(network_dir, nodes, error)) return false;
-  out = MakeAllNodesList(nodes);
+  // Only the node numbers: a large directory is read without decoding its texts.
+  platform::Bytes bytes;
+  if (!platform::ReadWholeFile(network_dir + "BBSDATA.NET", bytes, error)) return false;
+  out.nodes.clear();
+  out.nodes.reserve(bytes.size() / kNodeRecordSize);
+  for (std::size_t off = 0; off + kNodeRecordSize <= bytes.size(); off += kNodeRecordSize) {
+    out.nodes.push_back(platform::GetU16(bytes, off));
+  }
+  out.encoded = EncodeDestinations(out.nodes);
+  out.progress = ProgressToAll(out.nodes);
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "packet/spool.h"
 
+#include <algorithm>
+
 #include "packet/packet_header.h"
 
 namespace packet {
@@ -37,11 +39,11 @@ bool AssemblePacketWithList(const PacketAddress& a,
                                      a.minor_type, static_cast<std::uint16_t>(count),
                                      static_cast<std::uint16_t>(payload.size()), a.method);
   auto header = EncodePacketHeader(h);
-  out.clear();
-  out.reserve(kPacketHeaderSize + encoded_destinations.size() + payload.size());
-  out.insert(out.end(), header.begin(), header.end());
-  out.insert(out.end(), encoded_destinations.begin(), encoded_destinations.end());
-  out.insert(out.end(), payload.begin(), payload.end());
+  out.resize(kPacketHeaderSize + encoded_destinations.size() + payload.size());
+  auto at = out.begin();
+  at = std::copy(header.begin(), header.end(), at);
+  at = std::copy(encoded_destinations.begin(), encoded_destinations.end(), at);
+  std::copy(payload.begin(), payload.end(), at);
   return true;
 }
 

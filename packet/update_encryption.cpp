@@ -130,7 +130,7 @@ bool NetFileExistsConsole(const std::string& network_dir, const std::string& nam
 
 bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failures,
                    const settings::SettingsInForce& s, std::uint16_t method,
-                   const std::string& name) {
+                   const std::string& name, platform::Bytes* payload_out) {
   const std::string& dir = s.net.network_dir;
   if (method == kFileUpdateMethod && !platform::IsPlainDosFileName(name)) {
     Abort(failures, "'" + name + "' is not a plain file name of the network directory");
@@ -151,11 +151,7 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
     return false;
   }
 
-  // Scramble from the work copy, as the nodes' decoders expect.
-  if (!platform::ReadWholeFile(WorkCopyPath(dir), data, error)) {
-    Abort(failures, error);
-    return false;
-  }
+  // The work copy now holds exactly `data`; scramble that.
   if (data.size() > kMaxUpdateDataLength) {
     // An empty payload file, so no stale payload of an earlier update can be taken for this.
     platform::WriteWholeFile(PayloadPath(dir), {}, error);
@@ -178,13 +174,14 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
   }
 
   if (method != kFileUpdateMethod) platform::DeleteFile(WorkCopyPath(dir), error);
+  if (payload_out != nullptr) *payload_out = std::move(payload);
   progress.Write("Done!\n");
   return true;
 }
 
 bool EncryptUpdate(platform::OutputPort& status, const settings::SettingsInForce& s,
                    std::uint16_t method, const std::string& name) {
-  return EncryptUpdate(status, status, s, method, name);
+  return EncryptUpdate(status, status, s, method, name, nullptr);
 }
 
 bool ReadPayloadFile(const std::string& network_dir, platform::Bytes& out, std::string& error) {

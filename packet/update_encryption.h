@@ -69,10 +69,11 @@ bool NetFileExistsConsole(platform::OutputPort& console, const std::string& netw
 // Copies "<network_dir><name>" to NET.TMP, then writes envelope and scrambled data to NET2.TMP.
 // NET.TMP is deleted afterwards unless the method is 10. Progress texts go to `progress`,
 // failure texts (too big, Aborted!, refusals) to `failures`. With method 10 the name must be a
-// plain file name, since it travels to the nodes.
+// plain file name, since it travels to the nodes. `payload_out`, when given, receives the
+// bytes written to NET2.TMP, so a sender need not read them back.
 bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failures,
                    const settings::SettingsInForce& s, std::uint16_t method,
-                   const std::string& name);
+                   const std::string& name, platform::Bytes* payload_out = nullptr);
 // Everything to one port (the status window).
 bool EncryptUpdate(platform::OutputPort& status, const settings::SettingsInForce& s,
                    std::uint16_t method, const std::string& name);
