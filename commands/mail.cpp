@@ -119,8 +119,8 @@ bool SendPlainMessage(platform::OutputPort& status, const settings::SettingsInFo
 bool SendEmail(platform::OutputPort& status, UserPort& user, const settings::SettingsInForce& s,
                const std::string& title, std::uint16_t user_number, const std::string* user_name,
                std::uint16_t node) {
-  if (!FindNodeForEmail(status, s, node)) return false;
   WorkFiles work(s.net.network_dir);
+  if (!FindNodeForEmail(status, s, node)) return false;
   platform::Bytes text;
   if (!ComposeMessage(status, user, s, title, kMailTitleEnd, kNoMail, text)) return false;
   packet::PacketAddress a =
@@ -215,6 +215,7 @@ bool SendMailVerification(platform::OutputPort& status, const settings::Settings
 
 bool MailAllSysops(platform::OutputPort& status, UserPort& user, const settings::SettingsInForce& s,
                    std::uint16_t group) {
+  WorkFiles work(s.net.network_dir);
   if (group > kHighestMailGroup) {
     status.Printf("  !! ERROR:  Group %u has no mail password (only groups 1 to %u have one) !!%s",
                   unsigned{group}, unsigned{kHighestMailGroup}, kNoMail);
@@ -237,35 +238,32 @@ bool MailAllSysops(platform::OutputPort& status, UserPort& user, const settings:
                   unsigned{group});
   }
 
-  bool sent = false;
-  std::vector<std::uint16_t> destinations;
-  {
-    WorkFiles work(s.net.network_dir);
-    platform::Bytes text;
-    if (!ComposeMessage(status, user, s, title, kMailTitleEnd, kNoMail, text)) return false;
-    std::string error;
-    if (!platform::WriteWholeFile(s.net.network_dir + kMessageFile, text, error)) {
-      detail::ReportNotSent(status, error, false);
-      return false;
-    }
-    if (!packet::EncryptUpdate(status, s, method, kMessageFile)) return false;
-    platform::Bytes payload;
-    if (!detail::LoadPayloadFile(status, s, payload)) return false;
-    destinations = whole_net ? packet::AllNodes(nodes) : packet::GroupMembers(nodes, group);
-    platform::Bytes packet;
-    if (!detail::Assemble(status, detail::OwnAddress(s, 0, 1, kMailMainType, 0, method),
-                          destinations, payload, packet)) {
-      return false;
-    }
-    if (whole_net) {
-      status.Write("  Sending Net Mail To ");
-      status.Write(packet::ProgressToAll(destinations));
-    } else {
-      status.Printf("  Sending Group %u Mail To ", unsigned{group});
-      status.Write(packet::ProgressToGroup(destinations));
-    }
-    sent = detail::Append(status, s, packet);
+  platform::Bytes text;
+  if (!ComposeMessage(status, user, s, title, kMailTitleEnd, kNoMail, text)) return false;
+  std::string error;
+  if (!platform::WriteWholeFile(s.net.network_dir + kMessageFile, text, error)) {
+    detail::ReportNotSent(status, error, false);
+    return false;
   }
+  if (!packet::EncryptUpdate(status, s, method, kMessageFile)) return false;
+  platform::Bytes payload;
+  if (!detail::LoadPayloadFile(status, s, payload)) return false;
+  std::vector<std::uint16_t> destinations =
+      whole_net ? packet::AllNodes(nodes) : packet::GroupMembers(nodes, group);
+  platform::Bytes packet;
+  if (!detail::Assemble(status, detail::OwnAddress(s, 0, 1, kMailMainType, 0, method), destinations,
+                        payload, packet)) {
+    return false;
+  }
+  if (whole_net) {
+    status.Write("  Sending Net Mail To ");
+    status.Write(packet::ProgressToAll(destinations));
+  } else {
+    status.Printf("  Sending Group %u Mail To ", unsigned{group});
+    status.Write(packet::ProgressToGroup(destinations));
+  }
+  const bool sent = detail::Append(status, s, packet);
+  work.Remove();
   if (!sent) return false;
   status.Printf("\n  Sent mail to %zu Systems\n", destinations.size());
   // Only a mail that went out may be confirmed at the nodes.
@@ -287,12 +285,12 @@ bool EmailUserByName(platform::OutputPort& status, UserPort& user,
 
 bool PostMessage(platform::OutputPort& status, UserPort& user, const settings::SettingsInForce& s,
                  const std::string& title, const std::string& sub_type, bool by_name) {
+  WorkFiles work(s.net.network_dir);
   if (!IsSafeSubType(sub_type)) {
     status.Printf("\r\n  Invalid sub-type %s!  Aborting!", sub_type.c_str());
     return false;
   }
   if (!EnsureSubscribed(status, s, sub_type)) return false;
-  WorkFiles work(s.net.network_dir);
   platform::Bytes text;
   if (!ComposeMessage(status, user, s, title, kPostTitleEnd, kNoPost, text)) return false;
   packet::PacketAddress a =

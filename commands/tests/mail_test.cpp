@@ -166,6 +166,7 @@ TEST_F(MailTest, MailThatCannotGoSendsNothingAndNoVerification) {
   for (const Row& r : rows) {
     MakeNet({{1, 1}, {6, 6}});
     tree.WriteFile("NET\\P99.NET", earlier);
+    tree.WriteFile("NET\\MAIL.TMP", "left from an earlier run");
     user.body = "A short mail";
     user.events.clear();
     status.text.clear();
@@ -261,6 +262,7 @@ TEST_F(MailTest, EmailThatCannotGoSendsNothing) {
   for (const Row& r : rows) {
     MakeNet({{5, 1}});
     tree.WriteFile("NET\\P99.NET", "earlier");
+    tree.WriteFile("NET\\MAIL.TMP", "left from an earlier run");
     user.body = r.body;
     user.events.clear();
     status.text.clear();
