@@ -101,6 +101,9 @@ std::string EncodeUtf8(char32_t ch) {
 }
 
 std::string Cp437ToUtf8(std::string_view bytes) {
+  bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size());
   for (char c : bytes) {

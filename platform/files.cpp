@@ -141,7 +141,25 @@ bool WriteWholeFile(std::string_view dos_path, std::span<const std::uint8_t> byt
                     std::string& error) {
   std::string host;
   if (!Resolve(dos_path, host, error)) return false;
-  return WriteFileWithFlags(host, dos_path, O_WRONLY | O_CREAT | O_TRUNC, bytes, false, error);
+  // Truncating after the write, not at open: ext4 flushes a file opened with O_TRUNC when it
+  // is closed, which made every work-file rewrite wait for the disk.
+  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = Describe("Couldn't create", dos_path, errno);
+    return false;
+  }
+  int err = 0;
+  bool ok = WriteAll(fd, bytes, err);
+  if (ok && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+    err = errno;
+    ok = false;
+  }
+  if (::close(fd) != 0 && ok) {
+    err = errno;
+    ok = false;
+  }
+  if (!ok) error = Describe("Couldn't write", dos_path, err);
+  return ok;
 }
 
 bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
