@@ -1,0 +1,462 @@
+// The real korvex in a detached tmux session of its own (80x25, tmux-256color) on a fixture
+// tree: keys go in with send-keys, the screen comes back with capture-pane, and the files the
+// program wrote are compared with what the test computes from the inputs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/process.h"
+#include "tests/fixtures/bbs_tree.h"
+#include "tests/fixtures/spool_packets.h"
+#include "tests/fixtures/update_reference.h"
+
+namespace {
+
+using fixtures::Packet;
+using platform::ShellQuote;
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+
+std::string RunOutput(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buf[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  const int rc = pclose(pipe);
+  if (status != nullptr) *status = rc;
+  return out;
+}
+
+bool TmuxInstalled() {
+  int status = -1;
+  RunOutput("command -v tmux >/dev/null 2>&1", &status);
+  return status == 0;
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeout_ms = 10000) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (Clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+// korvex in a tmux server of its own, started in `dir`; the server is killed at the end.
+class KorvexSession {
+ public:
+  explicit KorvexSession(const std::string& dir, const std::string& extra_env = "") {
+    static std::atomic<int> counter{0};
+    socket_ = "korvex-menu-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    const std::string command = "cd " + ShellQuote(dir) +
+                                " && env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 TERM=tmux-256color "
+                                "ASAN_OPTIONS=detect_leaks=0 " +
+                                extra_env + " " + ShellQuote(KORVEX_BINARY_DIR "/korvex") +
+                                "; echo \"[exit $?]\"; sleep 600";
+    Tmux("new-session -d -x 80 -y 25 " + ShellQuote(command));
+  }
+  ~KorvexSession() { Tmux("kill-server"); }
+  KorvexSession(const KorvexSession&) = delete;
+  KorvexSession& operator=(const KorvexSession&) = delete;
+
+  std::string Tmux(const std::string& args) const {
+    return RunOutput("SHELL=/bin/sh tmux -u -f /dev/null -L " + socket_ + " " + args +
+                     " 2>/dev/null");
+  }
+  std::string Text() const { return Tmux("capture-pane -p"); }
+  bool Shows(const std::string& want, int timeout_ms = 10000) const {
+    return WaitFor([&] { return Text().find(want) != std::string::npos; }, timeout_ms);
+  }
+  // Typed characters, exactly as they stand.
+  void Type(const std::string& text) const { Tmux("send-keys -l " + ShellQuote(text)); }
+  // Named keys (Enter, Down, Space, F2, ...).
+  void Key(const std::string& name) const { Tmux("send-keys " + name); }
+  void Answer(const std::string& text) const {
+    if (!text.empty()) Type(text);
+    Key("Enter");
+  }
+  // A key after Escape must not arrive within the terminal's Escape delay, or the two read as
+  // one Alt key.
+  void Escape() const {
+    Key("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+
+ private:
+  std::string socket_;
+};
+
+#define SKIP_WITHOUT_TMUX() \
+  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed"
+
+constexpr std::uint16_t kOwnNode = 1;
+const std::vector<std::uint16_t> kAllNodes = {1, 7, 12, 20};
+constexpr const char* kFilePassword = "FilePass";
+constexpr const char* kEveryonePassword = "Everyone";
+
+// The editor korvex is set up with: it writes the message body into MAIL2.TMP and leaves any
+// other file as it is.
+constexpr const char* kMailBody = "Hello sysops,\r\nthe lists are out.\r\n";
+
+struct MenuTree {
+  fixtures::BbsTree tree{false};
+  settings::SettingsInForce s;
+  std::string editor;
+
+  MenuTree() {
+    fixtures::NetworkSpec spec;
+    spec.own_node = kOwnNode;
+    spec.nodes = fixtures::Nodes({{1, 1}, {7, 2}, {12, 1}, {20, 3}});
+    spec.passwords =
+        fixtures::Passwords({{10, kFilePassword}, {257, "Group1"}, {511, kEveryonePassword}});
+    s = fixtures::MakeNetwork(tree, spec);
+    editor = (tree.root() / "editor.sh").string();
+    tree.WriteFile("editor.sh",
+                   "#!/bin/sh\ncase \"$1\" in *MAIL2.TMP) printf 'Hello sysops,\\r\\nthe lists "
+                   "are out.\\r\\n' > \"$1\";; esac\nexit 0\n");
+    ::chmod(editor.c_str(), 0755);
+    s.net.editor_command = editor;
+    tree.WriteSettings(s.net);
+    tree.WriteFile("KORVEX.INI", "SWINFG=15\nSWINBG=1\nIWINFG=14\nIWINBG=1\nFILLCHARFG=8\n");
+    tree.WriteDosLines("NET\\BBSLIST.0", {"Area list", ":A", "1 First", "2 Second", "3 Third"});
+    tree.WriteFile("NET\\NOTES.TXT", "Notes for every node\r\n");
+  }
+  std::string Dir() const { return tree.root().string(); }
+
+  std::vector<Packet> Spool() const {
+    std::vector<Packet> packets;
+    std::string error;
+    if (!fixtures::SplitSpool(tree.ReadBytes("NET\\P99.NET"), packets, error)) packets.clear();
+    return packets;
+  }
+  bool SpoolHolds(std::size_t n) const {
+    return WaitFor([&] { return Spool().size() >= n; });
+  }
+  Packet FileTo(const std::string& name, const Bytes& data, std::vector<std::uint16_t> to,
+                std::uint16_t to_system = 0) const {
+    Packet p = fixtures::FileUpdateToAll(
+        kOwnNode, std::move(to), fixtures::ReferenceUpdatePayload(kFilePassword, 10, name, data));
+    p.to_system = to_system;
+    return p;
+  }
+};
+
+Packet Ssm(std::vector<std::uint16_t> to, const std::string& text, std::uint16_t to_system = 0) {
+  Packet p;
+  p.to_system = to_system;
+  p.to_user = 1;
+  p.from_system = kOwnNode;
+  p.main_type = 15;
+  p.minor_type = 99;
+  p.destinations = std::move(to);
+  p.payload = fixtures::BytesOf(text);
+  return p;
+}
+
+void ExpectPackets(const std::vector<Packet>& got, const std::vector<Packet>& want,
+                   std::uint32_t earliest, std::uint32_t latest) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_TRUE(fixtures::SamePacket(got[i], want[i], earliest, latest)) << "packet " << i;
+  }
+}
+
+TEST(MenuInTmux, FirstStartRunsBothSetupDialogsThenTheMenu) {
+  SKIP_WITHOUT_TMUX();
+  fixtures::BbsTree tree(false);
+  const settings::HostConfig host{"GFILES\\", "DATA\\", "First Sysop"};
+  tree.WriteConfigDat(host);
+  tree.WriteNetworksDat(host.data_dir, {{"ALPHANET", "ALPHA\\", 3}, {"BETANET", "BETA\\", 9}});
+  tree.WriteNodeDirectory("BETA\\", fixtures::Nodes({{9, 1}}));
+  tree.WriteFile("KORVEX.INI", "SWINFG=15\nSWINBG=1\n");
+
+  KorvexSession k(tree.root().string());
+  ASSERT_TRUE(k.Shows("Networks Available")) << k.Text();
+  EXPECT_NE(k.Text().find("Now configuring Korvex"), std::string::npos);
+  k.Key("Down");
+  k.Key("Enter");
+  ASSERT_TRUE(k.Shows("Please input your favorite editor")) << k.Text();
+  EXPECT_NE(k.Text().find("Hello First Sysop, thanks for selecting Korvex!"), std::string::npos);
+  k.Answer("/bin/true");
+  const std::vector<std::string> passwords = {"m1",   "m10",  "g257", "g258",
+                                              "g259", "g260", "g261", "m511"};
+  for (const std::string& p : passwords) {
+    ASSERT_TRUE(k.Shows("Input the 'password'")) << k.Text();
+    k.Answer(p);
+  }
+  ASSERT_TRUE(k.Shows("Is this correct? (Y/N)")) << k.Text();
+  k.Type("y");
+  ASSERT_TRUE(k.Shows("-> NOTICE <-")) << k.Text();
+  k.Key("Enter");
+  ASSERT_TRUE(k.Shows("Group Specific")) << k.Text();
+  ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+  k.Type("q");
+  ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
+
+  Bytes dat(230, 0);
+  dat[0] = 1;  // the second network
+  dat[2] = 9;
+  const auto put = [](Bytes& b, std::size_t off, const std::string& t) {
+    for (std::size_t i = 0; i < t.size(); ++i) b[off + i] = static_cast<std::uint8_t>(t[i]);
+  };
+  put(dat, 4, "First Sysop");
+  put(dat, 44, "BETANET");
+  put(dat, 64, "BETA\\");
+  put(dat, 144, "/bin/true");
+  EXPECT_EQ(tree.ReadBytes("KORVEX.DAT"), dat);
+  Bytes cfg(270, 0);
+  for (std::size_t slot = 0; slot < passwords.size(); ++slot) put(cfg, slot * 27, passwords[slot]);
+  EXPECT_EQ(tree.ReadBytes("KORVEX.CFG"), cfg);
+}
+
+TEST(MenuInTmux, FileSendsSsmAndPingOfTheNet) {
+  SKIP_WITHOUT_TMUX();
+  MenuTree t;
+  const std::uint32_t earliest = fixtures::NowNetTime();
+  KorvexSession k(t.Dir());
+  ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+
+  k.Type("mf");  // Send Misc. File
+  k.Answer("notes.txt");
+  ASSERT_TRUE(t.SpoolHolds(2)) << k.Text();
+  k.Type("1");  // Send File to 1 Node, the pull-down still open
+  k.Answer("notes.txt");
+  k.Answer("12");
+  ASSERT_TRUE(t.SpoolHolds(4)) << k.Text();
+  k.Escape();
+  k.Type("en");  // Network SSM
+  k.Answer("Lists are out");
+  ASSERT_TRUE(t.SpoolHolds(5)) << k.Text();
+  k.Escape();
+  k.Type("ms");  // no KORVEXSC.EXE here: the Options menu
+  ASSERT_TRUE(k.Shows("Ping Entire Net")) << k.Text();
+  t.tree.WriteFile("NET\\SUBS.INF", "answers of the last ping\r\n");
+  k.Type("p");
+  ASSERT_TRUE(t.SpoolHolds(6)) << k.Text();
+  ASSERT_TRUE(k.Shows("Sent Ping to 4 Systems")) << k.Text();
+  k.Escape();
+  k.Escape();
+  k.Escape();
+  ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
+  const std::uint32_t latest = fixtures::NowNetTime();
+
+  const Bytes notes = t.tree.ReadBytes("NET\\NOTES.TXT");
+  Packet ping;
+  ping.to_user = 1;
+  ping.from_system = kOwnNode;
+  ping.main_type = 20;
+  ping.destinations = kAllNodes;
+  ping.payload = {'!'};
+  ExpectPackets(
+      t.Spool(),
+      {t.FileTo("NOTES.TXT", notes, kAllNodes), Ssm(kAllNodes, "Got New NOTES.TXT For TESTNET"),
+       t.FileTo("NOTES.TXT", notes, {}, 12), Ssm({}, "Got New NOTES.TXT For TESTNET", 12),
+       Ssm(kAllNodes,
+           "\x03"
+           "4[Network SSM]:\x03"
+           "2  Lists are out"),
+       ping},
+      earliest, latest);
+  EXPECT_EQ(t.tree.ReadFile("NET\\SUBS.INF"), "\r\n");
+  EXPECT_FALSE(t.tree.Exists("NET\\NET2.TMP"));  // work files removed at the end
+  EXPECT_FALSE(t.tree.Exists("NET\\NET.TMP"));
+}
+
+// The scrambling undone: out[i] = d[i]^d[i+1]^d[i+4]^d[i+5], solved from the end.
+Bytes Unscramble(const Bytes& out) {
+  Bytes d(out.size(), 0);
+  for (std::size_t n = out.size(); n-- > 0;) {
+    std::uint8_t v = out[n];
+    for (std::size_t k : {n + 1, n + 4, n + 5}) {
+      if (k < d.size()) v = static_cast<std::uint8_t>(v ^ d[k]);
+    }
+    d[n] = v;
+  }
+  return d;
+}
+
+std::string LocalDateText(std::uint32_t t) {
+  const std::time_t tt = t;
+  std::tm tm{};
+  localtime_r(&tt, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%a %b %d %H:%M:%S %Y", &tm);
+  return buf;
+}
+
+// The tagline: fixed pieces around credit words that each carry a colour code and end with
+// the single-line separator.
+::testing::AssertionResult IsTagline(const std::string& t) {
+  const std::string head = std::string(
+      "\x03"
+      "0------\r\n\x03"
+      "3\xC4\xCD\x03"
+      "7Korvex\x03"
+      "3\xC4\x03"
+      "9v\x03"
+      "22.40\x03"
+      "3\xC4");
+  const std::string tail = std::string(
+      "\x03"
+      "3\xCD\xC4\x03"
+      "0");
+  if (t.rfind(head, 0) != 0) return ::testing::AssertionFailure() << "head of " << t;
+  if (t.size() < head.size() + tail.size() || t.substr(t.size() - tail.size()) != tail) {
+    return ::testing::AssertionFailure() << "tail of " << t;
+  }
+  std::string words = t.substr(head.size(), t.size() - head.size() - tail.size());
+  const std::string sep =
+      "\x03"
+      "3\xC4";
+  while (!words.empty()) {
+    if (words.size() < 2 || words[0] != '\x03' || words[1] < '0' || words[1] > '9') {
+      return ::testing::AssertionFailure() << "credit word without colour: " << words;
+    }
+    const std::size_t end = words.find(sep, 2);
+    if (end == std::string::npos || end == 2) {
+      return ::testing::AssertionFailure() << "credit word without separator: " << words;
+    }
+    words.erase(0, end + sep.size());
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(MenuInTmux, MailToAllSysopsWrittenInTheEditorWithItsVerification) {
+  SKIP_WITHOUT_TMUX();
+  MenuTree t;
+  const std::uint32_t earliest = fixtures::NowNetTime();
+  KorvexSession k(t.Dir());
+  ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+  k.Type("em");  // Mail To All SysOps
+  ASSERT_TRUE(t.SpoolHolds(2)) << k.Text();
+  ASSERT_TRUE(k.Shows("Sent Mail Verification To 4 Systems")) << k.Text();
+  k.Escape();
+  k.Escape();
+  ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
+  const std::uint32_t latest = fixtures::NowNetTime();
+
+  const std::vector<Packet> got = t.Spool();
+  ASSERT_EQ(got.size(), 2u);
+  const std::string stamp(got[1].payload.begin(), got[1].payload.end());
+  const std::uint32_t stamp_time = static_cast<std::uint32_t>(std::stoul(stamp));
+  EXPECT_GE(stamp_time, earliest);
+  EXPECT_LE(stamp_time, latest);
+  EXPECT_EQ(std::to_string(stamp_time), stamp);
+
+  const Packet& mail = got[0];
+  ASSERT_GT(mail.payload.size(), 124u);
+  const Bytes data = Unscramble(Bytes(mail.payload.begin() + 124, mail.payload.end()));
+  const std::string text(data.begin(), data.end());
+  const std::string title = stamp + " Mail To All TESTNET SysOps\r";
+  const std::string sender = "Test Sysop #1 @1\r\n";
+  const std::string origin =
+      "\x04"
+      "0R [Korvex v2.40] - @1.TESTNET\r\n";
+  std::string heading;
+  for (std::uint32_t when = stamp_time; when <= latest && heading.empty(); ++when) {
+    const std::string candidate = title + sender + LocalDateText(when) + "\r\n" + origin;
+    if (text.rfind(candidate, 0) == 0) heading = candidate;
+  }
+  ASSERT_FALSE(heading.empty()) << text;
+  ASSERT_EQ(text.substr(heading.size(), std::string(kMailBody).size()), kMailBody);
+  EXPECT_TRUE(IsTagline(text.substr(heading.size() + std::string(kMailBody).size())));
+
+  Packet want_mail;
+  want_mail.to_user = 1;
+  want_mail.from_system = kOwnNode;
+  want_mail.main_type = 14;
+  want_mail.method = 511;
+  want_mail.destinations = kAllNodes;
+  want_mail.payload = fixtures::ReferenceUpdatePayload(kEveryonePassword, 511, "", data);
+  Packet want_verification = Ssm(kAllNodes, stamp);
+  want_verification.method = 99;
+  ExpectPackets(got, {want_mail, want_verification}, earliest, latest);
+  EXPECT_FALSE(t.tree.Exists("NET\\MAIL.TMP"));
+  EXPECT_FALSE(t.tree.Exists("NET\\MAIL2.TMP"));
+}
+
+TEST(MenuInTmux, GcUpdateValidatedNewSystemAddedAndPendingUpdateTransmittedAtTheEnd) {
+  SKIP_WITHOUT_TMUX();
+  MenuTree t;
+  const std::string received = "@12    *555-000-0012 #14400 <|>!$/?+=\\_~ [999999] \"Twelve\"\r\n";
+  t.tree.WriteFile("NET\\BBSLIST.257", received);
+  t.tree.WriteFile("NET\\CONNECT.1", "@1 12\r\n");
+  const std::uint32_t earliest = fixtures::NowNetTime();
+  KorvexSession k(t.Dir());
+
+  ASSERT_TRUE(k.Shows("There's an update from GC-1, validate it now (Y/N)?")) << k.Text();
+  k.Type("y");  // the editor runs on BBSLIST.257 and CONNECT.257
+  ASSERT_TRUE(k.Shows("Is this update ok (Y/N)?")) << k.Text();
+  k.Type("y");
+  ASSERT_TRUE(k.Shows("Group Specific")) << k.Text();
+  EXPECT_EQ(k.Text().find("GC Update Waiting"), std::string::npos);
+  EXPECT_EQ(t.tree.ReadFile("NET\\BBSLIST.513"), received);
+  EXPECT_FALSE(t.tree.Exists("NET\\BBSLIST.257"));
+
+  k.Type("eo");  // More Update Options
+  ASSERT_TRUE(k.Shows("Update Options")) << k.Text();
+  k.Type("a");  // Add System(s)
+  ASSERT_TRUE(k.Shows("Add/Edit A System")) << k.Text();
+  k.Answer("New Place BBS");                   // NAME
+  k.Answer("42");                              // NODENUM
+  for (int i = 0; i < 6; ++i) k.Key("Space");  // BAUD: 300 .. 14400
+  k.Key("Enter");
+  k.Key("Space");  // POS: AC
+  k.Key("Enter");
+  k.Type("5551234567");  // PHONENUM, the dashes are the template's
+  k.Key("F2");
+  ASSERT_TRUE(k.Shows("Do you want to add this system to TESTNET (Y/N)?")) << k.Text();
+  k.Type("y");
+  ASSERT_TRUE(k.Shows("Do you want to edit the connect files now? (y/n)")) << k.Text();
+  k.Type("n");
+  ASSERT_TRUE(k.Shows("Do you want to add another system? (Y/N)")) << k.Text();
+  k.Type("n");
+  const std::string added =
+      "@42     ^  *555-123-4567 #14400 <|>!$/?+=\\_~ [999999] \"New Place BBS\"\r\n";
+  ASSERT_TRUE(WaitFor([&] { return t.tree.ReadFile("NET\\BBSLIST.513") == received + added; }))
+      << t.tree.ReadFile("NET\\BBSLIST.513");
+
+  k.Escape();  // Update Options
+  k.Escape();  // the pull-down
+  k.Escape();  // the bar: the pending update is offered
+  ASSERT_TRUE(k.Shows("There are updates for Group 1 pending transmission, transmit now (Y/N)?"))
+      << k.Text();
+  k.Type("y");
+  ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
+  const std::uint32_t latest = fixtures::NowNetTime();
+
+  ExpectPackets(t.Spool(),
+                {t.FileTo("BBSLIST.513", fixtures::BytesOf(received + added), kAllNodes),
+                 t.FileTo("CONNECT.1", t.tree.ReadBytes("NET\\CONNECT.1"), kAllNodes)},
+                earliest, latest);
+  EXPECT_FALSE(t.tree.Exists("NET\\BBSLIST.513"));
+}
+
+TEST(MenuInTmux, DemoTreeOpensTheMenu) {
+  SKIP_WITHOUT_TMUX();
+  fixtures::BbsTree tree(false);
+  const std::string demo = (tree.root() / "demo").string();
+  int status = -1;
+  RunOutput(ShellQuote(KORVEX_BINARY_DIR "/make_demo_tree") + " " + ShellQuote(demo) + " " +
+                ShellQuote(KORVEX_SOURCE_DIR "/data") + " >/dev/null 2>&1",
+            &status);
+  if (status != 0) GTEST_SKIP() << "make_demo_tree is not built";
+  KorvexSession k(demo, "KORVEX_DRIVE_C=" + ShellQuote(demo));
+  ASSERT_TRUE(k.Shows("Miscellaneous/Other")) << k.Text();
+  ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+  k.Type("q");
+  ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
+}
+
+}  // namespace
