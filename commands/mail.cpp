@@ -177,7 +177,7 @@ bool EnsureSubscribed(platform::OutputPort& status, const settings::SettingsInFo
   platform::Bytes old;
   std::string error;
   if (platform::ReadWholeFile(path, old, error) && !old.empty() && old.back() != '\n') {
-    addition.insert(0, "\n");
+    addition = "\n" + addition;
   }
   if (!platform::AppendText(path, addition, error)) {
     status.Printf("\r\n  Error opening %s!  Aborting!", path.c_str());
