@@ -351,3 +351,107 @@ TEST_F(MainMenuTest, CalloutItemCannotBeReachedAndEscapeGoesUpOneLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainMenuTest, GcLabelAtStartStaysUntilTheCheckFindsNothing) {
+  tree.WriteFile("NET\\CONNECT.258", "@7 1\r\n");
+  terminal.Type("n");   // at start: do not validate group 2's update now
+  terminal.Type("eo");  // More Update Options
+  terminal.Type("v");   // validate: still declined, the label stays
+  terminal.Type("n");
+  terminal.Type("v");  // this time: not ok, delete the files
+  terminal.Type("yny");
+  terminal.PushKeys({key::kEscape, key::kEscape, key::kEscape});
+  const std::size_t first = terminal.screens.size();
+  RunMenu();
+  const auto label_at = [](const textui::Screen& shown) {
+    return shown.RowText(24).substr(54, 21);
+  };
+  const std::string label = std::string("\xB5 GC Update Waiting \xC6");
+  // The first wait of the bar already shows the label, in yellow on green inside the frame.
+  const textui::Screen& at_bar = terminal.screens[first + 1];
+  EXPECT_EQ(label_at(at_bar), label);
+  EXPECT_EQ(at_bar.At(57, 24).attr, 0x2E);
+  EXPECT_TRUE(terminal.StatusShowed("No GC Updates Pending"));
+  EXPECT_FALSE(tree.Exists("NET\\CONNECT.258"));
+  const textui::Screen& last = terminal.screens.back();
+  EXPECT_NE(label_at(last), label);
+  EXPECT_EQ(last.At(57, 24).ch, 0xCD);
+}
+
+TEST_F(MainMenuTest, NodeEntriesColourTheInputWindowForTheRestOfTheRun) {
+  terminal.Type("eo");
+  terminal.Type("d");    // Delete System(s)
+  terminal.Type("999");  // no such node
+  terminal.PushKeys({key::kEnter});
+  terminal.Type("n");  // no other
+  terminal.PushKeys({key::kEscape, key::kEscape});
+  terminal.Type("mf");  // a later command: its prompt in the colour that stayed
+  terminal.PushKeys({key::kEscape});
+  Leave();
+  RunMenu();
+  bool typed_in_entry_colour = false;
+  for (const textui::Screen& shown : terminal.screens) {
+    if (shown.RowText(17).find("@999") != std::string::npos) {
+      const std::size_t at = shown.RowText(17).find("@999");
+      typed_in_entry_colour = shown.At(static_cast<int>(at) + 2, 17).attr == 0x5F;
+    }
+  }
+  EXPECT_TRUE(typed_in_entry_colour);
+  EXPECT_TRUE(terminal.StatusShowed("Can't delete @999, it doesn't exist!"));
+  bool later_prompt_seen = false;
+  for (const textui::Screen& shown : terminal.screens) {
+    if (shown.RowText(16).find("Please Enter Which File To Send") != std::string::npos) {
+      later_prompt_seen = true;
+      EXPECT_EQ(shown.At(5, 16).attr, 0x5B);
+      EXPECT_EQ(shown.At(70, 17).attr, 0x5B);
+    }
+  }
+  EXPECT_TRUE(later_prompt_seen);
+}
+
+TEST_F(MainMenuTest, ChangeSetupAsksFirstAndItsNodeSendsTheLaterPackets) {
+  tree.WriteNetworksDat("DATA\\", {{"TESTNET", "NET\\", 1}, {"OTHERNET", "NET\\", 7}});
+  terminal.Type("sc");
+  terminal.Type("n");  // not now: nothing changes
+  terminal.Type("c");
+  terminal.Type("y");
+  terminal.PushKeys({key::kDown, key::kEnter});
+  Answer("");  // no editor
+  terminal.PushKeys({key::kEscape});
+  Choose('e', 'n');
+  Answer("from seven");
+  Leave();
+  EXPECT_FALSE(RunMenu().end_program);
+  EXPECT_EQ(s.net.node_number, 7);
+  EXPECT_EQ(s.net.network_name, "OTHERNET");
+  Packet ssm = Ssm(kAllNodes, 99,
+                   "\x03"
+                   "4[Network SSM]:\x03"
+                   "2  from seven");
+  ssm.from_system = 7;
+  ExpectSpool({ssm});
+}
+
+TEST_F(MainMenuTest, HelpOnF1InThePullDownsAndABeepInOptions) {
+  terminal.Type("m");
+  terminal.PushKeys({key::kF1});  // no KORVEX.HLP: a beep and the not-found box
+  terminal.PushKeys({key::kEnter});
+  terminal.Type("s");  // the Options menu
+  terminal.PushKeys({key::kF1});
+  terminal.PushKeys({key::kEscape});
+  Leave();
+  RunMenu();
+  EXPECT_EQ(terminal.beeps, 2);
+  bool box_seen = false;
+  for (const textui::Screen& shown : terminal.screens) {
+    if (shown.RowText(11).find("KORVEX.HLP not found, help is NOT available!") !=
+        std::string::npos) {
+      box_seen = true;
+    }
+  }
+  EXPECT_TRUE(box_seen);
+}
+
+}  // namespace
