@@ -184,17 +184,16 @@ TEST_F(BatchRun, NetworkDirectoryOnAMappedDrive) {
   ExpectSent({"WWIVNEWS.NET"});
 }
 
-TEST_F(BatchRun, StartWithoutSettingsFiles) {
-  // Without the setup screens, a start that needs them says so and fails.
-  tree.Remove("KORVEX.CFG");
-  fixtures::ProgramRun run = Run({"/W"});
-  EXPECT_NE(run.exit_status, 0);
-  EXPECT_NE(run.exit_status, 1);
-  EXPECT_NE(run.output.find("password setup"), std::string::npos) << run.output;
-  tree.Remove("KORVEX.DAT");
-  run = Run({"/W"});
-  EXPECT_NE(run.output.find("network setup"), std::string::npos) << run.output;
-  EXPECT_FALSE(tree.Exists("NET/P99.NET"));
+TEST_F(BatchRun, StartWithoutSettingsFilesNeedsATerminal) {
+  // A missing settings file means a setup screen; without a terminal that is said plainly and
+  // nothing is sent.
+  for (const char* missing : {"KORVEX.CFG", "KORVEX.DAT"}) {
+    tree.Remove(missing);
+    fixtures::ProgramRun run = Run({"/W"});
+    EXPECT_NE(run.exit_status, 0) << missing;
+    EXPECT_NE(run.output.find("needs a terminal"), std::string::npos) << run.output;
+    EXPECT_FALSE(tree.Exists("NET/P99.NET")) << missing;
+  }
 }
 
 TEST_F(BatchRun, ReadOnlySettingsFileCannotBeOpened) {
