@@ -2,10 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-
 #include "app/interactive.h"
 #include "packet/update_encryption.h"
 #include "platform/console.h"
@@ -31,34 +27,6 @@ bool LoadRecord(const char* name, std::size_t size, platform::Bytes& bytes) {
   return platform::ReadFilePrefix(name, size, bytes, error);
 }
 
-// Eight bytes at a time: the texts tested here run to megabytes.
-bool IsAscii(std::string_view text) {
-  std::uint64_t high = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    high |= word;
-  }
-  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
-  return (high & 0x8080808080808080ULL) == 0;
-}
-
-// The console as platform::ConsolePort has it, with plain ASCII written straight through: it
-// is the same under every console encoding, and the progress lists of a large network's
-// complete update are hundreds of megabytes of it.
-class BatchConsole : public platform::OutputPort {
- public:
-  void Write(std::string_view text) override {
-    if (!IsAscii(text)) {
-      platform::ConsoleWrite(text);
-      return;
-    }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-  }
-};
-
 }  // namespace
 
 int RunKorvex(const std::vector<std::string>& args) {
@@ -83,7 +51,7 @@ int RunKorvex(const std::vector<std::string>& args) {
   if (args.empty()) {
     RunMainMenu(s);
   } else {
-    BatchConsole console;
+    platform::ConsolePort console;
     settings::SetupHooks hooks;
     hooks.network_setup = RunNetworkSetup;
     hooks.password_setup = RunPasswordSetup;

@@ -30,8 +30,12 @@ std::string ConsoleBytes(std::string_view cp437_text, ConsoleEncoding encoding) 
 }
 
 void ConsoleWrite(std::string_view cp437_text) {
-  std::string bytes = ConsoleBytes(cp437_text, DetectConsoleEncoding());
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  if (IsAscii(cp437_text) || DetectConsoleEncoding() == ConsoleEncoding::raw) {
+    std::fwrite(cp437_text.data(), 1, cp437_text.size(), stdout);
+  } else {
+    std::string bytes = Cp437ToUtf8(cp437_text);
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  }
   std::fflush(stdout);
 }
 

@@ -19,6 +19,9 @@ std::optional<std::uint8_t> Cp437FromUnicode(char32_t ch);
 // (control codes included) passes unchanged.
 std::string Cp437ToUtf8(std::string_view bytes);
 
+// True when no byte is above 127: such text is the same bytes in every console encoding.
+bool IsAscii(std::string_view bytes);
+
 // One Unicode code point as UTF-8.
 std::string EncodeUtf8(char32_t ch);
 
