@@ -20,6 +20,7 @@ namespace {
 
 struct Interactive {
   std::unique_ptr<textui::NcursesTerminal> terminal;
+  bool handed_back = false;
   textui::Screen screen;
   std::unique_ptr<ui::Screens> screens;
 };
@@ -56,8 +57,21 @@ ui::Screens& ScreensFor(const settings::NetSettings& net) {
       std::exit(1);
     }
     st.screens = std::make_unique<ui::Screens>(st.screen, *st.terminal, net);
+  } else if (st.handed_back) {
+    st.terminal->Resume();
+    st.handed_back = false;
   }
   return *st.screens;
+}
+
+// After a setup dialog the console is the program's again (the batch switches and start-up's
+// messages write to it); the screen comes back as it was at the next dialog or the menu.
+void HandBackBetweenScreens() {
+  Interactive& st = State();
+  if (st.terminal && !st.handed_back) {
+    st.terminal->Suspend();
+    st.handed_back = true;
+  }
 }
 
 void Finish(const settings::SetupEnd& end) {
@@ -68,10 +82,12 @@ void Finish(const settings::SetupEnd& end) {
 
 void RunNetworkSetup(settings::SettingsInForce& s) {
   Finish(settings::RunNetworkSetup(ScreensFor(s.net), s));
+  HandBackBetweenScreens();
 }
 
 void RunPasswordSetup(settings::SettingsInForce& s) {
   Finish(settings::RunPasswordSetup(ScreensFor(s.net), s));
+  HandBackBetweenScreens();
 }
 
 void RunMainMenu(settings::SettingsInForce& s) {
@@ -82,7 +98,7 @@ int RestoreWholeScreen() {
   Interactive& st = State();
   if (!st.screens) return 1;
   const int status = st.screens->RestoreWholeScreen();
-  st.screens->Present();
+  if (!st.handed_back) st.screens->Present();
   GiveTerminalBack();
   return status;
 }
