@@ -30,7 +30,7 @@ std::string ConsoleBytes(std::string_view cp437_text, ConsoleEncoding encoding) 
 }
 
 void ConsoleWrite(std::string_view cp437_text) {
-  if (IsAscii(cp437_text) || DetectConsoleEncoding() == ConsoleEncoding::raw) {
+  if (DetectConsoleEncoding() == ConsoleEncoding::raw || IsAscii(cp437_text)) {
     std::fwrite(cp437_text.data(), 1, cp437_text.size(), stdout);
   } else {
     std::string bytes = Cp437ToUtf8(cp437_text);
