@@ -102,15 +102,21 @@ std::string EncodeUtf8(char32_t ch) {
 }
 
 bool IsAscii(std::string_view bytes) {
-  // Eight bytes at a time: a large network's progress lists run to megabytes.
-  std::uint64_t high = 0;
+  // Thirty-two bytes a step in four independent words: a large network's progress lists run to
+  // hundreds of megabytes, and this keeps the scan near memory speed.
+  std::uint64_t a = 0, b = 0, c = 0, d = 0;
   std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    high |= word;
+  const char* p = bytes.data();
+  for (; i + 32 <= bytes.size(); i += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, p + i, 32);
+    a |= w[0];
+    b |= w[1];
+    c |= w[2];
+    d |= w[3];
   }
-  for (; i < bytes.size(); ++i) high |= static_cast<unsigned char>(bytes[i]);
+  std::uint64_t high = a | b | c | d;
+  for (; i < bytes.size(); ++i) high |= static_cast<unsigned char>(p[i]);
   return (high & 0x8080808080808080ULL) == 0;
 }
 
