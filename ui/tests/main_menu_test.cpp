@@ -455,3 +455,60 @@ TEST_F(MainMenuTest, HelpOnF1InThePullDownsAndABeepInOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainMenuTest, NodeListsOfEveryListedGroupGoToTheWholeNet) {
+  tree.WriteFile("NET\\CONNECT.1", "@1 12\r\n");
+  Choose('e', 'b');    // BBSLIST.0, each group's list, BBSLIST.NET
+  terminal.Type("u");  // BBSLIST.0, CONNECT.0, then each group's BBSLIST and CONNECT
+  Leave();
+  RunMenu();
+  const auto file = [this](const char* name) { return FileToAll(name); };
+  // Groups 3 and 6 have no files: their sends report them missing and send nothing.
+  ExpectSpool({file("BBSLIST.0"), file("BBSLIST.1"), file("BBSLIST.2"), file("BBSLIST.NET"),
+               file("BBSLIST.0"), file("CONNECT.0"), file("BBSLIST.1"), file("CONNECT.1"),
+               file("BBSLIST.2")});
+}
+
+TEST_F(MainMenuTest, TransmitFromUpdateOptionsSendsWithoutAsking) {
+  tree.WriteFile("NET\\BBSLIST.513", "@42   .\r\n");
+  tree.WriteFile("NET\\CONNECT.1", "@1 12\r\n");
+  const std::vector<std::uint8_t> pending = tree.ReadBytes("NET\\BBSLIST.513");
+  terminal.Type("eot");
+  terminal.PushKeys({key::kEscape, key::kEscape, key::kEscape});
+  RunMenu();
+  ExpectSpool({fixtures::FileUpdateToAll(
+                   1, kAllNodes,
+                   fixtures::ReferenceUpdatePayload(kFilePassword, 10, "BBSLIST.513", pending)),
+               FileToAll("CONNECT.1")});
+  EXPECT_FALSE(tree.Exists("NET\\BBSLIST.513"));
+}
+
+TEST_F(MainMenuTest, EditOptionsOpenEditWhichBesideTheirMenu) {
+  struct Case {
+    const char* keys;
+    int column;
+    int levels;  // Escapes back out of it all
+  } cases[] = {{"ee", 33, 3}, {"ge", 49, 3}, {"me", 62, 3}, {"eoe", 56, 4}, {"mse", 62, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    terminal.screens.clear();
+    terminal.Type(c.keys);
+    for (int i = 0; i < c.levels; ++i) terminal.PushKeys({key::kEscape});
+    RunMenu();
+    bool seen = false;
+    for (const textui::Screen& shown : terminal.screens) {
+      const std::string row2 = shown.RowText(2);
+      const std::size_t at = row2.find("Edit Which");
+      if (at != std::string::npos && shown.At(c.column, 2).ch == 0xC9 &&
+          static_cast<int>(at) > c.column) {
+        seen = true;
+      }
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(terminal.pending(), 0u);
+  }
+}
+
+}  // namespace
