@@ -44,6 +44,7 @@ check: test asan
 demo: build
 	rm -rf $(BUILD)/demo
 	$(BUILD)/make_demo_tree $(BUILD)/demo $(CURDIR)/data
+	cp $(BUILD)/KORVEX.HLP $(BUILD)/demo/
 	cd $(BUILD)/demo && KORVEX_DRIVE_C=$(CURDIR)/$(BUILD)/demo ../korvex $(DEMO_ARGS)
 
 install: build
