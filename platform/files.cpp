@@ -71,8 +71,12 @@ bool ReadUpTo(std::string_view dos_path, std::size_t max_bytes, Bytes& out, std:
   return true;
 }
 
+// Writes the file whole. With `truncate_after` the length is cut after the write instead of at
+// open: ext4 flushes a file opened with O_TRUNC when it is closed, which made every work-file
+// rewrite wait for the disk.
 bool WriteFileWithFlags(const std::string& host, std::string_view dos_path, int flags,
-                        std::span<const std::uint8_t> bytes, bool sync, std::string& error) {
+                        std::span<const std::uint8_t> bytes, bool sync, bool truncate_after,
+                        std::string& error) {
   int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) {
     error = Describe("Couldn't create", dos_path, errno);
@@ -80,6 +84,10 @@ bool WriteFileWithFlags(const std::string& host, std::string_view dos_path, int 
   }
   int err = 0;
   bool ok = WriteAll(fd, bytes, err);
+  if (ok && truncate_after && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+    err = errno;
+    ok = false;
+  }
   if (ok && sync && ::fsync(fd) != 0) {
     err = errno;
     ok = false;
@@ -141,25 +149,7 @@ bool WriteWholeFile(std::string_view dos_path, std::span<const std::uint8_t> byt
                     std::string& error) {
   std::string host;
   if (!Resolve(dos_path, host, error)) return false;
-  // Truncating after the write, not at open: ext4 flushes a file opened with O_TRUNC when it
-  // is closed, which made every work-file rewrite wait for the disk.
-  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = Describe("Couldn't create", dos_path, errno);
-    return false;
-  }
-  int err = 0;
-  bool ok = WriteAll(fd, bytes, err);
-  if (ok && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
-    err = errno;
-    ok = false;
-  }
-  if (::close(fd) != 0 && ok) {
-    err = errno;
-    ok = false;
-  }
-  if (!ok) error = Describe("Couldn't write", dos_path, err);
-  return ok;
+  return WriteFileWithFlags(host, dos_path, O_WRONLY | O_CREAT, bytes, false, true, error);
 }
 
 bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
@@ -167,7 +157,7 @@ bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
   std::string host;
   if (!Resolve(dos_path, host, error)) return false;
   std::string temp = host + ".new-" + std::to_string(::getpid());
-  if (!WriteFileWithFlags(temp, dos_path, O_WRONLY | O_CREAT | O_TRUNC | O_EXCL, bytes, true,
+  if (!WriteFileWithFlags(temp, dos_path, O_WRONLY | O_CREAT | O_TRUNC | O_EXCL, bytes, true, false,
                           error)) {
     ::unlink(temp.c_str());
     return false;
