@@ -1,6 +1,7 @@
 // The interactive screens start-up hands over to: the setup dialogs, the main menu and the
-// whole-screen save. This header is the whole seam between start-up and the screens; one
-// source file implements it (interactive_unavailable.cpp until the screens exist).
+// whole-screen save. This header is the whole seam between start-up and the screens, and
+// interactive.cpp implements it. A dialog that ends the program gives the terminal back, writes
+// its message on the console and exits from inside the seam, so start-up never sees it return.
 #pragma once
 
 #include "settings/records.h"
