@@ -17,29 +17,14 @@
 
 #include "platform/cp437.h"
 #include "platform/process.h"
+#include "tests/fixtures/tmux_session.h"
 
 namespace {
 
 using platform::ShellQuote;
 using Clock = std::chrono::steady_clock;
 
-std::string RunOutput(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  const int rc = pclose(pipe);
-  if (status != nullptr) *status = rc;
-  return out;
-}
-
-bool TmuxInstalled() {
-  int status = -1;
-  RunOutput("command -v tmux >/dev/null 2>&1", &status);
-  return status == 0;
-}
+using fixtures::TmuxInstalled;
 
 // One cell as the terminal shows it. Colours are ANSI numbers (0-7, 8-15 bright), -1 default.
 struct ShownCell {
@@ -134,46 +119,18 @@ Grid ParseCapture(const std::string& text) {
   return grid;
 }
 
-// A detached tmux server of its own, killed when the test ends.
-class TmuxSession {
+// kit_showcase's pane, with the colour grid and the process behind it.
+class TmuxSession : public fixtures::TmuxSession {
  public:
-  TmuxSession(int columns, int rows, const std::string& pane_command) {
-    static std::atomic<int> counter{0};
-    socket_ = "korvex-kit-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    Tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-         ShellQuote(pane_command));
-  }
-  ~TmuxSession() { Tmux("kill-server"); }
-  TmuxSession(const TmuxSession&) = delete;
-  TmuxSession& operator=(const TmuxSession&) = delete;
+  TmuxSession(int columns, int rows, const std::string& pane_command)
+      : fixtures::TmuxSession("kit", columns, rows, pane_command) {}
 
-  // Without the user's configuration, with a shell we know, speaking UTF-8.
-  std::string Tmux(const std::string& args) const {
-    return RunOutput("SHELL=/bin/sh tmux -u -f /dev/null -L " + socket_ + " " + args +
-                     " 2>/dev/null");
-  }
-  std::string Text() const { return Tmux("capture-pane -p"); }
-  Grid Cells() const { return ParseCapture(Tmux("capture-pane -p -e -N")); }
-  std::string Row(int row) const {
-    std::istringstream in(Text());
-    std::string line;
-    for (int r = 1; r <= row && std::getline(in, line); ++r) {
-    }
-    return line;
-  }
-  void Keys(const std::string& args) const { Tmux("send-keys " + args); }
-
-  // Polls the pane's text until `want` is in it.
+  Grid Cells() const { return ParseCapture(TextWithEscapes()); }
   bool WaitForText(const std::string& want, int timeout_ms = 5000) const {
-    return WaitFor([&] { return Text().find(want) != std::string::npos; }, timeout_ms);
+    return Shows(want, timeout_ms);
   }
   bool WaitFor(const std::function<bool()>& done, int timeout_ms = 5000) const {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (Clock::now() < end) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    }
-    return done();
+    return fixtures::WaitUntil(done, timeout_ms, 15);
   }
   // The process the pane's shell runs in the foreground: kit_showcase.
   pid_t ShowcasePid() const {
@@ -184,9 +141,6 @@ class TmuxSession {
     children >> pid;
     return pid;
   }
-
- private:
-  std::string socket_;
 };
 
 struct ShowcaseRun {

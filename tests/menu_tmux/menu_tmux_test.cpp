@@ -17,71 +17,30 @@
 #include "platform/process.h"
 #include "tests/fixtures/bbs_tree.h"
 #include "tests/fixtures/spool_packets.h"
+#include "tests/fixtures/tmux_session.h"
 #include "tests/fixtures/update_reference.h"
 
 namespace {
 
 using fixtures::Packet;
 using platform::ShellQuote;
-using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string RunOutput(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  const int rc = pclose(pipe);
-  if (status != nullptr) *status = rc;
-  return out;
-}
-
-bool TmuxInstalled() {
-  int status = -1;
-  RunOutput("command -v tmux >/dev/null 2>&1", &status);
-  return status == 0;
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeout_ms = 10000) {
-  const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (Clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
+using fixtures::ShellOutput;
+using fixtures::TmuxInstalled;
 
 // korvex in a tmux server of its own, started in `dir`; the server is killed at the end.
-class KorvexSession {
+class KorvexSession : public fixtures::TmuxSession {
  public:
-  explicit KorvexSession(const std::string& dir, const std::string& extra_env = "") {
-    static std::atomic<int> counter{0};
-    socket_ = "korvex-menu-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    const std::string command = "cd " + ShellQuote(dir) +
-                                " && env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 TERM=tmux-256color "
-                                "ASAN_OPTIONS=detect_leaks=0 " +
-                                extra_env + " " + ShellQuote(KORVEX_BINARY_DIR "/korvex") +
-                                "; echo \"[exit $?]\"; sleep 600";
-    Tmux("new-session -d -x 80 -y 25 " + ShellQuote(command));
-  }
-  ~KorvexSession() { Tmux("kill-server"); }
-  KorvexSession(const KorvexSession&) = delete;
-  KorvexSession& operator=(const KorvexSession&) = delete;
+  explicit KorvexSession(const std::string& dir, const std::string& extra_env = "")
+      : fixtures::TmuxSession("menu", 80, 25,
+                              "cd " + ShellQuote(dir) +
+                                  " && env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 TERM=tmux-256color "
+                                  "ASAN_OPTIONS=detect_leaks=0 " +
+                                  extra_env + " " + ShellQuote(KORVEX_BINARY_DIR "/korvex") +
+                                  "; echo \"[exit $?]\"; sleep 600") {}
 
-  std::string Tmux(const std::string& args) const {
-    return RunOutput("SHELL=/bin/sh tmux -u -f /dev/null -L " + socket_ + " " + args +
-                     " 2>/dev/null");
-  }
-  std::string Text() const { return Tmux("capture-pane -p"); }
-  bool Shows(const std::string& want, int timeout_ms = 10000) const {
-    return WaitFor([&] { return Text().find(want) != std::string::npos; }, timeout_ms);
-  }
-  // Typed characters, exactly as they stand.
-  void Type(const std::string& text) const { Tmux("send-keys -l " + ShellQuote(text)); }
-  // Named keys (Enter, Down, Space, F2, ...).
-  void Key(const std::string& name) const { Tmux("send-keys " + name); }
+  void Key(const std::string& name) const { Keys(name); }
   void Answer(const std::string& text) const {
     if (!text.empty()) Type(text);
     Key("Enter");
@@ -92,9 +51,6 @@ class KorvexSession {
     Key("Escape");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
-
- private:
-  std::string socket_;
 };
 
 #define SKIP_WITHOUT_TMUX() \
@@ -141,7 +97,7 @@ struct MenuTree {
     return packets;
   }
   bool SpoolHolds(std::size_t n) const {
-    return WaitFor([&] { return Spool().size() >= n; });
+    return fixtures::WaitUntil([&] { return Spool().size() >= n; });
   }
   Packet FileTo(const std::string& name, const Bytes& data, std::vector<std::uint16_t> to,
                 std::uint16_t to_system = 0) const {
@@ -424,8 +380,9 @@ TEST(MenuInTmux, GcUpdateValidatedNewSystemAddedAndPendingUpdateTransmittedAtThe
   k.Type("n");
   const std::string added =
       "@42     ^  *555-123-4567 #14400 <|>!$/?+=\\_~ [999999] \"New Place BBS\"\r\n";
-  ASSERT_TRUE(WaitFor([&] { return t.tree.ReadFile("NET\\BBSLIST.513") == received + added; }))
-      << t.tree.ReadFile("NET\\BBSLIST.513");
+  ASSERT_TRUE(fixtures::WaitUntil([&] {
+    return t.tree.ReadFile("NET\\BBSLIST.513") == received + added;
+  })) << t.tree.ReadFile("NET\\BBSLIST.513");
 
   k.Escape();  // Update Options
   k.Escape();  // the pull-down
@@ -448,9 +405,9 @@ TEST(MenuInTmux, DemoTreeOpensTheMenu) {
   fixtures::BbsTree tree(false);
   const std::string demo = (tree.root() / "demo").string();
   int status = -1;
-  RunOutput(ShellQuote(KORVEX_BINARY_DIR "/make_demo_tree") + " " + ShellQuote(demo) + " " +
-                ShellQuote(KORVEX_SOURCE_DIR "/data") + " >/dev/null 2>&1",
-            &status);
+  ShellOutput(ShellQuote(KORVEX_BINARY_DIR "/make_demo_tree") + " " + ShellQuote(demo) + " " +
+                  ShellQuote(KORVEX_SOURCE_DIR "/data") + " >/dev/null 2>&1",
+              &status);
   if (status != 0) GTEST_SKIP() << "make_demo_tree is not built";
   KorvexSession k(demo, "KORVEX_DRIVE_C=" + ShellQuote(demo));
   ASSERT_TRUE(k.Shows("Miscellaneous/Other")) << k.Text();

@@ -9,36 +9,21 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/process.h"
 #include "tests/fixtures/bbs_tree.h"
+#include "tests/fixtures/tmux_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::ShellQuote;
 
-std::string RunOutput(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  const int rc = pclose(pipe);
-  if (status != nullptr) *status = rc;
-  return out;
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeout_ms = 8000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  }
-  return done();
+bool WaitFor(const std::function<bool()>& done) {
+  return fixtures::WaitUntil(done, 8000, 40);
 }
 
 std::string ReadAll(const fs::path& p) {
@@ -49,9 +34,7 @@ std::string ReadAll(const fs::path& p) {
 class EditorInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    int status = -1;
-    RunOutput("command -v tmux >/dev/null 2>&1", &status);
-    if (status != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!fixtures::TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
     fixtures::NetworkSpec spec;
     spec.nodes = fixtures::Nodes({{1, 1}, {2, 1}});
     settings_ = fixtures::MakeNetwork(tree_, spec);
@@ -75,24 +58,16 @@ class EditorInTmux : public ::testing::Test {
     tree_.WriteSettings(settings_.net);
     fs::copy_file(fs::path(KORVEX_SOURCE_DIR) / "data" / "KORVEX.INI", root / "KORVEX.INI");
     fs::copy_file(fs::path(KORVEX_BINARY_DIR) / "KORVEX.HLP", root / "KORVEX.HLP");
-    session_ = "korvex-ui-" + std::to_string(::getpid());
     const std::string command =
         "cd " + ShellQuote(root.string()) + " && env TERM=tmux-256color LANG=C.UTF-8 " +
         ShellQuote(std::string(KORVEX_BINARY_DIR) + "/korvex") + "; sleep 30";
-    RunOutput("tmux kill-session -t " + session_ + " 2>/dev/null");
-    RunOutput("tmux new-session -d -s " + session_ + " -x 80 -y 25 " + ShellQuote(command),
-              &status);
-    ASSERT_EQ(status, 0);
-    started_ = true;
+    session_ = std::make_unique<fixtures::TmuxSession>("ui", 80, 25, command);
     ASSERT_TRUE(WaitFor([&] { return Capture().find("Status Window") != std::string::npos; }))
         << Capture();
   }
-  void TearDown() override {
-    if (started_) RunOutput("tmux kill-session -t " + session_ + " 2>/dev/null");
-  }
 
-  std::string Capture() { return RunOutput("tmux capture-pane -p -t " + session_); }
-  void Keys(const std::string& keys) { RunOutput("tmux send-keys -t " + session_ + " " + keys); }
+  std::string Capture() { return session_->Text(); }
+  void Keys(const std::string& keys) { session_->Keys(keys); }
   bool Shows(const std::string& text) {
     return WaitFor([&] { return Capture().find(text) != std::string::npos; });
   }
@@ -108,8 +83,7 @@ class EditorInTmux : public ::testing::Test {
 
   fixtures::BbsTree tree_{false};
   settings::SettingsInForce settings_;
-  std::string session_;
-  bool started_ = false;
+  std::unique_ptr<fixtures::TmuxSession> session_;
 };
 
 TEST_F(EditorInTmux, ScreenHandedOverAndRestoredExactly) {
