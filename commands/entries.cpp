@@ -1,6 +1,7 @@
 #include "commands/entries.h"
 
 #include "commands/mail.h"
+#include "platform/leading_number.h"
 
 namespace commands {
 
@@ -12,25 +13,12 @@ std::string UpperCaseEntry(std::string_view typed) {
   return out;
 }
 
-std::uint16_t LeadingNumber(std::string_view typed) {
-  std::size_t i = 0;
-  while (i < typed.size() && (typed[i] == ' ' || typed[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < typed.size() && (typed[i] == '+' || typed[i] == '-')) negative = typed[i++] == '-';
-  // 16-bit arithmetic all the way, as the entries have always been read.
-  std::uint16_t v = 0;
-  while (i < typed.size() && typed[i] >= '0' && typed[i] <= '9') {
-    v = static_cast<std::uint16_t>(v * 10u + static_cast<unsigned>(typed[i++] - '0'));
-  }
-  return negative ? static_cast<std::uint16_t>(0u - v) : v;
-}
-
 EmailAddressee ChooseEmailAddressee(std::string_view typed_user) {
   EmailAddressee a;
   std::string upper = UpperCaseEntry(typed_user);
   if (!upper.empty() && upper[0] >= '1' && upper[0] <= '9') {
     a.by_number = true;
-    a.user_number = LeadingNumber(upper);
+    a.user_number = platform::LeadingInteger16(upper);
   } else {
     a.user_name = upper;
   }

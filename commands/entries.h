@@ -14,10 +14,6 @@ namespace commands {
 // The letters a-z turned into A-Z; nothing else changes.
 std::string UpperCaseEntry(std::string_view typed);
 
-// The entry's leading decimal number (leading blanks and a sign allowed, 0 when there is
-// none), as a 16-bit value.
-std::uint16_t LeadingNumber(std::string_view typed);
-
 // E-Mail Someone: an entry that starts with 1-9 is a user number, anything else a name.
 struct EmailAddressee {
   bool by_number = false;

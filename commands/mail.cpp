@@ -9,6 +9,7 @@
 #include "packet/update_encryption.h"
 #include "platform/clock.h"
 #include "platform/file_search.h"
+#include "platform/leading_number.h"
 #include "platform/text_file.h"
 
 namespace commands {
@@ -296,7 +297,7 @@ bool PostMessage(platform::OutputPort& status, UserPort& user, const settings::S
   packet::PacketAddress a =
       by_name ? detail::OwnAddress(s, s.net.node_number, 0, kPostByNameMainType, 0, 0)
               : detail::OwnAddress(s, s.net.node_number, 0, kPostByNumberMainType,
-                                   LeadingNumber(sub_type), 0);
+                                   platform::LeadingInteger16(sub_type), 0);
   if (!SendPlainMessage(status, s, a, by_name ? &sub_type : nullptr, text, kNoPost)) {
     return false;
   }

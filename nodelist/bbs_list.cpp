@@ -12,11 +12,6 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The blanks the C runtime skips in front of a number.
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // printf's "%-W.Ws": cut after `width` characters, padded with spaces to `width`.
 std::string LeftInWidth(std::string_view text, std::size_t width) {
   std::string out(text.substr(0, width));
@@ -114,22 +109,6 @@ std::string DeletionLine(std::uint16_t node) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "@%-5u   .\n", static_cast<unsigned>(node));
   return buf;
-}
-
-std::uint16_t LeadingInteger16(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  unsigned value = 0;
-  for (; i < text.size() && IsDigit(text[i]); ++i) {
-    value = (value * 10u + static_cast<unsigned>(text[i] - '0')) & 0xFFFFu;
-  }
-  if (negative) value = (0x10000u - value) & 0xFFFFu;
-  return static_cast<std::uint16_t>(value);
 }
 
 bool ReadGroupList(const std::string& network_dir, std::vector<std::uint16_t>& groups) {

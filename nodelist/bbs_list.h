@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/leading_number.h"
+
 namespace nodelist {
 
 // BBSLIST.<g + GcUpdateOffset> and CONNECT.<g + GcUpdateOffset> arrive from the coordinator of
@@ -71,9 +73,8 @@ std::string BbsListEntry(const NodeLineFields& f);
 // "@<node, left in 5 columns>   .\n": removes the node from the network.
 std::string DeletionLine(std::uint16_t node);
 
-// The leading decimal integer of a text (leading blanks and a sign allowed, 0 when there is
-// none), kept as a 16-bit value the way the group and node numbers are compared.
-std::uint16_t LeadingInteger16(std::string_view text);
+// Group numbers and typed node numbers are read as 16-bit leading integers.
+using platform::LeadingInteger16;
 
 // Lines of BBSLIST.0 are read in pieces of at most this many characters.
 inline constexpr std::size_t kGroupListPiece = 78;

@@ -5,6 +5,7 @@
 
 #include "packet/fan_out.h"
 #include "packet/update_encryption.h"
+#include "platform/leading_number.h"
 #include "platform/text_file.h"
 
 namespace settings {
@@ -34,7 +35,7 @@ void SendGroupLists(platform::OutputPort& console, const SettingsInForce& s,
   if (!list.ReadLine(line, kGroupListLineLength)) return;
   if (line.size() < 2 || line[0] != ':' || Upper(line[1]) != 'A') return;
   while (list.ReadLine(line, kGroupListLineLength)) {
-    int g = LeadingInteger(line);
+    int g = platform::LeadingInteger(line);
     packet::BatchSendBbsList(console, s, g, all);
     packet::BatchSendConnect(console, s, g, all);
   }
@@ -71,22 +72,6 @@ std::string NodeListFileOfSwitch(std::string_view arg, std::string_view base) {
   name += '.';
   for (std::size_t i = 2; i < 5 && i < arg.size() && arg[i] != '\0'; ++i) name += arg[i];
   return name;
-}
-
-int LeadingInteger(std::string_view line) {
-  std::size_t i = 0;
-  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  while (i < line.size() && blank(line[i])) ++i;
-  bool negative = false;
-  if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
-  long long v = 0;
-  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
-    v = v * 10 + (line[i] - '0');
-    if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
-  }
-  if (negative) v = -v;
-  if (v > INT_MAX) v = INT_MAX;
-  return static_cast<int>(v);
 }
 
 void SendNetworkFile(platform::OutputPort& console, const SettingsInForce& s,

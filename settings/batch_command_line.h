@@ -38,8 +38,4 @@ void SendNetworkFile(platform::OutputPort& console, const SettingsInForce& s,
 // "<base>." and the third to fifth characters (fewer when the argument ends).
 std::string NodeListFileOfSwitch(std::string_view arg, std::string_view base);
 
-// The line's leading integer as the C library reads it: blanks, an optional sign, digits; 0
-// when there are none. Out-of-range values are held at the int limits.
-int LeadingInteger(std::string_view line);
-
 }  // namespace settings

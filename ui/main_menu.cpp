@@ -10,6 +10,7 @@
 #include "packet/update_encryption.h"
 #include "platform/dos_path.h"
 #include "platform/file_search.h"
+#include "platform/leading_number.h"
 #include "platform/process.h"
 #include "platform/text_file.h"
 #include "textui/boxes.h"
@@ -206,7 +207,7 @@ void MainMenu::SendAllGroupLists(bool bbslist, bool connect, bool net_files) {
 void MainMenu::SpecificList(const char* prompt, const char* base) {
   const std::string entry = Ask(prompt, kGroupPositions, EntryCase::upper);
   const std::string prefix = std::string(base) + ".";
-  const std::uint16_t g = EntryNumber(entry);
+  const std::uint16_t g = platform::LeadingInteger16(entry);
   if (entry == "NET") {
     // No presence check: a missing file fails in the encryption and nothing is sent.
     commands_.SendFileToNet(prefix + "NET");
@@ -284,7 +285,7 @@ void MainMenu::EntireNet(int item) {
 
 void MainMenu::GroupNodeLists(bool bbslist, bool connect) {
   const std::string entry = Ask("Please Enter Which Group To Update\n:  ", kGroupPositions);
-  const std::uint16_t g = EntryNumber(entry);
+  const std::uint16_t g = platform::LeadingInteger16(entry);
   if (entry.empty()) {
     status().Write(text::kAborted);
   } else if (GroupListed(g)) {
@@ -313,7 +314,7 @@ void MainMenu::GroupSpecific(int item) {
       break;
     case kMailGroupSysops: {
       const std::string entry = Ask("Please Enter Which Group To Mail\n:  ", kGroupPositions);
-      const std::uint16_t g = EntryNumber(entry);
+      const std::uint16_t g = platform::LeadingInteger16(entry);
       if (entry.empty()) {
         status().Write(text::kAborted);
       } else if (!GroupListed(g)) {
@@ -329,7 +330,7 @@ void MainMenu::GroupSpecific(int item) {
     case kGroupDeFile: {
       const std::string entry =
           Ask("Please enter which group's DE file to update\n:  ", kGroupPositions);
-      const std::uint16_t g = EntryNumber(entry);
+      const std::uint16_t g = platform::LeadingInteger16(entry);
       if (GroupListed(g)) {
         const std::string name = Format("DE%d.EXE", g + nodelist::GcUpdateOffset);
         if (Present(name) && commands_.SendFileToGroup(name, g)) {
@@ -351,7 +352,7 @@ void MainMenu::GroupSpecific(int item) {
       screens_.EndEntry();
       const std::string entry =
           Ask("Enter which Group you wish to send the SSM to\n:  ", kSsmPositions);
-      const std::uint16_t g = EntryNumber(entry);
+      const std::uint16_t g = platform::LeadingInteger16(entry);
       if (entry.empty()) {
         status().Write(text::kAborted);
       } else if (GroupListed(g)) {
@@ -430,7 +431,7 @@ void MainMenu::Miscellaneous(int item) {
       const std::string node_entry =
           Ask("\nPlease Enter The BBS's Node Number\n:  ", kNodePositions);
       if (!node_entry.empty()) {
-        const std::uint16_t node = EntryNumber(node_entry);
+        const std::uint16_t node = platform::LeadingInteger16(node_entry);
         if (Present(name) && commands_.SendFileToNode(name, node)) {
           commands_.SendSsmToNode(Announcement(name), node);
         }
@@ -442,15 +443,15 @@ void MainMenu::Miscellaneous(int item) {
       const std::string user =
           Ask("Please Enter The User's Name Or Number Only\n:  ", kUserPositions, EntryCase::upper);
       screens_.EndEntry();
-      const std::uint16_t node =
-          EntryNumber(Ask("Please Enter The BBS's Node Number\n:  ", kNodePositions));
+      const std::uint16_t node = platform::LeadingInteger16(
+          Ask("Please Enter The BBS's Node Number\n:  ", kNodePositions));
       screens_.EndEntry();
       const std::string title = Ask("Please Enter A Title For The Message\n:  ", kTitlePositions);
       screens_.EndEntry();
       if (title.empty()) {
         status().Write(text::kAborted);
       } else if (!user.empty() && user[0] >= '1' && user[0] <= '9') {
-        commands_.EmailUserByNumber(title, EntryNumber(user), node);
+        commands_.EmailUserByNumber(title, platform::LeadingInteger16(user), node);
       } else {
         commands_.EmailUserByName(title, user, node);
       }
@@ -521,9 +522,9 @@ void MainMenu::NodeLoop(const char* prompt, const char* again, bool delete_node)
     if (entry.empty()) {
       status().Write(text::kAbortedLine);
     } else if (delete_node) {
-      nodelist::DeleteSystem(ports_, EntryNumber(entry));
+      nodelist::DeleteSystem(ports_, platform::LeadingInteger16(entry));
     } else {
-      commands_.EditSystem(EntryNumber(entry));
+      commands_.EditSystem(platform::LeadingInteger16(entry));
     }
     KeepInputColour();
     screens_.EndEntry();
@@ -597,7 +598,7 @@ void MainMenu::OptionsItem(int item) {
       if (entry.empty()) {
         status().Write(text::kAborted);
       } else {
-        commands_.PingNode(EntryNumber(entry));
+        commands_.PingNode(platform::LeadingInteger16(entry));
       }
       screens_.EndEntry();
       break;

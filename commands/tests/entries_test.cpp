@@ -40,17 +40,6 @@ TEST(EntriesTest, PostNameFlagIsSetExactlyWhenUpperCasingChangedALetter) {
   }
 }
 
-TEST(EntriesTest, LeadingNumberReadsAs16Bits) {
-  struct Row {
-    const char* typed;
-    std::uint16_t value;
-  };
-  for (const Row& r : {Row{"1234", 1234}, Row{"  42x", 42}, Row{"+7", 7}, Row{"-1", 65535},
-                       Row{"70000", 4464}, Row{"abc", 0}, Row{"", 0}}) {
-    EXPECT_EQ(commands::LeadingNumber(r.typed), r.value) << r.typed;
-  }
-}
-
 class EmailSomeoneTest : public CommandTest {};
 
 TEST_F(EmailSomeoneTest, SendsByNumberOrByNameAsTheEntrySays) {

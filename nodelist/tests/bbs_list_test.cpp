@@ -92,17 +92,6 @@ TEST(FileNamesTest, OffsetsPickTheRole) {
   EXPECT_EQ(ConnectName(0), "CONNECT.0");
 }
 
-TEST(LeadingIntegerTest, AsTheRuntimeReadsIt) {
-  struct {
-    const char* text;
-    std::uint16_t value;
-  } cases[] = {
-      {"12 region", 12}, {"  7\n", 7}, {"+5", 5},    {"-1", 65535}, {"Region 4", 0},
-      {"", 0},           {"\n", 0},    {"65537", 1}, {"0012", 12},  {"\t3x", 3},
-  };
-  for (const auto& c : cases) EXPECT_EQ(LeadingInteger16(c.text), c.value) << '"' << c.text << '"';
-}
-
 struct GroupListCase {
   const char* why;
   std::string text;

@@ -43,25 +43,6 @@ TEST(BatchSwitches, NodeListFileNames) {
   EXPECT_EQ(settings::NodeListFileOfSwitch("/cnet", "CONNECT"), "CONNECT.NET");
 }
 
-TEST(BatchSwitches, LeadingIntegerReadsLikeTheCLibrary) {
-  const struct {
-    const char* line;
-    int value;
-  } cases[] = {
-      {"12 Region\n", 12},
-      {"  7", 7},
-      {"-3x", -3},
-      {"+4", 4},
-      {"\n", 0},
-      {"abc", 0},
-      {"", 0},
-      {"\t 9\n", 9},
-      {"99999999999", 2147483647},
-      {"-99999999999", -2147483647 - 1},
-  };
-  for (const auto& c : cases) EXPECT_EQ(settings::LeadingInteger(c.line), c.value) << c.line;
-}
-
 class CompleteUpdateTest : public ::testing::Test {
  protected:
   CompleteUpdateTest() {

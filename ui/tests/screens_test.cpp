@@ -245,18 +245,12 @@ TEST(InputWindow, PromptEntryAndCarriageReturn) {
   EXPECT_EQ(rig.screens.Entry(5), "") << "Escape is an empty entry";
 }
 
-TEST(Entry, UpperCaseAndNumbers) {
+TEST(Entry, UpperCaseTellsWhetherALetterChanged) {
   std::string s = "general 12";
   EXPECT_TRUE(ui::UpperCaseEntry(s));
   EXPECT_EQ(s, "GENERAL 12");
   s = "12";
   EXPECT_FALSE(ui::UpperCaseEntry(s)) << "nothing to change";
-  struct Row {
-    const char* entry;
-    std::uint16_t expected;
-  } rows[] = {{"12", 12}, {"  7x", 7}, {"+5", 5}, {"-1", 65535},
-              {"", 0},    {"abc", 0},  {"00", 0}, {"65537", 1}};
-  for (const Row& r : rows) EXPECT_EQ(ui::EntryNumber(r.entry), r.expected) << r.entry;
 }
 
 }  // namespace
