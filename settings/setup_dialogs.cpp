@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/files.h"
+#include "platform/format.h"
 #include "textui/boxes.h"
 #include "textui/menu.h"
 #include "textui/window.h"
@@ -28,15 +29,7 @@ constexpr const char* kInputEndedMessage =
 constexpr int kEditorPositions = 65;
 constexpr int kPasswordPositions = 25;
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  return buf;
-}
+using platform::Format;
 
 // Watches the terminal for the end of its input, so that a dialog that cannot be left without
 // an answer does not wait forever on a terminal that is gone.

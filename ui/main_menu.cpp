@@ -10,6 +10,7 @@
 #include "packet/update_encryption.h"
 #include "platform/dos_path.h"
 #include "platform/file_search.h"
+#include "platform/format.h"
 #include "platform/leading_number.h"
 #include "platform/process.h"
 #include "platform/text_file.h"
@@ -29,15 +30,7 @@ namespace {
 
 namespace text = menu_text;
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char buf[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  return buf;
-}
+using platform::Format;
 
 // Entry lengths of the items.
 constexpr int kGroupPositions = 3;
