@@ -2,6 +2,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,9 +132,11 @@ struct RunResult {
 };
 
 // Runs the program built beside the tests in `cwd` with `args` after the program name. The
-// locale is C (raw code page 437 output), no drive is mapped unless `env` maps it.
+// locale is C (raw code page 437 output), no drive is mapped unless `env` maps it. With a
+// `file_size_limit` every write at or past that offset fails, as on a full disk, even as root.
 inline RunResult RunMailVerify(const fs::path& cwd, const std::vector<std::string>& args,
-                               const std::vector<std::pair<std::string, std::string>>& env = {}) {
+                               const std::vector<std::pair<std::string, std::string>>& env = {},
+                               rlim_t file_size_limit = RLIM_INFINITY) {
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string_view v(*e);
@@ -160,6 +164,11 @@ inline RunResult RunMailVerify(const fs::path& cwd, const std::vector<std::strin
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
     if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+    if (file_size_limit != RLIM_INFINITY) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{file_size_limit, file_size_limit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+    }
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
