@@ -326,8 +326,9 @@ void MainMenu::GroupSpecific(int item) {
       const std::uint16_t g = platform::LeadingInteger16(entry);
       if (GroupListed(g)) {
         const std::string name = Format("DE%d.EXE", g + nodelist::GcUpdateOffset);
+        // The notice goes where the file went: to the group, even when that is group 0.
         if (Present(name) && commands_.SendFileToGroup(name, g)) {
-          commands_.SendSsm(Announcement(name), g);
+          commands_.SendSsmToGroup(Announcement(name), g);
         }
       } else {
         status().Printf(text::kInvalidGroupNumbered, static_cast<int>(g));

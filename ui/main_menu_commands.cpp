@@ -51,6 +51,10 @@ void MenuCommands::SendSsm(const std::string& text, std::uint16_t group) {
   commands::SendSsm(screens_.status(), s_, text, group, s_.net.node_number);
 }
 
+void MenuCommands::SendSsmToGroup(const std::string& text, std::uint16_t group) {
+  commands::SendSsmToGroup(screens_.status(), s_, text, group, s_.net.node_number);
+}
+
 void MenuCommands::SendSsmToNode(const std::string& text, std::uint16_t node) {
   commands::SendSsmToNode(screens_.status(), s_, text, node);
 }

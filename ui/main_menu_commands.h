@@ -29,6 +29,8 @@ class MenuCommands {
   void PingNode(std::uint16_t node);
   // Group 0 is every node; the sender is our own node.
   void SendSsm(const std::string& text, std::uint16_t group);
+  // To the members of `group`, group 0 included (SendSsm takes 0 for every node).
+  void SendSsmToGroup(const std::string& text, std::uint16_t group);
   void SendSsmToNode(const std::string& text, std::uint16_t node);
 
   void MailAllSysops(std::uint16_t group);

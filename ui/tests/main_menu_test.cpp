@@ -233,6 +233,18 @@ TEST_F(MainMenuTest, GroupItemsCheckTheGroupList) {
   EXPECT_TRUE(commands_run.empty());  // no editor for the refused mail
 }
 
+TEST_F(MainMenuTest, GroupZeroDeFileIsAnnouncedToGroupZeroOnly) {
+  // A group line without a number lists group 0; its DE file and its notice reach its members.
+  tree.WriteDosLines("NET\\BBSLIST.0", {"Area list", ":A", "1 First", "Unnumbered"});
+  tree.WriteNodeDirectory("NET\\", fixtures::Nodes({{1, 1}, {5, 0}, {12, 1}}));
+  tree.WriteFile("NET\\DE256.EXE", "decoder for group 0\r\n");
+  Choose('g', 'd');
+  Answer("");
+  Leave();
+  RunMenu();
+  ExpectSpool({FileToAll("DE256.EXE", {5}), Ssm({5}, 1000, "Got New DE256.EXE For TESTNET")});
+}
+
 TEST_F(MainMenuTest, FileToOneNodeIsAnnouncedToThatNode) {
   Choose('m', '1');
   Answer("notes.txt");
