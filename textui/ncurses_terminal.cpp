@@ -228,8 +228,11 @@ NcursesTerminal::~NcursesTerminal() {
   delscreen(g_screen);
   g_screen = nullptr;
   g_open = false;
-  // endwin gave back the modes; the guard's copy puts back anything curses left.
-  RestoreTerminalNow();
+  // endwin gave back the modes; the guard's copy puts back anything curses left. A terminal
+  // handed back by Suspend was given back whole then, and what others printed on it since must
+  // stay where it is: the restore text would leave the alternate screen once more and send the
+  // cursor back to where the screens began.
+  if (!suspended_) RestoreTerminalNow();
   DisarmTerminalGuard();
 }
 

@@ -32,13 +32,15 @@ using fixtures::TmuxInstalled;
 // korvex in a tmux server of its own, started in `dir`; the server is killed at the end.
 class KorvexSession : public fixtures::TmuxSession {
  public:
-  explicit KorvexSession(const std::string& dir, const std::string& extra_env = "")
+  // `args` are shell words after the program name (the switches of a batch run).
+  explicit KorvexSession(const std::string& dir, const std::string& extra_env = "",
+                         const std::string& args = "")
       : fixtures::TmuxSession("menu", 80, 25,
                               "cd " + ShellQuote(dir) +
                                   " && env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 TERM=tmux-256color "
                                   "ASAN_OPTIONS=detect_leaks=0 " +
-                                  extra_env + " " + ShellQuote(KORVEX_BINARY_DIR "/korvex") +
-                                  "; echo \"[exit $?]\"; sleep 600") {}
+                                  extra_env + " " + ShellQuote(KORVEX_BINARY_DIR "/korvex") + " " +
+                                  args + "; echo \"[exit $?]\"; sleep 600") {}
 
   void Key(const std::string& name) const { Keys(name); }
   void Answer(const std::string& text) const {
@@ -174,6 +176,26 @@ TEST(MenuInTmux, FirstStartRunsBothSetupDialogsThenTheMenu) {
   Bytes cfg(270, 0);
   for (std::size_t slot = 0; slot < passwords.size(); ++slot) put(cfg, slot * 27, passwords[slot]);
   EXPECT_EQ(tree.ReadBytes("KORVEX.CFG"), cfg);
+}
+
+TEST(MenuInTmux, SetupSwitchThenBatchSendsWriteBelowTheDialog) {
+  // After the dialog the terminal is the console again: the switches after it print there, in
+  // order, and the program's end must not move the cursor back over them.
+  SKIP_WITHOUT_TMUX();
+  MenuTree t;
+  t.tree.WriteFile("NET\\WWIVNEWS.NET", "news\r\n");
+  KorvexSession k(t.Dir(), "", "/S /W");
+  ASSERT_TRUE(k.Shows("Networks Available")) << k.Text();
+  k.Key("Enter");
+  ASSERT_TRUE(k.Shows("Please input your favorite editor")) << k.Text();
+  k.Answer("vi");
+  ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
+  const std::string text = k.Text();
+  const std::size_t sent = text.find("Sent 'WWIVNEWS.NET' to 4 Systems");
+  ASSERT_NE(sent, std::string::npos) << text;
+  EXPECT_LT(text.find("Sending the file 'WWIVNEWS.NET' to @1, @7, @12, @20."), sent) << text;
+  EXPECT_LT(sent, text.find("[exit 0]")) << text;
+  EXPECT_EQ(t.Spool().size(), 1u);
 }
 
 TEST(MenuInTmux, FileSendsSsmAndPingOfTheNet) {
