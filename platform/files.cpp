@@ -53,19 +53,39 @@ bool ReadUpTo(std::string_view dos_path, std::size_t max_bytes, Bytes& out, std:
     error = Describe("Couldn't open", dos_path, errno);
     return false;
   }
-  out.clear();
+  // An ordinary file is read straight into a buffer of its size: the node directory of a large
+  // network is megabytes, and growing the buffer piece by piece copied it over and over.
+  struct stat st {};
+  std::size_t expected = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    expected = std::min(static_cast<std::size_t>(st.st_size), max_bytes);
+  }
+  out.assign(expected, 0);
+  std::size_t got = 0;
+  bool failed = false;
+  // What fstat promised, then anything beyond it (a file that grew, or one that says nothing).
+  while (!failed && got < expected) {
+    ssize_t n = ::read(fd, out.data() + got, expected - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
   std::uint8_t chunk[65536];
-  while (out.size() < max_bytes) {
+  while (!failed && got == expected && out.size() < max_bytes) {
     std::size_t want = std::min(sizeof chunk, max_bytes - out.size());
     ssize_t n = ::read(fd, chunk, want);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = Describe("Couldn't read", dos_path, errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
     out.insert(out.end(), chunk, chunk + n);
+  }
+  if (failed) {
+    error = Describe("Couldn't read", dos_path, errno);
+    ::close(fd);
+    out.clear();
+    return false;
   }
   ::close(fd);
   return true;
