@@ -23,12 +23,14 @@ function(korvex_library name)
   korvex_warnings(${name})
 endfunction()
 
-# korvex_test(name SOURCES ... DEPS ...): a GoogleTest executable, discovered into CTest.
+# korvex_test(name [SERIAL] SOURCES ... DEPS ...): a GoogleTest executable, discovered into
+# CTest. SERIAL runs its tests one at a time, apart from all others: the terminal suites time
+# key sequences, which a machine busy with the whole suite in parallel would upset.
 function(korvex_test name)
   if(NOT KORVEX_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -36,7 +38,12 @@ function(korvex_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     KORVEX_BINARY_DIR="${PROJECT_BINARY_DIR}" KORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 30)
+  if(ARG_SERIAL)
+    gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 30
+      PROPERTIES RUN_SERIAL TRUE)
+  else()
+    gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 30)
+  endif()
 endfunction()
 
 # Programs land at the top of the build directory.
