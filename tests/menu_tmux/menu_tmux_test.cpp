@@ -251,6 +251,28 @@ TEST(MenuInTmux, FileSendsSsmAndPingOfTheNet) {
   EXPECT_FALSE(t.tree.Exists("NET\\NET.TMP"));
 }
 
+TEST(MenuInTmux, SubListModuleRunsWithTheScreenHandedOverAndBack) {
+  // A KORVEXSC.EXE in the main directory takes the place of the Options menu: it gets the
+  // terminal with "@" as its argument, and the menu comes back as it was.
+  SKIP_WITHOUT_TMUX();
+  MenuTree t;
+  const std::string marker = (t.tree.root() / "module-ran").string();
+  t.tree.WriteFile("korvexsc.exe", "#!/bin/sh\necho SUB LIST MODULE\nprintf '%s' \"$*\" > " +
+                                       ShellQuote(marker) + "\nsleep 1\n");
+  ::chmod((t.tree.root() / "korvexsc.exe").c_str(), 0755);
+  KorvexSession k(t.Dir());
+  ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+  k.Type("ms");
+  ASSERT_TRUE(k.Shows("SUB LIST MODULE")) << k.Text();
+  EXPECT_EQ(k.Text().find("Status Window"), std::string::npos) << "the module has the screen";
+  ASSERT_TRUE(k.Shows("Loading KorvexSC...Done!")) << k.Text();
+  EXPECT_NE(k.Text().find("Sub List Options"), std::string::npos) << "the pull-down is back";
+  EXPECT_EQ(t.tree.ReadFile("module-ran"), "@");
+  k.Escape();
+  k.Escape();
+  ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
+}
+
 // The scrambling undone: out[i] = d[i]^d[i+1]^d[i+4]^d[i+5], solved from the end.
 Bytes Unscramble(const Bytes& out) {
   Bytes d(out.size(), 0);
