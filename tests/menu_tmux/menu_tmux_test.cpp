@@ -273,6 +273,16 @@ TEST(MenuInTmux, SubListModuleRunsWithTheScreenHandedOverAndBack) {
   ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
 }
 
+TEST(MenuInTmux, NoColourFileIsSaidAndEndsWithStatusOne) {
+  SKIP_WITHOUT_TMUX();
+  MenuTree t;
+  t.tree.Remove("KORVEX.INI");
+  KorvexSession k(t.Dir());
+  ASSERT_TRUE(k.Shows("[exit 1]")) << k.Text();
+  EXPECT_NE(k.Text().find("ERROR Opening WWIV.INI, Exiting"), std::string::npos) << k.Text();
+  EXPECT_FALSE(t.tree.Exists("NET\\P99.NET"));
+}
+
 // The scrambling undone: out[i] = d[i]^d[i+1]^d[i+4]^d[i+5], solved from the end.
 Bytes Unscramble(const Bytes& out) {
   Bytes d(out.size(), 0);
