@@ -437,6 +437,11 @@ void MainMenu::Miscellaneous(int item) {
       const std::string user =
           Ask("Please Enter The User's Name Or Number Only\n:  ", kUserPositions, EntryCase::upper);
       screens_.EndEntry();
+      // Escape leaves the entry empty: the coordinator meant to stop, not to mail nobody.
+      if (user.empty()) {
+        status().Write(text::kAborted);
+        break;
+      }
       const std::uint16_t node = platform::LeadingInteger16(
           Ask("Please Enter The BBS's Node Number\n:  ", kNodePositions));
       screens_.EndEntry();
@@ -444,7 +449,7 @@ void MainMenu::Miscellaneous(int item) {
       screens_.EndEntry();
       if (title.empty()) {
         status().Write(text::kAborted);
-      } else if (!user.empty() && user[0] >= '1' && user[0] <= '9') {
+      } else if (user[0] >= '1' && user[0] <= '9') {
         commands_.EmailUserByNumber(title, platform::LeadingInteger16(user), node);
       } else {
         commands_.EmailUserByName(title, user, node);
@@ -457,6 +462,10 @@ void MainMenu::Miscellaneous(int item) {
               kSubTypePositions);
       const bool by_name = UpperCaseEntry(sub_type);
       screens_.EndEntry();
+      if (sub_type.empty()) {
+        status().Write(text::kAborted);
+        break;
+      }
       const std::string title = Ask("Please Enter A Title For The Message\n:  ", kTitlePositions);
       screens_.EndEntry();
       if (title.empty()) {

@@ -35,6 +35,15 @@ class RecordingTerminal : public textui::HeadlessTerminal {
     }
     return false;
   }
+  // Whether any presented screen had `text` in the input window's rows.
+  bool InputShowed(const std::string& text) const {
+    for (const textui::Screen& screen : screens) {
+      for (int row = 16; row <= 17; ++row) {
+        if (screen.RowText(row).find(text) != std::string::npos) return true;
+      }
+    }
+    return false;
+  }
   std::vector<std::string> history;
   std::vector<textui::Screen> screens;
 };
@@ -303,6 +312,23 @@ TEST_F(MainMenuTest, PostNameFlagAndEmailAddresseeFollowTheEntries) {
   EXPECT_EQ(got[3].to_user, 12);
   EXPECT_TRUE(starts_with(got[3], "By number\r"));
   EXPECT_EQ(commands_run.size(), 4u);  // the editor ran for every message with a title
+  EXPECT_TRUE(terminal.StatusShowed("  Aborted!"));
+}
+
+TEST_F(MainMenuTest, EmptyAddresseeOrSubTypeStopsAtOnce) {
+  // An escaped first entry is empty: nothing further is asked, no editor runs, nothing is sent.
+  Choose('m', 'm');
+  terminal.PushKeys({textui::key::kEscape});
+  terminal.Type("p");
+  Answer("");
+  Leave();
+  RunMenu();
+  EXPECT_TRUE(Spool().empty());
+  EXPECT_TRUE(commands_run.empty());
+  EXPECT_TRUE(terminal.InputShowed("Please Enter The User's Name Or Number Only"));
+  EXPECT_FALSE(terminal.InputShowed("Please Enter The BBS's Node Number"));
+  EXPECT_TRUE(terminal.InputShowed("Please enter the sub-type for the sub to post on"));
+  EXPECT_FALSE(terminal.InputShowed("Please Enter A Title For The Message"));
   EXPECT_TRUE(terminal.StatusShowed("  Aborted!"));
 }
 
