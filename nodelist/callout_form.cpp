@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "nodelist/form_parts.h"
+
 namespace nodelist {
 namespace {
 
@@ -9,42 +11,13 @@ using textui::FieldKind;
 using textui::FormField;
 using textui::FormText;
 
-constexpr std::uint8_t kLabel = 0x30, kHeading = 0x31, kBracket = 0x3F, kShadow = 0x30;
+constexpr std::uint8_t kLabel = 0x30, kHeading = 0x31, kBracket = 0x3F;
 constexpr char kCheckMark = '\xFB';
-
-void AddShadow(std::vector<FormText>& texts, int column, int row, int width) {
-  texts.push_back({std::string(1, '\xDC'), column + width, row, kShadow});
-  texts.push_back(
-      {std::string(static_cast<std::size_t>(width), '\xDF'), column + 1, row + 1, kShadow});
-}
-
-FormField Field(std::string name, FieldKind kind, int width, int column, int row,
-                std::uint8_t attr) {
-  FormField f;
-  f.name = std::move(name);
-  f.kind = kind;
-  f.width = width;
-  f.column = column;
-  f.row = row;
-  f.attr = attr;
-  return f;
-}
-
-FormField Text(std::string name, int width, int column, int row, std::uint8_t attr,
-               std::string initial, std::string templ, bool is_protected = false) {
-  FormField f = Field(std::move(name), FieldKind::text, width, column, row, attr);
-  f.initial = std::move(initial);
-  f.template_text = std::move(templ);
-  f.is_protected = is_protected;
-  return f;
-}
 
 // An on/off option: the check mark is on; the field starts on its first choice.
 FormField OnOff(std::string name, int column, int row, bool starts_on) {
-  FormField f = Field(std::move(name), FieldKind::choice, 1, column, row, 0x2E);
   const std::string on(1, kCheckMark);
-  f.choices = starts_on ? on + "| " : " |" + on;
-  return f;
+  return ChoiceField(std::move(name), 1, column, row, 0x2E, starts_on ? on + "| " : " |" + on);
 }
 
 }  // namespace
@@ -83,16 +56,11 @@ textui::FormDef CalloutForm() {
   AddShadow(def.texts, 43, 18, 12);
   AddShadow(def.texts, 23, 20, 30);
 
-  FormField save = Field("SBUTTON", FieldKind::button, 11, 21, 18, 0x4F);
-  save.initial = " F2 = Save ";
-  save.is_protected = true;
-  FormField quit = Field("QBUTTON", FieldKind::button, 12, 43, 18, 0x4F);
-  quit.initial = " ESC = Quit ";
   def.fields = {
-      Text("NAME", 40, 16, 2, 0x5F, "", "", true),
-      Text("NODENUM", 5, 12, 4, 0x5F, "", "", true),
-      Text("MACRO", 2, 30, 4, 0x5F, "0", "#"),
-      Text("PASSWORD", 20, 46, 4, 0x5F, "", ""),
+      TextField("NAME", 40, 16, 2, 0x5F, "", "", true),
+      TextField("NODENUM", 5, 12, 4, 0x5F, "", "", true),
+      TextField("MACRO", 2, 30, 4, 0x5F, "0", "#"),
+      TextField("PASSWORD", 20, 46, 4, 0x5F, "", ""),
       OnOff("TEST", 34, 8, true),
       OnOff("TEST1", 34, 9, true),
       OnOff("TEST2", 34, 10, false),
@@ -101,12 +69,12 @@ textui::FormDef CalloutForm() {
       OnOff("TEST5", 74, 9, false),
       OnOff("TEST6", 74, 10, false),
       OnOff("TEST7", 74, 11, true),
-      Text("TIME", 2, 13, 15, 0x1F, "0", "#"),
-      Text("TIME1", 2, 41, 15, 0x1F, "0", "#"),
-      Text("TIME2", 2, 69, 15, 0x1F, "0", "#"),
-      Text("TIME3", 2, 74, 15, 0x1F, "0", "#"),
-      save,
-      quit,
+      TextField("TIME", 2, 13, 15, 0x1F, "0", "#"),
+      TextField("TIME1", 2, 41, 15, 0x1F, "0", "#"),
+      TextField("TIME2", 2, 69, 15, 0x1F, "0", "#"),
+      TextField("TIME3", 2, 74, 15, 0x1F, "0", "#"),
+      ButtonField("SBUTTON", 11, 21, 18, 0x4F, " F2 = Save ", true),
+      ButtonField("QBUTTON", 12, 43, 18, 0x4F, " ESC = Quit ", false),
   };
   return def;
 }

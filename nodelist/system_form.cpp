@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "nodelist/bbs_list.h"
+#include "nodelist/form_parts.h"
 #include "packet/node_record.h"
 #include "textui/boxes.h"
 #include "textui/keys.h"
@@ -15,55 +16,7 @@ using textui::FormField;
 using textui::FormText;
 
 constexpr std::uint8_t kLabel = 0x30, kHint = 0x31, kSpace = 0x34, kPressF1 = 0x4E;
-constexpr std::uint8_t kInput = 0x1F, kButton = 0x4F, kShadow = 0x30;
-constexpr char kLowerHalf = '\xDC', kUpperHalf = '\xDF';
-
-// A lower half block right of the item and a row of upper half blocks under it, one column on.
-void AddShadow(std::vector<FormText>& texts, int column, int row, int width) {
-  texts.push_back({std::string(1, kLowerHalf), column + width, row, kShadow});
-  texts.push_back(
-      {std::string(static_cast<std::size_t>(width), kUpperHalf), column + 1, row + 1, kShadow});
-}
-
-FormField Text(std::string name, int width, int column, int row, std::string initial,
-               std::string templ = {}) {
-  FormField f;
-  f.name = std::move(name);
-  f.kind = FieldKind::text;
-  f.width = width;
-  f.column = column;
-  f.row = row;
-  f.attr = kInput;
-  f.initial = std::move(initial);
-  f.template_text = std::move(templ);
-  return f;
-}
-
-FormField Choice(std::string name, int width, int column, int row, std::string choices) {
-  FormField f;
-  f.name = std::move(name);
-  f.kind = FieldKind::choice;
-  f.width = width;
-  f.column = column;
-  f.row = row;
-  f.attr = kInput;
-  f.choices = std::move(choices);
-  return f;
-}
-
-FormField Button(std::string name, int width, int column, int row, std::string caption,
-                 bool is_protected) {
-  FormField f;
-  f.name = std::move(name);
-  f.kind = FieldKind::button;
-  f.width = width;
-  f.column = column;
-  f.row = row;
-  f.attr = kButton;
-  f.initial = std::move(caption);
-  f.is_protected = is_protected;
-  return f;
-}
+constexpr std::uint8_t kInput = 0x1F, kButton = 0x4F;
 
 std::string SpeedChoices() {
   std::string all;
@@ -178,16 +131,16 @@ textui::FormDef SystemForm() {
   AddShadow(def.texts, 34, 14, 12);
   AddShadow(def.texts, 14, 16, 30);
   def.fields = {
-      Text("NAME", 40, 16, 2, ""),
-      Text("NODENUM", 5, 12, 4, "0", "#"),
-      Choice("BAUD", 6, 22, 6, SpeedChoices()),
-      Choice("POS", 2, 13, 8, "  |AC|GC|NC"),
-      Text("PHONENUM", 12, 12, 10, "", "###-###-####"),
-      Text("WWIVREG", 6, 47, 10, "999999"),
-      Text("MODEM", 12, 22, 12, std::string(kAllModemIdentifiers)),
-      Text("GROUP", 3, 45, 12, "1", "#"),
-      Button("SBUTTON", 11, 12, 14, " F2 = Save ", true),
-      Button("QBUTTON", 12, 34, 14, " ESC = Quit ", false),
+      TextField("NAME", 40, 16, 2, kInput, ""),
+      TextField("NODENUM", 5, 12, 4, kInput, "0", "#"),
+      ChoiceField("BAUD", 6, 22, 6, kInput, SpeedChoices()),
+      ChoiceField("POS", 2, 13, 8, kInput, "  |AC|GC|NC"),
+      TextField("PHONENUM", 12, 12, 10, kInput, "", "###-###-####"),
+      TextField("WWIVREG", 6, 47, 10, kInput, "999999"),
+      TextField("MODEM", 12, 22, 12, kInput, std::string(kAllModemIdentifiers)),
+      TextField("GROUP", 3, 45, 12, kInput, "1", "#"),
+      ButtonField("SBUTTON", 11, 12, 14, kButton, " F2 = Save ", true),
+      ButtonField("QBUTTON", 12, 34, 14, kButton, " ESC = Quit ", false),
   };
   return def;
 }
