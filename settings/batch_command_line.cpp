@@ -93,6 +93,21 @@ void RunCompleteUpdate(platform::OutputPort& console, const SettingsInForce& s) 
   SendNetworkFileTo(console, s, "CONNECT.NET", preloaded);
 }
 
+namespace {
+
+// A setup switch runs its dialog, or says that this build has none.
+void RunSetup(platform::OutputPort& console,
+              const std::function<void(settings::SettingsInForce&)>& dialog,
+              settings::SettingsInForce& s, const char* what) {
+  if (dialog) {
+    dialog(s);
+  } else {
+    console.Printf("\r\n!! ERROR:  The %s is not available !!\r\n", what);
+  }
+}
+
+}  // namespace
+
 void RunCommandLine(platform::OutputPort& console, SettingsInForce& s,
                     const std::vector<std::string>& args, const SetupHooks& hooks) {
   for (const std::string& arg : args) {
@@ -127,18 +142,10 @@ void RunCommandLine(platform::OutputPort& console, SettingsInForce& s,
         break;
       }
       case 'S':
-        if (hooks.network_setup) {
-          hooks.network_setup(s);
-        } else {
-          console.Write("\r\n!! ERROR:  The network setup is not available !!\r\n");
-        }
+        RunSetup(console, hooks.network_setup, s, "network setup");
         break;
       case 'P':
-        if (hooks.password_setup) {
-          hooks.password_setup(s);
-        } else {
-          console.Write("\r\n!! ERROR:  The password setup is not available !!\r\n");
-        }
+        RunSetup(console, hooks.password_setup, s, "password setup");
         break;
       default:
         console.Write(
