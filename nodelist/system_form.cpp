@@ -27,17 +27,6 @@ std::string SpeedChoices() {
   return all;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string WithNetworkName(std::string_view line, const std::string& network_name) {
   std::string out(line);
   std::size_t at = out.find("%s");
@@ -152,8 +141,8 @@ textui::FormAction SystemFormFunctionKey(textui::Display& display, int n) {
 }
 
 textui::FormAction SystemFormButton(const std::string& field_name) {
-  if (SameName(field_name, "sbutton")) return textui::FormAction::End(kFormSaved);
-  if (SameName(field_name, "qbutton")) return textui::FormAction::End(kFormQuit);
+  if (textui::SameFieldName(field_name, "sbutton")) return textui::FormAction::End(kFormSaved);
+  if (textui::SameFieldName(field_name, "qbutton")) return textui::FormAction::End(kFormQuit);
   return textui::FormAction::Continue();
 }
 
@@ -197,7 +186,7 @@ std::vector<std::string> SystemFormHelpLines(std::string_view field_name,
   };
   std::vector<std::string> lines;
   for (const auto& h : kHelp) {
-    if (!SameName(field_name, h.field)) continue;
+    if (!textui::SameFieldName(field_name, h.field)) continue;
     for (std::string_view line : h.lines) lines.push_back(WithNetworkName(line, network_name));
   }
   lines.emplace_back();

@@ -7,15 +7,6 @@ namespace {
 int AsciiLower(int c) {
   return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
 }
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(static_cast<unsigned char>(a[i])) !=
-        AsciiLower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
 std::vector<std::string> SplitChoices(const std::string& text) {
   std::vector<std::string> list;
   std::size_t start = 0;
@@ -38,6 +29,16 @@ std::string Padded(std::string_view s, int width) {
 }
 }  // namespace
 
+bool SameFieldName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(static_cast<unsigned char>(a[i])) !=
+        AsciiLower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
 bool Form::Load(FormDef def) {
   if (def.width < 3 || def.height < 3 || !FitsScreen(1, 1, def.width, def.height)) return false;
   const int inner_w = def.width - 2, inner_h = def.height - 2;
@@ -53,7 +54,7 @@ bool Form::Load(FormDef def) {
     if (f.name.empty() || f.width < 1 || !inside(f.column, f.row, f.width)) return false;
     if (f.cursor_attr < -1 || f.cursor_attr > 0xFF) return false;
     for (std::size_t j = 0; j < i; ++j) {
-      if (SameName(def.fields[j].name, f.name)) return false;
+      if (SameFieldName(def.fields[j].name, f.name)) return false;
     }
     const auto width = static_cast<std::size_t>(f.width);
     FieldState s;
@@ -88,7 +89,7 @@ bool Form::Load(FormDef def) {
 
 int Form::Find(std::string_view name) const {
   for (std::size_t i = 0; i < def_.fields.size(); ++i) {
-    if (SameName(def_.fields[i].name, name)) return static_cast<int>(i);
+    if (SameFieldName(def_.fields[i].name, name)) return static_cast<int>(i);
   }
   return -1;
 }

@@ -64,6 +64,10 @@ struct FormAction {
 // How a run ended. end_of_input is reported as escape.
 enum class FormEnd { escape, page_up, page_down, ctrl_c, handler };
 
+// Whether two field names are the same name; names are compared without regard to case, so a
+// handler can check the name it is given the way the form looks names up.
+bool SameFieldName(std::string_view a, std::string_view b);
+
 struct FormResult {
   FormEnd how = FormEnd::escape;
   int code = 0;  // the handler's code when how == handler
