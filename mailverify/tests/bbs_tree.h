@@ -1,12 +1,6 @@
 // A throw-away BBS tree for the mail verifier's tests, and a way to run the real program in it.
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,48 +11,34 @@
 #include <utility>
 #include <vector>
 
+#include "tests/fixtures/bbs_tree.h"
+#include "tests/fixtures/run_program.h"
+
 extern char** environ;
 
 namespace mailverify::testing {
 
 namespace fs = std::filesystem;
 
-// A fresh directory under the system's temporary directory, removed with everything in it.
+// A fresh directory under the system's temporary directory, removed with everything in it:
+// the shared fixture tree, with the names these tests use.
 class TempTree {
  public:
-  TempTree() {
-    std::string templ = (fs::temp_directory_path() / "mailverify-XXXXXX").string();
-    if (::mkdtemp(templ.data()) != nullptr) root_ = templ;
-  }
-  ~TempTree() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
+  bool ok() const { return !tree_.root().empty(); }
+  const fs::path& root() const { return tree_.root(); }
+  fs::path operator/(const std::string& rel) const { return tree_.root() / rel; }
 
-  bool ok() const { return !root_.empty(); }
-  const fs::path& root() const { return root_; }
-  fs::path operator/(const std::string& rel) const { return root_ / rel; }
-
-  void Write(const std::string& rel, std::string_view bytes) const {
-    fs::path p = root_ / rel;
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  void MakeDir(const std::string& rel) const { fs::create_directories(root_ / rel); }
+  void Write(const std::string& rel, std::string_view bytes) const { tree_.WriteFile(rel, bytes); }
+  void MakeDir(const std::string& rel) const { tree_.MakeDir(rel); }
+  // A link counts as there even when what it points at is not.
   bool Exists(const std::string& rel) const {
     std::error_code ec;
-    return fs::exists(fs::symlink_status(root_ / rel, ec));
+    return fs::exists(fs::symlink_status(tree_.root() / rel, ec));
   }
-  std::string Read(const std::string& rel) const {
-    std::ifstream in(root_ / rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Read(const std::string& rel) const { return tree_.ReadFile(rel); }
 
  private:
-  fs::path root_;
+  fixtures::BbsTree tree_{false};
 };
 
 inline constexpr std::size_t kConfigBytes = 5660;
@@ -136,56 +116,16 @@ struct RunResult {
 // `file_size_limit` every write at or past that offset fails, as on a full disk, even as root.
 inline RunResult RunMailVerify(const fs::path& cwd, const std::vector<std::string>& args,
                                const std::vector<std::pair<std::string, std::string>>& env = {},
-                               rlim_t file_size_limit = RLIM_INFINITY) {
+                               std::uint64_t file_size_limit = 0) {
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string_view v(*e);
-    if (v.starts_with("LC_") || v.starts_with("LANG=") || v.starts_with("KORVEX_DRIVE_")) continue;
-    env_strings.emplace_back(v);
+    if (v.starts_with("KORVEX_DRIVE_")) env_strings.emplace_back(v.substr(0, v.find('=')));
   }
-  env_strings.emplace_back("LC_ALL=C");
   for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
-
-  std::string program = MAILVERIFY_PROGRAM;
-  std::vector<std::string> argv_strings{program};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv, envp;
-  for (auto& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  for (auto& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-
-  RunResult result;
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return result;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(pipe_fds[1], STDOUT_FILENO);
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-    if (file_size_limit != RLIM_INFINITY) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{file_size_limit, file_size_limit};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
-    }
-    ::execve(program.c_str(), argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(pipe_fds[1]);
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(pipe_fds[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    result.out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(pipe_fds[0]);
-  int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-  return result;
+  fixtures::ProgramRun run =
+      fixtures::RunProgram(MAILVERIFY_PROGRAM, args, cwd, env_strings, file_size_limit);
+  return RunResult{run.exit_status, run.output};
 }
 
 // Shows control and high bytes so a failing comparison can be read.
