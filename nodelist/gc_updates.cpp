@@ -4,6 +4,7 @@
 
 #include "commands/file_sends.h"
 #include "nodelist/bbs_list.h"
+#include "packet/fan_out.h"
 #include "packet/node_record.h"
 #include "platform/file_search.h"
 #include "platform/files.h"
@@ -73,13 +74,7 @@ void DeleteSystem(const NodeListPorts& ports, std::uint16_t node) {
     ReportError(status, error);
     return;
   }
-  const packet::NodeRecord* found = nullptr;
-  for (const packet::NodeRecord& r : nodes) {
-    if (r.node_number == node) {
-      found = &r;
-      break;
-    }
-  }
+  const packet::NodeRecord* found = packet::FindNode(nodes, node);
   if (found == nullptr) {
     status.Printf("Can't delete @%u, it doesn't exist!\r\n", number);
     return;

@@ -4,6 +4,7 @@
 
 #include "nodelist/bbs_list.h"
 #include "nodelist/form_parts.h"
+#include "packet/fan_out.h"
 #include "packet/node_record.h"
 #include "textui/boxes.h"
 #include "textui/keys.h"
@@ -261,12 +262,7 @@ int EditSystem(textui::Display& display, const NodeListPorts& ports, std::uint16
   std::string error;
   const packet::NodeRecord* record = nullptr;
   if (packet::ReadNodeDirectory(net.network_dir, nodes, error)) {
-    for (const packet::NodeRecord& r : nodes) {
-      if (r.node_number == node) {
-        record = &r;
-        break;
-      }
-    }
+    record = packet::FindNode(nodes, node);
   }
   std::string line;
   bool have_line = false;
