@@ -244,11 +244,4 @@ bool RenameFile(std::string_view from, std::string_view to, std::string& error) 
   return true;
 }
 
-std::int64_t FileSize(std::string_view dos_path) {
-  HostPath p = ResolveDosPath(dos_path);
-  struct stat st {};
-  if (!p.ok || ::stat(p.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<std::int64_t>(st.st_size);
-}
-
 }  // namespace platform

@@ -42,7 +42,4 @@ bool DeleteFile(std::string_view dos_path, std::string& error);
 // Renames `from` to `to`, replacing `to` when it exists (one atomic step on one file system).
 bool RenameFile(std::string_view from, std::string_view to, std::string& error);
 
-// Size of an ordinary file, or -1 when it cannot be examined.
-std::int64_t FileSize(std::string_view dos_path);
-
 }  // namespace platform

@@ -23,7 +23,6 @@ TEST(Files, AppendCreatesThenAppendsWithNothingBetween) {
   ASSERT_TRUE(AppendWhole("NEW.NET", AsBytes("one"), error)) << error;
   ASSERT_TRUE(AppendWhole("new.net", AsBytes("two"), error)) << error;
   EXPECT_EQ(t.Read("NEW.NET"), "onetwo");
-  EXPECT_EQ(FileSize("NEW.NET"), 6);
 }
 
 TEST(Files, FailedAppendLeavesTheFileAndNamesIt) {
@@ -84,7 +83,6 @@ TEST(Files, ReadsWritesAtAndDeletes) {
   EXPECT_FALSE(DeleteFile("EMAIL.DAT", error));
   EXPECT_FALSE(ReadWholeFile("EMAIL.DAT", out, error));
   EXPECT_NE(error.find("EMAIL.DAT"), std::string::npos);
-  EXPECT_EQ(FileSize("EMAIL.DAT"), -1);
 }
 
 }  // namespace
