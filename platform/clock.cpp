@@ -2,11 +2,26 @@
 
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 namespace platform {
+namespace {
+
+NetTimeSource& SourceInForce() {
+  static NetTimeSource source;
+  return source;
+}
+
+}  // namespace
 
 std::uint32_t CurrentNetTime() {
+  const NetTimeSource& source = SourceInForce();
+  if (source) return source();
   return static_cast<std::uint32_t>(std::time(nullptr));
+}
+
+NetTimeSource SetNetTimeSource(NetTimeSource source) {
+  return std::exchange(SourceInForce(), std::move(source));
 }
 
 std::string FormatDateText(std::uint32_t t) {

@@ -2,12 +2,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform {
 
-// Seconds since 1970-01-01 00:00:00 UTC, now.
+// Seconds since 1970-01-01 00:00:00 UTC, now: from the time source in force.
 std::uint32_t CurrentNetTime();
+
+// Where CurrentNetTime reads the time. Empty means the system's real clock, the default.
+using NetTimeSource = std::function<std::uint32_t()>;
+
+// Puts `source` in force (empty: the real clock again) and returns the one it replaces, so a
+// caller can put that back. Tests set a fixed time to compare stamps and packets exactly.
+NetTimeSource SetNetTimeSource(NetTimeSource source);
 
 // `t` as local time in the process's time zone, formatted "Www Mmm dd hh:mm:ss yyyy\n"
 // (25 characters), English day and month names.

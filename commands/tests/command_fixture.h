@@ -18,6 +18,7 @@
 #include "platform/output_port.h"
 #include "settings/records.h"
 #include "tests/fixtures/bbs_tree.h"
+#include "tests/fixtures/fixed_clock.h"
 #include "tests/fixtures/spool_packets.h"
 #include "tests/fixtures/update_reference.h"
 
@@ -70,6 +71,7 @@ class CommandTest : public ::testing::Test {
     return packets;
   }
 
+  fixtures::FixedClock clock;
   fixtures::BbsTree tree;
   settings::SettingsInForce s;
   platform::BufferPort status;

@@ -42,7 +42,6 @@ TEST_P(FileSendTest, AppendsOnePacketWithTheEncryptedFile) {
   const std::string contents = "Contents of " + name + "\r\n@1 node line\r\n";
   tree.WriteFile("NET\\" + name, contents);
 
-  std::uint32_t before = fixtures::NowNetTime();
   bool sent = false;
   switch (c.kind) {
     case SendCase::group_bbslist:
@@ -64,7 +63,6 @@ TEST_P(FileSendTest, AppendsOnePacketWithTheEncryptedFile) {
       sent = commands::SendFileToGroup(status, s, name, c.group);
       break;
   }
-  std::uint32_t after = fixtures::NowNetTime();
   ASSERT_TRUE(sent) << c.why << "\n" << status.text;
 
   std::vector<std::uint16_t> dest = to_group ? GroupOf(c.nodes, c.group) : AllOf(c.nodes);
@@ -73,7 +71,7 @@ TEST_P(FileSendTest, AppendsOnePacketWithTheEncryptedFile) {
   fixtures::Packet want = fixtures::FileUpdateToAll(
       1, dest,
       fixtures::ReferenceUpdatePayload(kUpdatePassword, 10, name, fixtures::BytesOf(contents)));
-  EXPECT_TRUE(fixtures::SamePacket(packets[0], want, before, after)) << c.why;
+  EXPECT_TRUE(fixtures::SamePacket(packets[0], want, clock.now())) << c.why;
 
   std::string sending =
       node_list ? "  Sending " + name + " To " : "  Sending the file '" + name + "' to ";
@@ -112,9 +110,7 @@ class FileSendFailureTest : public CommandTest {};
 TEST_F(FileSendFailureTest, SendFileToNodeSearchesThenSendsWithoutAList) {
   MakeNet({{5, 1}, {9, 2}, {5, 3}});
   tree.WriteFile("NET\\FBACKHDR.NET", "header text");
-  std::uint32_t before = fixtures::NowNetTime();
   ASSERT_TRUE(commands::SendFileToNode(status, s, "FBACKHDR.NET", 5)) << status.text;
-  std::uint32_t after = fixtures::NowNetTime();
 
   auto packets = Spool();
   ASSERT_EQ(packets.size(), 1u);
@@ -123,7 +119,7 @@ TEST_F(FileSendFailureTest, SendFileToNodeSearchesThenSendsWithoutAList) {
       fixtures::ReferenceUpdatePayload(kUpdatePassword, 10, "FBACKHDR.NET",
                                        fixtures::BytesOf("header text")));
   want.to_system = 5;
-  EXPECT_TRUE(fixtures::SamePacket(packets[0], want, before, after));
+  EXPECT_TRUE(fixtures::SamePacket(packets[0], want, clock.now()));
   EXPECT_EQ(status.text, "  Searching for system @5...Found it!\nFound it!\n" +
                              EncryptingLines("FBACKHDR.NET") +
                              "  Sending the file 'FBACKHDR.NET' to @5.\n  Sent 'FBACKHDR.NET' "
@@ -231,12 +227,10 @@ TEST_F(FileSendFailureTest, TheNewFileNoticeGoesWhereTheFileWent) {
   for (const Row& r : rows) {
     tree.Remove("NET\\P99.NET");
     status.text.clear();
-    std::uint32_t before = fixtures::NowNetTime();
     ASSERT_TRUE(r.announce()) << r.why;
-    std::uint32_t after = fixtures::NowNetTime();
     auto packets = Spool();
     ASSERT_EQ(packets.size(), 1u) << r.why;
-    EXPECT_TRUE(fixtures::SamePacket(packets[0], r.want, before, after)) << r.why;
+    EXPECT_TRUE(fixtures::SamePacket(packets[0], r.want, clock.now())) << r.why;
     EXPECT_EQ(status.text, r.want_status) << r.why;
   }
   EXPECT_EQ(commands::GotNewText("WWIVNEWS.NET", "TESTNET"), "Got New WWIVNEWS.NET For TESTNET");

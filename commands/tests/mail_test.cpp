@@ -1,6 +1,7 @@
 #include "commands/mail.h"
 
 #include <functional>
+#include <string>
 
 #include "commands/message_text.h"
 #include "commands/tests/command_fixture.h"
@@ -66,16 +67,6 @@ class MailTest : public CommandTest {
     return fixtures::BytesOf(text);
   }
 
-  // Whether `payload` is the message (after `transform`) for some date in [from, to].
-  bool MatchesSomeDate(const std::vector<std::uint8_t>& payload, std::uint32_t from,
-                       std::uint32_t to,
-                       const std::function<std::vector<std::uint8_t>(std::uint32_t)>& make) {
-    for (std::uint32_t t = from; t <= to; ++t) {
-      if (make(t) == payload) return true;
-    }
-    return false;
-  }
-
   void ExpectWorkFilesGone() {
     EXPECT_FALSE(tree.Exists("NET\\MAIL.TMP"));
     EXPECT_FALSE(tree.Exists("NET\\MAIL2.TMP"));
@@ -86,32 +77,25 @@ TEST_F(MailTest, NetworkMailIsScrambledAndFollowedByItsVerification) {
   const NodeGroups nodes = {{1, 1}, {7, 2}, {12, 3}, {7, 2}};
   MakeNet(nodes);
   user.body = "Line one\r\nLast line without a break";
-  std::uint32_t before = fixtures::NowNetTime();
   ASSERT_TRUE(commands::MailAllSysops(status, user, s, 0)) << status.text;
-  std::uint32_t after = fixtures::NowNetTime();
 
   auto packets = Spool();
   ASSERT_EQ(packets.size(), 2u);
   const fixtures::Packet& verification = packets[1];
   EXPECT_TRUE(fixtures::SamePacket(
-      verification, MakePacket(0, 1, 1, 15, 99, 99, AllOf(nodes), verification.payload), before,
-      after));
-  // Its text is the stamp: the digits of a time within the run, nothing else.
-  std::string stamp = Str(verification.payload);
-  ASSERT_FALSE(stamp.empty());
-  EXPECT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos) << stamp;
-  std::uint32_t stamp_time = static_cast<std::uint32_t>(std::stoul(stamp));
-  EXPECT_GE(stamp_time, before);
-  EXPECT_LE(stamp_time, after);
+      verification, MakePacket(0, 1, 1, 15, 99, 99, AllOf(nodes), verification.payload),
+      clock.now()));
+  // Its text is the stamp: the digits of the time of sending, nothing else.
+  const std::string stamp = std::to_string(clock.now());
+  EXPECT_EQ(Str(verification.payload), stamp);
 
   const fixtures::Packet& mail = packets[0];
   EXPECT_TRUE(fixtures::SamePacket(
-      mail, MakePacket(0, 1, 1, 14, 0, 511, AllOf(nodes), mail.payload), before, after));
-  EXPECT_TRUE(MatchesSomeDate(mail.payload, stamp_time, after, [&](std::uint32_t t) {
-    return fixtures::ReferenceUpdatePayload(
-        kNetMailPassword, 511, "MAIL.TMP",
-        MessageFor(stamp + " Mail To All TESTNET SysOps", '\r', t, *user.body));
-  }));
+      mail, MakePacket(0, 1, 1, 14, 0, 511, AllOf(nodes), mail.payload), clock.now()));
+  EXPECT_EQ(mail.payload,
+            fixtures::ReferenceUpdatePayload(
+                kNetMailPassword, 511, "MAIL.TMP",
+                MessageFor(stamp + " Mail To All TESTNET SysOps", '\r', clock.now(), *user.body)));
 
   EXPECT_EQ(status.text, EncryptingLines("MAIL.TMP") + "  Sending Net Mail To " +
                              CommaList(AllOf(nodes)) + "\n  Sent mail to 4 Systems\n" +
@@ -126,20 +110,17 @@ TEST_F(MailTest, GroupMailReachesTheGroupWithItsMethodAndNoVerification) {
   const NodeGroups nodes = {{1, 1}, {7, 3}, {12, 3}, {9, 2}};
   MakeNet(nodes);
   user.body = "To group three\r\n";
-  std::uint32_t before = fixtures::NowNetTime();
   ASSERT_TRUE(commands::MailAllSysops(status, user, s, 3)) << status.text;
-  std::uint32_t after = fixtures::NowNetTime();
 
   auto packets = Spool();
   ASSERT_EQ(packets.size(), 1u);
   EXPECT_TRUE(fixtures::SamePacket(
-      packets[0], MakePacket(0, 1, 1, 14, 0, 259, GroupOf(nodes, 3), packets[0].payload), before,
-      after));
-  EXPECT_TRUE(MatchesSomeDate(packets[0].payload, before, after, [&](std::uint32_t t) {
-    return fixtures::ReferenceUpdatePayload(
-        kGroup3MailPassword, 259, "MAIL.TMP",
-        MessageFor("Mail To All TESTNET Group 3 SysOps", '\r', t, *user.body));
-  }));
+      packets[0], MakePacket(0, 1, 1, 14, 0, 259, GroupOf(nodes, 3), packets[0].payload),
+      clock.now()));
+  EXPECT_EQ(packets[0].payload,
+            fixtures::ReferenceUpdatePayload(
+                kGroup3MailPassword, 259, "MAIL.TMP",
+                MessageFor("Mail To All TESTNET Group 3 SysOps", '\r', clock.now(), *user.body)));
   EXPECT_EQ(status.text, EncryptingLines("MAIL.TMP") + "  Sending Group 3 Mail To " +
                              BlankList(GroupOf(nodes, 3)) + "\n  Sent mail to 2 Systems\n");
   ExpectWorkFilesGone();
@@ -208,27 +189,23 @@ TEST_F(MailTest, EmailGoesToTheUserByNumberOrByName) {
     user.body = body;
     user.events.clear();
     status.text.clear();
-    std::uint32_t before = fixtures::NowNetTime();
     bool sent = r.by_name ? commands::EmailUserByName(status, user, s, "Hello", r.name, 5)
                           : commands::EmailUserByNumber(status, user, s, "Hello", r.number, 5);
-    std::uint32_t after = fixtures::NowNetTime();
     ASSERT_TRUE(sent) << r.why << "\n" << status.text;
     auto packets = Spool();
     ASSERT_EQ(packets.size(), 1u) << r.why;
     EXPECT_TRUE(fixtures::SamePacket(
         packets[0], MakePacket(5, r.number, 1, r.by_name ? 7 : 2, 0, 0, {}, packets[0].payload),
-        before, after))
+        clock.now()))
         << r.why;
-    EXPECT_TRUE(MatchesSomeDate(packets[0].payload, before, after, [&](std::uint32_t t) {
-      std::vector<std::uint8_t> want;
-      if (r.by_name) {
-        want = fixtures::BytesOf(r.name);
-        want.push_back(0);
-      }
-      auto message = MessageFor("Hello", '\r', t, body);
-      want.insert(want.end(), message.begin(), message.end());
-      return want;
-    })) << r.why;
+    std::vector<std::uint8_t> want;
+    if (r.by_name) {
+      want = fixtures::BytesOf(r.name);
+      want.push_back(0);
+    }
+    const auto message = MessageFor("Hello", '\r', clock.now(), body);
+    want.insert(want.end(), message.begin(), message.end());
+    EXPECT_EQ(packets[0].payload, want) << r.why;
     std::string sent_line =
         r.by_name ? "\n  Sent Net E-mail to SYSOP @5\n" : "\n  Sent Net E-mail to User #12 @5\n";
     EXPECT_EQ(status.text, "  Searching for system @5...Found it!\n" + sent_line) << r.why;
@@ -294,26 +271,22 @@ TEST_F(MailTest, PostsGoToOurNodeBySubTypeNumberOrName) {
     MakeNet({{1, 1}});
     user.body = body;
     status.text.clear();
-    std::uint32_t before = fixtures::NowNetTime();
     ASSERT_TRUE(commands::PostMessage(status, user, s, "A title", r.sub_type, r.by_name))
         << r.why << status.text;
-    std::uint32_t after = fixtures::NowNetTime();
     auto packets = Spool();
     ASSERT_EQ(packets.size(), 1u) << r.why;
     EXPECT_TRUE(fixtures::SamePacket(
         packets[0], MakePacket(1, 0, 1, r.main_type, r.minor_type, 0, {}, packets[0].payload),
-        before, after))
+        clock.now()))
         << r.why;
-    EXPECT_TRUE(MatchesSomeDate(packets[0].payload, before, after, [&](std::uint32_t t) {
-      std::vector<std::uint8_t> want;
-      if (r.by_name) {
-        want = fixtures::BytesOf(r.sub_type);
-        want.push_back(0);
-      }
-      auto message = MessageFor("A title", '\0', t, body);
-      want.insert(want.end(), message.begin(), message.end());
-      return want;
-    })) << r.why;
+    std::vector<std::uint8_t> want;
+    if (r.by_name) {
+      want = fixtures::BytesOf(r.sub_type);
+      want.push_back(0);
+    }
+    const auto message = MessageFor("A title", '\0', clock.now(), body);
+    want.insert(want.end(), message.begin(), message.end());
+    EXPECT_EQ(packets[0].payload, want) << r.why;
     EXPECT_EQ(status.text, "\n  Message posted on sub-type " + r.sub_type + "!\n") << r.why;
     ExpectWorkFilesGone();
   }

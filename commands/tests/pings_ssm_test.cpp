@@ -66,12 +66,10 @@ TEST_F(PingSsmTest, NetWidePacketsListEveryNodeOrTheGroup) {
     tree.Remove("NET\\P99.NET");
     MakeNet(r.nodes);
     status.text.clear();
-    std::uint32_t before = fixtures::NowNetTime();
     ASSERT_TRUE(r.send(*this)) << r.why << "\n" << status.text;
-    std::uint32_t after = fixtures::NowNetTime();
     auto packets = Spool();
     ASSERT_EQ(packets.size(), 1u) << r.why;
-    EXPECT_TRUE(fixtures::SamePacket(packets[0], r.want(r.nodes), before, after)) << r.why;
+    EXPECT_TRUE(fixtures::SamePacket(packets[0], r.want(r.nodes), clock.now())) << r.why;
     EXPECT_EQ(status.text, r.want_status(r.nodes)) << r.why;
     // Header, list, payload and nothing else: no terminator after the text.
     EXPECT_EQ(tree.ReadBytes("NET\\P99.NET").size(),
@@ -112,9 +110,7 @@ TEST_F(PingSsmTest, OneNodeSendsLookUpTheNodeFirst) {
     tree.Remove("NET\\P99.NET");
     MakeNet({{9, 1}, {3, 2}, {9, 5}});
     status.text.clear();
-    std::uint32_t before = fixtures::NowNetTime();
     EXPECT_EQ(r.send(*this), r.sent) << r.why;
-    std::uint32_t after = fixtures::NowNetTime();
     EXPECT_EQ(status.text, r.want_status) << r.why;
     if (!r.sent) {
       EXPECT_FALSE(tree.Exists("NET\\P99.NET")) << r.why;
@@ -122,7 +118,7 @@ TEST_F(PingSsmTest, OneNodeSendsLookUpTheNodeFirst) {
     }
     auto packets = Spool();
     ASSERT_EQ(packets.size(), 1u) << r.why;
-    EXPECT_TRUE(fixtures::SamePacket(packets[0], r.want, before, after)) << r.why;
+    EXPECT_TRUE(fixtures::SamePacket(packets[0], r.want, clock.now())) << r.why;
   }
 }
 

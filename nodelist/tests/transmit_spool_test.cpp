@@ -5,6 +5,7 @@
 #include "nodelist/gc_updates.h"
 #include "nodelist/tests/scripted_user.h"
 #include "tests/fixtures/bbs_tree.h"
+#include "tests/fixtures/fixed_clock.h"
 #include "tests/fixtures/spool_packets.h"
 #include "tests/fixtures/update_reference.h"
 
@@ -12,6 +13,7 @@ namespace nodelist {
 namespace {
 
 struct Net {
+  fixtures::FixedClock clock;
   fixtures::BbsTree tree;
   settings::SettingsInForce settings;
   Net() {
@@ -42,16 +44,14 @@ TEST(TransmitThroughSpoolTest, PendingUpdateAndConnectListGoToEveryNode) {
   net.tree.WriteFile("NET\\CONNECT.3", connect);
   platform::BufferPort status;
   testing::ScriptedUser user;
-  const std::uint32_t earliest = fixtures::NowNetTime();
   TransmitPendingUpdates({status, user, net.settings}, false);
-  const std::uint32_t latest = fixtures::NowNetTime();
 
   auto packets = net.Spool();
   ASSERT_EQ(packets.size(), 2u) << status.text;
   EXPECT_TRUE(
-      fixtures::SamePacket(packets[0], net.Expected("BBSLIST.515", pending), earliest, latest));
+      fixtures::SamePacket(packets[0], net.Expected("BBSLIST.515", pending), net.clock.now()));
   EXPECT_TRUE(
-      fixtures::SamePacket(packets[1], net.Expected("CONNECT.3", connect), earliest, latest));
+      fixtures::SamePacket(packets[1], net.Expected("CONNECT.3", connect), net.clock.now()));
   EXPECT_FALSE(net.tree.Exists("NET\\BBSLIST.515"));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/fixtures/bbs_tree.h"
+#include "tests/fixtures/fixed_clock.h"
 #include "tests/fixtures/spool_packets.h"
 #include "tests/fixtures/update_reference.h"
 
@@ -52,6 +53,7 @@ class BatchSendTest : public ::testing::Test {
     return fixtures::FileUpdateToAll(
         7, std::move(to), fixtures::ReferenceUpdatePayload("net-update", 10, name, BytesOf(data)));
   }
+  fixtures::FixedClock clock;
   fixtures::BbsTree tree;
   settings::SettingsInForce s;
   platform::BufferPort console;
@@ -60,44 +62,38 @@ class BatchSendTest : public ::testing::Test {
 TEST_F(BatchSendTest, FileToThreeNodes) {
   Make(fixtures::Nodes({{1, 1}, {7, 2}, {12, 1}}));
   tree.WriteFile("NET/WWIVNEWS.NET", "news of the week");
-  std::uint32_t before = fixtures::NowNetTime();
   packet::BatchSendFile(console, s, "WWIVNEWS.NET");
-  std::uint32_t after = fixtures::NowNetTime();
   EXPECT_EQ(console.text,
             "\r\nSending the file 'WWIVNEWS.NET' to @1, @7, @12.\nSent 'WWIVNEWS.NET' to 3 "
             "Systems\n");
   auto packets = Spool();
   ASSERT_EQ(packets.size(), 1u);
   EXPECT_TRUE(fixtures::SamePacket(
-      packets[0], Expected({1, 7, 12}, "WWIVNEWS.NET", "news of the week"), before, after));
+      packets[0], Expected({1, 7, 12}, "WWIVNEWS.NET", "news of the week"), clock.now()));
 }
 
 TEST_F(BatchSendTest, TrailingPartialRecordIsIgnored) {
   Make({});
   tree.WriteNodeDirectory("NET\\", fixtures::Nodes({{4, 1}, {5, 1}, {6, 2}}), "0123456789");
   tree.WriteFile("NET/CONNECT.0", "c0");
-  std::uint32_t before = fixtures::NowNetTime();
   packet::BatchSendConnect(console, s, 0);
-  std::uint32_t after = fixtures::NowNetTime();
   EXPECT_EQ(console.text, "\r\nSending CONNECT.0 To @4, @5, @6.\nSent CONNECT.0 to 3 Systems\n");
   auto packets = Spool();
   ASSERT_EQ(packets.size(), 1u);
   EXPECT_TRUE(
-      fixtures::SamePacket(packets[0], Expected({4, 5, 6}, "CONNECT.0", "c0"), before, after));
+      fixtures::SamePacket(packets[0], Expected({4, 5, 6}, "CONNECT.0", "c0"), clock.now()));
 }
 
 TEST_F(BatchSendTest, GroupListGoesToEveryNodeNotOnlyTheGroup) {
   Make(fixtures::Nodes({{1, 1}, {30, 3}, {40, 4}, {31, 3}}));
   tree.WriteFile("NET/BBSLIST.3", "@30 ...\r\n");
-  std::uint32_t before = fixtures::NowNetTime();
   packet::BatchSendBbsList(console, s, 3);
-  std::uint32_t after = fixtures::NowNetTime();
   EXPECT_EQ(console.text,
             "\r\nSending BBSLIST.3 To @1, @30, @40, @31.\nSent BBSLIST.3 to 4 Systems\n");
   auto packets = Spool();
   ASSERT_EQ(packets.size(), 1u);
   EXPECT_TRUE(fixtures::SamePacket(
-      packets[0], Expected({1, 30, 40, 31}, "BBSLIST.3", "@30 ...\r\n"), before, after));
+      packets[0], Expected({1, 30, 40, 31}, "BBSLIST.3", "@30 ...\r\n"), clock.now()));
 }
 
 TEST_F(BatchSendTest, EmptyDirectoryAndSingleNode) {

@@ -7,6 +7,7 @@
 
 #include "packet/packet_header.h"
 #include "tests/fixtures/bbs_tree.h"
+#include "tests/fixtures/fixed_clock.h"
 #include "tests/fixtures/spool_packets.h"
 
 namespace {
@@ -24,9 +25,8 @@ packet::PacketAddress FileUpdate(std::uint16_t own) {
 }
 
 TEST(PacketHeader, BuildsEveryFieldAndStampsTheTime) {
-  std::uint32_t before = fixtures::NowNetTime();
+  fixtures::FixedClock clock;
   packet::PacketHeader h = packet::BuildPacketHeader(3, 4, 5, 6, 7, 8, 65535, 99);
-  std::uint32_t after = fixtures::NowNetTime();
   EXPECT_EQ(h.to_system, 3);
   EXPECT_EQ(h.to_user, 4);
   EXPECT_EQ(h.from_system, 5);
@@ -36,8 +36,7 @@ TEST(PacketHeader, BuildsEveryFieldAndStampsTheTime) {
   EXPECT_EQ(h.list_len, 8);
   EXPECT_EQ(h.length, 65535u);
   EXPECT_EQ(h.method, 99);
-  EXPECT_GE(h.sent_time, before);
-  EXPECT_LE(h.sent_time, after);
+  EXPECT_EQ(h.sent_time, clock.now());
 }
 
 TEST(PacketHeader, EncodesAtTheFixedOffsets) {
@@ -62,21 +61,20 @@ TEST(PacketHeader, EncodesAtTheFixedOffsets) {
 }
 
 TEST(AssemblePacket, ThreeDestinationsThenThePayload) {
+  fixtures::FixedClock clock;
   std::vector<std::uint16_t> nodes{1, 7, 12};
   auto payload = BytesOf("payload bytes");
-  std::uint32_t before = fixtures::NowNetTime();
   platform::Bytes out;
   std::string error;
   ASSERT_TRUE(packet::AssemblePacket(FileUpdate(2), nodes, payload, out, error)) << error;
-  std::uint32_t after = fixtures::NowNetTime();
   ASSERT_EQ(out.size(), 24 + 6 + payload.size());
   EXPECT_EQ(std::vector<std::uint8_t>(out.begin() + 24, out.begin() + 30),
             (std::vector<std::uint8_t>{0x01, 0x00, 0x07, 0x00, 0x0C, 0x00}));
   std::vector<fixtures::Packet> packets;
   ASSERT_TRUE(fixtures::SplitSpool(out, packets, error)) << error;
   ASSERT_EQ(packets.size(), 1u);
-  EXPECT_TRUE(fixtures::SamePacket(packets[0], fixtures::FileUpdateToAll(2, nodes, payload), before,
-                                   after));
+  EXPECT_TRUE(
+      fixtures::SamePacket(packets[0], fixtures::FileUpdateToAll(2, nodes, payload), clock.now()));
 }
 
 TEST(AssemblePacket, RefusesWhatTheHeaderCannotDescribe) {
@@ -95,25 +93,24 @@ TEST(AssemblePacket, RefusesWhatTheHeaderCannotDescribe) {
 }
 
 TEST(Spool, FirstPacketCreatesItAndTheSecondFollowsDirectly) {
+  fixtures::FixedClock clock;
   fixtures::BbsTree tree;
   tree.MakeDir("NET");
   std::string error;
   auto first = BytesOf("first"), second = BytesOf("second!");
-  std::uint32_t before = fixtures::NowNetTime();
   ASSERT_TRUE(
       packet::SendPacket("NET\\", FileUpdate(1), std::vector<std::uint16_t>{5}, first, error))
       << error;
   ASSERT_TRUE(packet::SendPacket("net\\", FileUpdate(1), {}, second, error)) << error;
-  std::uint32_t after = fixtures::NowNetTime();
   auto spool = tree.ReadBytes("NET/P99.NET");
   ASSERT_EQ(spool.size(), 24 + 2 + first.size() + 24 + second.size());
   std::vector<fixtures::Packet> packets;
   ASSERT_TRUE(fixtures::SplitSpool(spool, packets, error)) << error;
   ASSERT_EQ(packets.size(), 2u);
   EXPECT_TRUE(
-      fixtures::SamePacket(packets[0], fixtures::FileUpdateToAll(1, {5}, first), before, after));
+      fixtures::SamePacket(packets[0], fixtures::FileUpdateToAll(1, {5}, first), clock.now()));
   EXPECT_TRUE(
-      fixtures::SamePacket(packets[1], fixtures::FileUpdateToAll(1, {}, second), before, after));
+      fixtures::SamePacket(packets[1], fixtures::FileUpdateToAll(1, {}, second), clock.now()));
 }
 
 TEST(Spool, FailedAppendLeavesTheSpoolAsItWas) {

@@ -33,5 +33,26 @@ TEST(Clock, NetTimeIsSecondsSince1970) {
   EXPECT_LE(t, after);
 }
 
+TEST(Clock, ASetSourceIsReadUntilTheRealClockIsPutBack) {
+  std::uint32_t now = 826034709u;
+  NetTimeSource before = SetNetTimeSource([&now] { return now; });
+  EXPECT_FALSE(before);  // the real clock was in force
+  EXPECT_EQ(CurrentNetTime(), 826034709u);
+  now = 826034710u;
+  EXPECT_EQ(CurrentNetTime(), 826034710u);
+  {
+    ScopedEnv tz("TZ", "UTC0");
+    EXPECT_EQ(CurrentDateText(), "Tue Mar 05 14:05:10 1996\n");
+  }
+  ::tzset();
+  NetTimeSource fixed = SetNetTimeSource(std::move(before));
+  ASSERT_TRUE(fixed);
+  EXPECT_EQ(fixed(), 826034710u);
+  const auto real_before = static_cast<std::uint32_t>(std::time(nullptr));
+  const std::uint32_t t = CurrentNetTime();
+  EXPECT_LE(real_before, t);
+  EXPECT_LE(t, static_cast<std::uint32_t>(std::time(nullptr)));
+}
+
 }  // namespace
 }  // namespace platform

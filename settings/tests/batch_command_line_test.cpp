@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/fixtures/bbs_tree.h"
+#include "tests/fixtures/fixed_clock.h"
 #include "tests/fixtures/spool_packets.h"
 #include "tests/fixtures/update_reference.h"
 
@@ -71,11 +72,12 @@ class CompleteUpdateTest : public ::testing::Test {
       auto expected = fixtures::FileUpdateToAll(
           1, {1, 2, 3},
           fixtures::ReferenceUpdatePayload("pw10", 10, name, tree.ReadBytes("NET/" + name)));
-      EXPECT_TRUE(fixtures::SamePacket(p, expected, 0, 0xFFFFFFFF)) << name;
+      EXPECT_TRUE(fixtures::SamePacket(p, expected, clock.now())) << name;
       names.push_back(name);
     }
     return names;
   }
+  fixtures::FixedClock clock;
   fixtures::BbsTree tree;
   settings::SettingsInForce s;
   platform::BufferPort console;

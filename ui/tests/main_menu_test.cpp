@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/fixtures/bbs_tree.h"
+#include "tests/fixtures/fixed_clock.h"
 #include "tests/fixtures/spool_packets.h"
 #include "tests/fixtures/update_reference.h"
 #include "textui/keys.h"
@@ -81,12 +82,7 @@ class MainMenuTest : public ::testing::Test {
     });
   }
 
-  settings::SetupEnd RunMenu() {
-    earliest = fixtures::NowNetTime();
-    settings::SetupEnd end = ui::RunMainMenu(*screens, s);
-    latest = fixtures::NowNetTime();
-    return end;
-  }
+  settings::SetupEnd RunMenu() { return ui::RunMainMenu(*screens, s); }
 
   std::vector<Packet> Spool() {
     std::vector<Packet> packets;
@@ -118,7 +114,7 @@ class MainMenuTest : public ::testing::Test {
     const std::vector<Packet> got = Spool();
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
-      EXPECT_TRUE(fixtures::SamePacket(got[i], expected[i], earliest, latest)) << "packet " << i;
+      EXPECT_TRUE(fixtures::SamePacket(got[i], expected[i], clock.now())) << "packet " << i;
     }
   }
 
@@ -130,13 +126,13 @@ class MainMenuTest : public ::testing::Test {
   }
   void Leave() { terminal.PushKeys({key::kEscape, key::kEscape}); }
 
+  fixtures::FixedClock clock;
   fixtures::BbsTree tree;
   settings::SettingsInForce s;
   textui::Screen screen;
   RecordingTerminal terminal;
   std::unique_ptr<ui::Screens> screens;
   std::vector<std::string> commands_run;
-  std::uint32_t earliest = 0, latest = 0;
 };
 
 TEST_F(MainMenuTest, SpecificBbsListEntries) {
