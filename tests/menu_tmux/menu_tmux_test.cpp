@@ -6,12 +6,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/process.h"
@@ -47,11 +45,13 @@ class KorvexSession : public fixtures::TmuxSession {
     if (!text.empty()) Type(text);
     Key("Enter");
   }
-  // A key after Escape must not arrive within the terminal's Escape delay, or the two read as
-  // one Alt key.
-  void Escape() const {
+  // Escape on the menu that shows `closing` (a text of that menu only), then the wait until it
+  // is gone: a key that came within the terminal's Escape delay would join the Escape into an
+  // Alt key, and a closed menu shows the Escape was taken alone.
+  bool Escape(const std::string& closing) const {
+    if (!Shows(closing)) return false;
     Key("Escape");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return fixtures::WaitUntil([&] { return Text().find(closing) == std::string::npos; });
   }
 };
 
@@ -212,20 +212,20 @@ TEST(MenuInTmux, FileSendsSsmAndPingOfTheNet) {
   k.Answer("notes.txt");
   k.Answer("12");
   ASSERT_TRUE(t.SpoolHolds(4)) << k.Text();
-  k.Escape();
+  ASSERT_TRUE(k.Escape("Send File to 1 Node")) << k.Text();
   k.Type("en");  // Network SSM
   k.Answer("Lists are out");
   ASSERT_TRUE(t.SpoolHolds(5)) << k.Text();
-  k.Escape();
+  ASSERT_TRUE(k.Escape("Specific CONNECT")) << k.Text();
   k.Type("ms");  // no KORVEXSC.EXE here: the Options menu
   ASSERT_TRUE(k.Shows("Ping Entire Net")) << k.Text();
   t.tree.WriteFile("NET\\SUBS.INF", "answers of the last ping\r\n");
   k.Type("p");
   ASSERT_TRUE(t.SpoolHolds(6)) << k.Text();
   ASSERT_TRUE(k.Shows("Sent Ping to 4 Systems")) << k.Text();
-  k.Escape();
-  k.Escape();
-  k.Escape();
+  ASSERT_TRUE(k.Escape("Ping 1 Node")) << k.Text();
+  ASSERT_TRUE(k.Escape("Send File to 1 Node")) << k.Text();
+  k.Key("Escape");  // the bar: the end
   ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
   const std::uint32_t latest = fixtures::NowNetTime();
 
@@ -268,8 +268,8 @@ TEST(MenuInTmux, SubListModuleRunsWithTheScreenHandedOverAndBack) {
   ASSERT_TRUE(k.Shows("Loading KorvexSC...Done!")) << k.Text();
   EXPECT_NE(k.Text().find("Sub List Options"), std::string::npos) << "the pull-down is back";
   EXPECT_EQ(t.tree.ReadFile("module-ran"), "@");
-  k.Escape();
-  k.Escape();
+  ASSERT_TRUE(k.Escape("Send File to 1 Node")) << k.Text();
+  k.Key("Escape");
   ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
 }
 
@@ -351,8 +351,8 @@ TEST(MenuInTmux, MailToAllSysopsWrittenInTheEditorWithItsVerification) {
   k.Type("em");  // Mail To All SysOps
   ASSERT_TRUE(t.SpoolHolds(2)) << k.Text();
   ASSERT_TRUE(k.Shows("Sent Mail Verification To 4 Systems")) << k.Text();
-  k.Escape();
-  k.Escape();
+  ASSERT_TRUE(k.Escape("Specific CONNECT")) << k.Text();
+  k.Key("Escape");
   ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
   const std::uint32_t latest = fixtures::NowNetTime();
 
@@ -438,9 +438,9 @@ TEST(MenuInTmux, GcUpdateValidatedNewSystemAddedAndPendingUpdateTransmittedAtThe
     return t.tree.ReadFile("NET\\BBSLIST.513") == received + added;
   })) << t.tree.ReadFile("NET\\BBSLIST.513");
 
-  k.Escape();  // Update Options
-  k.Escape();  // the pull-down
-  k.Escape();  // the bar: the pending update is offered
+  ASSERT_TRUE(k.Escape("Validate GC Updates")) << k.Text();  // Update Options
+  ASSERT_TRUE(k.Escape("Specific CONNECT")) << k.Text();     // the pull-down
+  k.Key("Escape");  // the bar: the pending update is offered
   ASSERT_TRUE(k.Shows("There are updates for Group 1 pending transmission, transmit now (Y/N)?"))
       << k.Text();
   k.Type("y");
