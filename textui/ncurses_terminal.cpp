@@ -28,10 +28,6 @@ SCREEN* g_screen = nullptr;
 std::array<attr_t, 256> g_attrs{};
 std::array<short, 256> g_pairs{};
 
-// The escape delay that keeps Escape instant yet still joins a function key that arrives in
-// two pieces over ssh.
-constexpr int kEscapeDelayMs = 25;
-
 bool CodesetIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr &&
@@ -164,17 +160,17 @@ std::string TooSmallMessage(int columns, int rows) {
          std::to_string(kRows) + " rows.";
 }
 
-std::unique_ptr<NcursesTerminal> NcursesTerminal::Open(std::string& error) {
+std::unique_ptr<NcursesTerminal> NcursesTerminal::Open(std::string& error, int escape_delay_ms) {
   if (g_open) {
     error = "The terminal is already in use.";
     return nullptr;
   }
   std::unique_ptr<NcursesTerminal> terminal(new NcursesTerminal());
-  if (!terminal->Start(error)) return nullptr;
+  if (!terminal->Start(error, escape_delay_ms)) return nullptr;
   return terminal;
 }
 
-bool NcursesTerminal::Start(std::string& error) {
+bool NcursesTerminal::Start(std::string& error, int escape_delay_ms) {
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
     error = "The screen needs a terminal on standard input and output.";
     return false;
@@ -208,7 +204,7 @@ bool NcursesTerminal::Start(std::string& error) {
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
-  set_escdelay(kEscapeDelayMs);
+  set_escdelay(escape_delay_ms);
   // Press and release both, or many terminals report nothing; no click timing, no delay.
   mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED, nullptr);
   mouseinterval(0);

@@ -12,13 +12,18 @@
 
 namespace textui {
 
+// How long a lone ESC waits for the rest of a key sequence: short enough that Escape feels
+// instant, long enough to join a function key that arrives in two pieces over ssh.
+inline constexpr int kEscapeDelayMs = 25;
+
 class NcursesTerminal : public Terminal {
  public:
-  // Takes over the process's terminal (standard input and output). On failure returns null and
-  // says why in `error`: no terminal, an unknown terminal type, one smaller than 80x25, or a
-  // terminal already open. The terminal is put back when the object goes, and by the terminal
-  // guard on exit(), fatal signals and crashes.
-  static std::unique_ptr<NcursesTerminal> Open(std::string& error);
+  // Takes over the process's terminal (standard input and output), with `escape_delay_ms` as
+  // the Escape delay. On failure returns null and says why in `error`: no terminal, an unknown
+  // terminal type, one smaller than 80x25, or a terminal already open. The terminal is put back
+  // when the object goes, and by the terminal guard on exit(), fatal signals and crashes.
+  static std::unique_ptr<NcursesTerminal> Open(std::string& error,
+                                               int escape_delay_ms = kEscapeDelayMs);
   ~NcursesTerminal() override;
   NcursesTerminal(const NcursesTerminal&) = delete;
   NcursesTerminal& operator=(const NcursesTerminal&) = delete;
@@ -39,7 +44,7 @@ class NcursesTerminal : public Terminal {
 
  private:
   NcursesTerminal() = default;
-  bool Start(std::string& error);
+  bool Start(std::string& error, int escape_delay_ms);
   void Draw();
   void HandleResize();
   std::optional<MouseButton> MouseClick(unsigned long state);

@@ -397,6 +397,20 @@ TEST(KitTmuxTest, EscapeIsInstantAndASplitFunctionKeyStillJoins) {
   EXPECT_LT(waited.count(), 300 + 600) << "Escape took " << waited.count() << " ms";
 }
 
+TEST(KitTmuxTest, TheEscapeDelayIsTheOneTheTerminalIsOpenedWith) {
+  // The pieces that read as Escape and a quit under the default delay (above) join into F5
+  // when the terminal waits two seconds for the rest of a sequence.
+  SKIP_WITHOUT_TMUX();
+  ShowcaseRun run;
+  run.args = "--escape-delay=2000";
+  TmuxSession tmux(80, 25, PaneCommand(run));
+  ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
+  tmux.Tmux("send-keys -H 1b \\; run-shell 'sleep 0.3' \\; send-keys -l '[15~'");
+  EXPECT_TRUE(tmux.WaitForText("Last key: F5")) << tmux.Text();
+  tmux.Type("q");
+  EXPECT_TRUE(tmux.WaitForText("[exit 0 tty same]")) << tmux.Text();
+}
+
 TEST(KitTmuxTest, EscapeAloneQuitsAtOnce) {
   SKIP_WITHOUT_TMUX();
   TmuxSession tmux(80, 25, PaneCommand({}));

@@ -11,8 +11,9 @@
 //   help box    single frame at column 59, row 4, 19 wide, 6 high, black on cyan
 //
 // Options: --frame=A --text=A --title=A --backdrop=A set the colours as attribute bytes
-// (decimal or 0x hex). Keys: E runs $KIT_SHOWCASE_EDITOR (default `true`) through /bin/sh
-// with the screen handed over, Q or Escape quits.
+// (decimal or 0x hex); --escape-delay=MS the terminal's Escape delay. Keys: E runs
+// $KIT_SHOWCASE_EDITOR (default `true`) through /bin/sh with the screen handed over, Q or Escape
+// quits.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -171,17 +172,20 @@ bool ParseColour(const char* arg, const char* name, std::uint8_t& out) {
 
 int main(int argc, char** argv) {
   Colours colours;
+  int escape_delay_ms = textui::kEscapeDelayMs;
   for (int i = 1; i < argc; ++i) {
-    if (!ParseColour(argv[i], "--frame=", colours.frame) &&
-        !ParseColour(argv[i], "--text=", colours.text) &&
-        !ParseColour(argv[i], "--title=", colours.title) &&
-        !ParseColour(argv[i], "--backdrop=", colours.backdrop)) {
+    if (std::strncmp(argv[i], "--escape-delay=", 15) == 0) {
+      escape_delay_ms = static_cast<int>(std::strtol(argv[i] + 15, nullptr, 10));
+    } else if (!ParseColour(argv[i], "--frame=", colours.frame) &&
+               !ParseColour(argv[i], "--text=", colours.text) &&
+               !ParseColour(argv[i], "--title=", colours.title) &&
+               !ParseColour(argv[i], "--backdrop=", colours.backdrop)) {
       std::fprintf(stderr, "kit_showcase: unknown option %s\n", argv[i]);
       return 2;
     }
   }
   std::string error;
-  auto terminal = textui::NcursesTerminal::Open(error);
+  auto terminal = textui::NcursesTerminal::Open(error, escape_delay_ms);
   if (!terminal) {
     std::fprintf(stderr, "kit_showcase: %s\n", error.c_str());
     return 1;
