@@ -428,6 +428,7 @@ std::vector<Row> Rows() {
        "Sent 'NETWORKS.LST' to 4 Systems",
        "Encryption Password Configuration"},
       {"Setup / View Passwords", "sp\n" + kLeave, {}, {}, "", "Method  10:  FilePass"},
+      {"Quit", "q", {}, {}, ""},
   };
 }
 
