@@ -3,9 +3,9 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-DEB_PACKAGES = g++ cmake make libgtest-dev libgmock-dev libncurses-dev tmux locales
+DEB_PACKAGES = g++ cmake make libgtest-dev libgmock-dev libncurses-dev tmux locales groff-base man-db
 
-.PHONY: all deps configure build test asan check demo install bench clean format
+.PHONY: all deps configure build test asan check demo install bench clean format man-check
 
 all: build
 
@@ -40,6 +40,10 @@ asan: deps
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 check: test asan
+
+# The manual pages render without a warning and install; also part of test.
+man-check: configure
+	ctest --test-dir $(BUILD) --output-on-failure -R '^man_pages_'
 
 demo: build
 	rm -rf $(BUILD)/demo
