@@ -63,7 +63,7 @@ std::string ActivityIndicator::Next() {
   return out;
 }
 
-void DeleteSystem(const NodeListPorts& ports, std::uint16_t node) {
+void DeleteSystem(const commands::Context& ports, std::uint16_t node) {
   platform::OutputPort& status = ports.status;
   const settings::NetSettings& net = ports.settings.net;
   const unsigned number = node;
@@ -98,7 +98,7 @@ void DeleteSystem(const NodeListPorts& ports, std::uint16_t node) {
   }
 }
 
-bool ValidateGcUpdates(const NodeListPorts& ports) {
+bool ValidateGcUpdates(const commands::Context& ports) {
   platform::OutputPort& status = ports.status;
   const std::string& dir = ports.settings.net.network_dir;
   status.Write("\r\n  Checking for updates from your GC's ");
@@ -153,7 +153,7 @@ bool ValidateGcUpdates(const NodeListPorts& ports) {
   return waiting;
 }
 
-void TransmitPendingUpdates(const NodeListPorts& ports, const FileSender& send_file, bool ask) {
+void TransmitPendingUpdates(const commands::Context& ports, const FileSender& send_file, bool ask) {
   platform::OutputPort& status = ports.status;
   const std::string& dir = ports.settings.net.network_dir;
   status.Write("\r\n  Checking for pending updates ");
@@ -184,7 +184,7 @@ void TransmitPendingUpdates(const NodeListPorts& ports, const FileSender& send_f
   status.Write("\b...Done!");
 }
 
-void TransmitPendingUpdates(const NodeListPorts& ports, bool ask) {
+void TransmitPendingUpdates(const commands::Context& ports, bool ask) {
   TransmitPendingUpdates(
       ports,
       [&ports](const std::string& name) {

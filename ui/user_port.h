@@ -1,7 +1,7 @@
 // What commands ask of the coordinator, answered on the real screen.
 #pragma once
 
-#include "commands/ports.h"
+#include "commands/context.h"
 #include "ui/screens.h"
 
 namespace ui {

@@ -26,7 +26,7 @@ struct Fixture {
     settings.net.network_dir = tree.dir();
     settings.net.network_name = "TESTNET";
   }
-  NodeListPorts Ports(ScriptedUser& user) { return {status, user, settings}; }
+  commands::Context Ports(ScriptedUser& user) { return {status, user, settings}; }
 };
 
 TEST(ActivityIndicatorTest, FiveStepsThenAgain) {

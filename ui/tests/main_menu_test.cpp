@@ -81,9 +81,9 @@ class MainMenuTest : public ::testing::Test {
     });
   }
 
-  settings::SetupEnd RunMenu() {
+  ui::SetupEnd RunMenu() {
     earliest = fixtures::NowNetTime();
-    settings::SetupEnd end = ui::RunMainMenu(*screens, s);
+    ui::SetupEnd end = ui::RunMainMenu(*screens, s);
     latest = fixtures::NowNetTime();
     return end;
   }

@@ -1,22 +1,22 @@
-#include "nodelist/system_form.h"
+#include "ui/system_form.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "nodelist/bbs_list.h"
-#include "nodelist/tests/screen_user.h"
+#include "ui/tests/screen_user.h"
 #include "nodelist/tests/test_tree.h"
 #include "textui/keys.h"
 
-namespace nodelist {
+namespace ui {
 namespace {
 
-using testing::Dos;
-using testing::EditCall;
+using nodelist::testing::Dos;
+using nodelist::testing::EditCall;
 using testing::RecordingTerminal;
 using testing::ScreenUser;
-using testing::TestTree;
+using nodelist::testing::TestTree;
 namespace key = textui::key;
 
 const std::string kTitle = "Add/Edit A System -- Please Input The Following";
@@ -41,7 +41,7 @@ struct Session {
     tree.Write("BBSLIST.0", Dos("Groups\n:A\n1 East\n2 West\n"));
     screen.Fill(1, 1, textui::kColumns, textui::kRows, '.', 0x07);
   }
-  NodeListPorts Ports() { return {status, user, settings}; }
+  commands::Context Ports() { return {status, user, settings}; }
   bool Add() { return AddSystem(display, Ports()); }
   int Edit(std::uint16_t node) { return EditSystem(display, Ports(), node); }
   // Whether the form's title stood on the screen when question i came.
@@ -391,4 +391,4 @@ TEST(EditSystemTest, UnknownNode) {
 }
 
 }  // namespace
-}  // namespace nodelist
+}  // namespace ui

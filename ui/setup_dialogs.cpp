@@ -1,4 +1,4 @@
-#include "settings/setup_dialogs.h"
+#include "ui/setup_dialogs.h"
 
 #include <unistd.h>
 
@@ -13,8 +13,23 @@
 #include "textui/window.h"
 #include "ui/colours.h"
 
-namespace settings {
+namespace ui {
 namespace {
+
+using settings::DecodeHostConfig;
+using settings::DecodeNetSettings;
+using settings::DecodeNetworkRecord;
+using settings::EncodeMethodPasswords;
+using settings::EncodeNetSettings;
+using settings::HostConfig;
+using settings::kHostConfigReadSize;
+using settings::kNetworkRecordSize;
+using settings::NetSettings;
+using settings::NetworkRecord;
+using settings::PasswordSlotForMethod;
+using settings::PasswordText;
+using settings::SetPassword;
+using settings::SettingsInForce;
 
 constexpr const char* kConfigDatMessage =
     "Couldn't open CONFIG.DAT, run Korvex from your main BBS directory\r\n";
@@ -54,14 +69,14 @@ class InputWatch : public textui::Terminal {
 
 // A failure before the choice: the message in the status window, then the screen cleared and
 // the same message on the console.
-SetupEnd FailWithCleanScreen(ui::Screens& screens, const char* message, int status) {
+SetupEnd FailWithCleanScreen(Screens& screens, const char* message, int status) {
   screens.status().Write(message);
   screens.CloseMainWindows();
   return SetupEnd{true, status, message};
 }
 
-SetupEnd ColourFailure(ui::Screens& screens) {
-  return SetupEnd{true, ui::kColourFileExitStatus, screens.failure_message()};
+SetupEnd ColourFailure(Screens& screens) {
+  return SetupEnd{true, kColourFileExitStatus, screens.failure_message()};
 }
 
 // The settings file may be replaced when the directory that holds it takes a new file.
@@ -178,7 +193,7 @@ std::string PasswordListing(unsigned method, const std::string& password) {
   }
 }
 
-SetupEnd RunNetworkSetup(ui::Screens& screens, SettingsInForce& s) {
+SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
   screens.DrawBackdrop();
   screens.OpenMainWindows();
   if (screens.failed()) return ColourFailure(screens);
@@ -270,7 +285,7 @@ SetupEnd RunNetworkSetup(ui::Screens& screens, SettingsInForce& s) {
   return {};
 }
 
-SetupEnd RunPasswordSetup(ui::Screens& screens, SettingsInForce& s) {
+SetupEnd PasswordSetupDialog(Screens& screens, SettingsInForce& s) {
   screens.DrawBackdrop();
   screens.OpenMainWindows();
   if (screens.failed()) return ColourFailure(screens);
@@ -326,4 +341,4 @@ void ShowPasswords(textui::Display& display, const SettingsInForce& s) {
   ShowViewBox(display, "Korvex's Current Encryption Passwords", PasswordsViewLines(s), 6);
 }
 
-}  // namespace settings
+}  // namespace ui

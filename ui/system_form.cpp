@@ -1,16 +1,33 @@
-#include "nodelist/system_form.h"
+#include "ui/system_form.h"
 
 #include <cstdio>
 
 #include "nodelist/bbs_list.h"
-#include "nodelist/form_parts.h"
+#include "ui/form_parts.h"
 #include "packet/fan_out.h"
 #include "packet/node_record.h"
 #include "textui/boxes.h"
 #include "textui/keys.h"
 
-namespace nodelist {
+namespace ui {
 namespace {
+
+using nodelist::AppendPendingUpdate;
+using nodelist::BbsListEntry;
+using nodelist::FindNodeLine;
+using nodelist::IsGroupListed;
+using nodelist::IsNodeListed;
+using nodelist::kAllModemIdentifiers;
+using nodelist::kSpeedTable;
+using nodelist::LeadingInteger16;
+using nodelist::NodeLineExtras;
+using nodelist::NodeLineFields;
+using nodelist::PositionFromChoice;
+using nodelist::PositionFromFlags;
+using nodelist::ReadNodeLineExtras;
+using nodelist::SpeedEntry;
+using nodelist::SpeedIndexForValue;
+using nodelist::TrimTrailingSpacesKeepFirst;
 
 using textui::FieldKind;
 using textui::FormField;
@@ -47,7 +64,7 @@ const commands::YesNoQuestion kConnectQuestion{"Do you want to edit the connect 
 enum class LineOutcome { refused, aborted, written };
 
 // Turns the saved form into the node line and appends it to the group's pending update.
-LineOutcome BuildAndWriteLine(textui::Form& form, const NodeListPorts& ports) {
+LineOutcome BuildAndWriteLine(textui::Form& form, const commands::Context& ports) {
   platform::OutputPort& status = ports.status;
   const std::string node_text = form.GetText("nodenum");
   const std::string shown_node = "@" + node_text.substr(0, 5);
@@ -84,7 +101,7 @@ LineOutcome BuildAndWriteLine(textui::Form& form, const NodeListPorts& ports) {
   return LineOutcome::written;
 }
 
-bool ShowSystemForm(textui::Form& form, textui::Display& display, const NodeListPorts& ports) {
+bool ShowSystemForm(textui::Form& form, textui::Display& display, const commands::Context& ports) {
   if (!form.Load(SystemForm())) return false;
   InstallSystemFormHandlers(form, display, ports.settings.net.network_name);
   return form.Show(display.screen, kSystemFormColumn, kSystemFormRow);
@@ -227,7 +244,7 @@ bool IsValidNodeText(std::string_view node_text) {
   return value <= 65535u;
 }
 
-bool AddSystem(textui::Display& display, const NodeListPorts& ports) {
+bool AddSystem(textui::Display& display, const commands::Context& ports) {
   platform::OutputPort& status = ports.status;
   textui::Form form;
   if (!ShowSystemForm(form, display, ports) || !EndedAsSaved(form.Run(display))) {
@@ -253,7 +270,7 @@ bool AddSystem(textui::Display& display, const NodeListPorts& ports) {
   return BuildAndWriteLine(form, ports) != LineOutcome::aborted;
 }
 
-int EditSystem(textui::Display& display, const NodeListPorts& ports, std::uint16_t node) {
+int EditSystem(textui::Display& display, const commands::Context& ports, std::uint16_t node) {
   platform::OutputPort& status = ports.status;
   const settings::NetSettings& net = ports.settings.net;
   const unsigned number = node;
@@ -309,4 +326,4 @@ int EditSystem(textui::Display& display, const NodeListPorts& ports, std::uint16
   return BuildAndWriteLine(form, ports) == LineOutcome::aborted ? 0 : 1;
 }
 
-}  // namespace nodelist
+}  // namespace ui

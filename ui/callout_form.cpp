@@ -1,10 +1,10 @@
-#include "nodelist/callout_form.h"
+#include "ui/callout_form.h"
 
 #include <string>
 
-#include "nodelist/form_parts.h"
+#include "ui/form_parts.h"
 
-namespace nodelist {
+namespace ui {
 namespace {
 
 using textui::FieldKind;
@@ -86,4 +86,4 @@ void EditCallout(textui::Display& display) {
   form.Hide();
 }
 
-}  // namespace nodelist
+}  // namespace ui

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "commands/ports.h"
+#include "commands/context.h"
 #include "nodelist/tests/scripted_user.h"
 #include "textui/boxes.h"
 #include "textui/terminal.h"
 
-namespace nodelist::testing {
+namespace ui::testing {
+
+using nodelist::testing::EditCall;
 
 class RecordingTerminal : public textui::HeadlessTerminal {
  public:
@@ -55,4 +57,4 @@ class ScreenUser : public commands::UserPort {
   textui::Display& display_;
 };
 
-}  // namespace nodelist::testing
+}  // namespace ui::testing

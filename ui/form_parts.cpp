@@ -1,6 +1,6 @@
-#include "nodelist/form_parts.h"
+#include "ui/form_parts.h"
 
-namespace nodelist {
+namespace ui {
 namespace {
 
 constexpr std::uint8_t kShadow = 0x30;
@@ -50,4 +50,4 @@ void AddShadow(std::vector<textui::FormText>& texts, int column, int row, int wi
       {std::string(static_cast<std::size_t>(width), kUpperHalf), column + 1, row + 1, kShadow});
 }
 
-}  // namespace nodelist
+}  // namespace ui

@@ -1,9 +1,13 @@
-// What a command may ask of the person at the screen. The menu gives the real screen; tests
-// give a script. Commands never draw themselves.
+// What a command is handed: where its messages go, who answers its questions and runs the
+// editor, and the settings in force. The menu gives the status window and its screen's boxes
+// and editor; tests give a buffer and a script. Commands never draw themselves.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform/output_port.h"
+#include "settings/records.h"
 
 namespace commands {
 
@@ -31,6 +35,12 @@ class UserPort {
   virtual void EditFile(const std::string& name_or_pattern, int column, int row) = 0;
   // Opens fresh status and input windows (the mail commands do this after the editor).
   virtual void ReopenMainWindows() = 0;
+};
+
+struct Context {
+  platform::OutputPort& status;
+  UserPort& user;
+  const settings::SettingsInForce& settings;
 };
 
 }  // namespace commands
