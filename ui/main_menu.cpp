@@ -23,7 +23,7 @@
 #include "ui/callout_form.h"
 #include "ui/colours.h"
 #include "ui/edit_which.h"
-#include "ui/entry.h"
+#include "ui/entry_case.h"
 #include "ui/help.h"
 #include "ui/main_menu_defs.h"
 #include "ui/system_form.h"

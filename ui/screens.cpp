@@ -4,7 +4,7 @@
 
 #include "platform/process.h"
 #include "ui/colours.h"
-#include "ui/entry.h"
+#include "ui/entry_case.h"
 
 namespace ui {
 namespace {
