@@ -109,7 +109,7 @@ void RunSetup(platform::OutputPort& console,
 }  // namespace
 
 void RunSwitches(platform::OutputPort& console, settings::SettingsInForce& s,
-                    const std::vector<std::string>& args, const SetupHooks& hooks) {
+                 const std::vector<std::string>& args, const SetupHooks& hooks) {
   for (const std::string& arg : args) {
     char letter = arg.size() > 1 ? Upper(arg[1]) : '\0';
     switch (letter) {

@@ -21,7 +21,7 @@ struct SetupHooks {
 // Every argument, first to last, as a switch; none stops the ones after it. A setup switch
 // changes `s` for the switches after it.
 void RunSwitches(platform::OutputPort& console, settings::SettingsInForce& s,
-                    const std::vector<std::string>& args, const SetupHooks& hooks);
+                 const std::vector<std::string>& args, const SetupHooks& hooks);
 
 // The help text, as printed by /? and -H.
 std::string BatchHelpText();

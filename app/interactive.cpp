@@ -9,11 +9,11 @@
 #include <string>
 
 #include "platform/console.h"
-#include "ui/setup_dialogs.h"
 #include "textui/ncurses_terminal.h"
 #include "textui/screen.h"
 #include "ui/main_menu.h"
 #include "ui/screens.h"
+#include "ui/setup_dialogs.h"
 
 namespace app {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "app/batch_switches.h"
 #include "app/interactive.h"
 #include "packet/update_encryption.h"
 #include "platform/console.h"
@@ -9,7 +10,6 @@
 #include "platform/file_search.h"
 #include "platform/files.h"
 #include "platform/output_port.h"
-#include "app/batch_switches.h"
 #include "settings/records.h"
 
 namespace app {

@@ -11,14 +11,22 @@
 
 namespace commands {
 
-// A Y/N confirmation box: the question at a screen place (column and row from 1) in the
-// given frame and text attributes.
+// What kind of thing a confirmation box asks; the screens give each kind its colours.
+enum class QuestionLook : std::uint8_t {
+  confirm_change,  // go ahead with what the form holds
+  caution,         // going on overrides a check or replaces settings
+  offer,           // a further step, or another round, is offered
+  follow_up,       // a decision on what was just shown or done
+  deletion,        // a system is to be deleted
+  check_entries,   // the entries just typed are shown back for checking
+};
+
+// A Y/N confirmation box: the question at a screen place (column and row from 1).
 struct YesNoQuestion {
   std::string question;
   int column = 1;
   int row = 1;
-  std::uint8_t frame_attr = 0x1F;
-  std::uint8_t text_attr = 0x1B;
+  QuestionLook look = QuestionLook::confirm_change;
 };
 
 // Column of a box centred the way the confirmation boxes are: (79 - length) / 2.

@@ -24,6 +24,7 @@
 #include "ui/colours.h"
 #include "ui/edit_which.h"
 #include "ui/entry_case.h"
+#include "ui/fixed_colours.h"
 #include "ui/help.h"
 #include "ui/main_menu_defs.h"
 #include "ui/system_form.h"
@@ -46,10 +47,6 @@ constexpr int kUserPositions = 30;
 constexpr int kSubTypePositions = 30;
 constexpr int kTitlePositions = 65;
 
-// The input window's text colours of the Delete and Edit node entries.
-constexpr std::uint8_t kNodeEntryAttr = 0x5F;
-constexpr std::uint8_t kAfterNodeEntryAttr = 0x5B;
-
 HelpSection SectionOf(int title) {
   switch (title) {
     case kEntireNet:
@@ -66,10 +63,7 @@ HelpSection SectionOf(int title) {
 class MainMenu {
  public:
   MainMenu(Screens& screens, settings::SettingsInForce& s)
-      : screens_(screens),
-        s_(s),
-        user_(screens),
-        context_{screens.status(), user_, s} {}
+      : screens_(screens), s_(s), user_(screens), context_{screens.status(), user_, s} {}
 
   SetupEnd Run();
 
@@ -115,7 +109,7 @@ class MainMenu {
 };
 
 void MainMenu::KeepInputColour() {
-  if (node_entry_colour_) screens_.input_window().set_text_attr(kAfterNodeEntryAttr);
+  if (node_entry_colour_) screens_.input_window().set_text_attr(fixed::kAfterNodeEntry);
 }
 
 void MainMenu::ClearWindows() {
@@ -452,7 +446,8 @@ void MainMenu::Miscellaneous(int item) {
       if (title.empty()) {
         status().Write(text::kAborted);
       } else if (user[0] >= '1' && user[0] <= '9') {
-        commands::EmailUserByNumber(status(), user_, s_, title, platform::LeadingInteger16(user), node);
+        commands::EmailUserByNumber(status(), user_, s_, title, platform::LeadingInteger16(user),
+                                    node);
       } else {
         commands::EmailUserByName(status(), user_, s_, title, user, node);
       }
@@ -490,7 +485,8 @@ void MainMenu::Miscellaneous(int item) {
 void MainMenu::Setup(int item) {
   const auto confirmed = [this](const char* question) {
     const int column = (79 - static_cast<int>(std::string_view(question).size())) / 2;
-    return textui::AskYesNo(display(), question, column, 11, 0x4F, 0x4B);
+    const fixed::QuestionColours c = fixed::ForQuestion(commands::QuestionLook::caution);
+    return textui::AskYesNo(display(), question, column, 11, c.frame, c.text);
   };
   switch (item) {
     case setup::kChangeSetup:
@@ -520,9 +516,9 @@ void MainMenu::NodeLoop(const char* prompt, const char* again, bool delete_node)
   textui::Window& input = screens_.input_window();
   do {
     screens_.Prompt(prompt);
-    input.set_text_attr(kNodeEntryAttr);
+    input.set_text_attr(fixed::kNodeEntry);
     const std::string entry = screens_.Entry(kNodePositions);
-    input.set_text_attr(kAfterNodeEntryAttr);
+    input.set_text_attr(fixed::kAfterNodeEntry);
     node_entry_colour_ = true;
     if (entry.empty()) {
       status().Write(text::kAbortedLine);
@@ -533,7 +529,7 @@ void MainMenu::NodeLoop(const char* prompt, const char* again, bool delete_node)
     }
     KeepInputColour();
     screens_.EndEntry();
-  } while (user_.AskYesNo({again, delete_node ? 18 : 20, 11, 0x78, 0x74}));
+  } while (user_.AskYesNo({again, delete_node ? 18 : 20, 11, commands::QuestionLook::offer}));
 }
 
 void MainMenu::UpdateOptionsItem(int item) {
@@ -541,7 +537,8 @@ void MainMenu::UpdateOptionsItem(int item) {
   switch (item) {
     case kAddSystems:
       while (AddSystem(display(), context_) &&
-             user_.AskYesNo({"Do you want to add another system? (Y/N)", 19, 11, 0x2F, 0x2B})) {
+             user_.AskYesNo({"Do you want to add another system? (Y/N)", 19, 11,
+                             commands::QuestionLook::follow_up})) {
       }
       break;
     case kDeleteSystems:

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "settings/records.h"
-#include "ui/setup_dialogs.h"
 #include "ui/screens.h"
+#include "ui/setup_dialogs.h"
 
 namespace ui {
 

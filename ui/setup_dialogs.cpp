@@ -12,6 +12,7 @@
 #include "textui/menu.h"
 #include "textui/window.h"
 #include "ui/colours.h"
+#include "ui/fixed_colours.h"
 
 namespace ui {
 namespace {
@@ -90,12 +91,7 @@ textui::MenuDef NetworkMenuDef(const std::vector<NetworkRecord>& networks) {
   for (const NetworkRecord& r : networks) def.items.push_back(r.name);
   def.hot_keys = false;
   def.frame = textui::FrameStyle::double_line;
-  def.colours.title = 0x1B;
-  def.colours.frame = 0x15;
-  def.colours.item = 0x1F;
-  def.colours.highlight = 0x71;
-  def.colours.disabled = 0x13;
-  def.colours.hot_key = 0x1F;
+  def.colours = fixed::kNetworkChoiceMenu;
   def.closing_keys = {textui::key::kEscape, textui::key::kPgUp};
   for (int n = 2; n <= 10; ++n) def.closing_keys.push_back(textui::key::F(n));
   def.closing_keys.push_back(textui::key::kCtrlC);
@@ -123,8 +119,9 @@ void ShowViewBox(textui::Display& display, std::string_view title, std::vector<s
   int column = (80 - static_cast<int>(lines.front().size())) / 2;
   const int width = textui::InfoBoxWidth(title, lines);
   column = std::clamp(column, 1, textui::kColumns - width + 1);
-  textui::InfoBox(display, title, lines, column, row, textui::FrameStyle::double_line, 0x75, 0x71,
-                  0x79);
+  textui::InfoBox(display, title, lines, column, row, textui::FrameStyle::double_line,
+                  fixed::kSettingsViewBox.title, fixed::kSettingsViewBox.frame,
+                  fixed::kSettingsViewBox.text);
 }
 
 }  // namespace
@@ -292,7 +289,8 @@ SetupEnd PasswordSetupDialog(Screens& screens, SettingsInForce& s) {
 
   textui::Window passwords(screens.screen());
   passwords.Open(10, 2, 60, 12, "Encryption Password Configuration",
-                 textui::FrameStyle::single_line, 0x4F, 0x4A, 0x4B);
+                 textui::FrameStyle::single_line, fixed::kPasswordListWindow.frame,
+                 fixed::kPasswordListWindow.text, fixed::kPasswordListWindow.title);
   textui::Window& input = screens.input_window();
   InputWatch watch(screens.terminal());
   textui::Display display{screens.screen(), watch};
@@ -312,7 +310,8 @@ SetupEnd PasswordSetupDialog(Screens& screens, SettingsInForce& s) {
       SetPassword(s.passwords, static_cast<std::size_t>(PasswordSlotForMethod(method)), text);
       passwords.Print(PasswordListing(method, text));
     }
-    const bool yes = textui::AskYesNo(display, "Is this correct? (Y/N)", 29, 13, 0x39, 0x34);
+    const fixed::QuestionColours c = fixed::ForQuestion(commands::QuestionLook::check_entries);
+    const bool yes = textui::AskYesNo(display, "Is this correct? (Y/N)", 29, 13, c.frame, c.text);
     if (watch.ended()) {
       passwords.Close();
       return FailWithCleanScreen(screens, kInputEndedMessage, 1);
@@ -328,8 +327,9 @@ SetupEnd PasswordSetupDialog(Screens& screens, SettingsInForce& s) {
   passwords.Close();
 
   const std::vector<std::string> notice = PasswordNoticeLines();
-  textui::InfoBox(display, "-> NOTICE <-", notice, 4, 6, textui::FrameStyle::double_line, 0xA4,
-                  0x29, 0x2E);
+  textui::InfoBox(display, "-> NOTICE <-", notice, 4, 6, textui::FrameStyle::double_line,
+                  fixed::kPasswordNoticeBox.title, fixed::kPasswordNoticeBox.frame,
+                  fixed::kPasswordNoticeBox.text);
   return {};
 }
 

@@ -3,11 +3,12 @@
 #include <cstdio>
 
 #include "nodelist/bbs_list.h"
-#include "ui/form_parts.h"
 #include "packet/fan_out.h"
 #include "packet/node_record.h"
 #include "textui/boxes.h"
 #include "textui/keys.h"
+#include "ui/fixed_colours.h"
+#include "ui/form_parts.h"
 
 namespace ui {
 namespace {
@@ -33,8 +34,9 @@ using textui::FieldKind;
 using textui::FormField;
 using textui::FormText;
 
-constexpr std::uint8_t kLabel = 0x30, kHint = 0x31, kSpace = 0x34, kPressF1 = 0x4E;
-constexpr std::uint8_t kInput = 0x1F, kButton = 0x4F;
+constexpr std::uint8_t kLabel = fixed::kFormLabel, kHint = fixed::kFormHint,
+                       kSpace = fixed::kFormSpaceHint, kPressF1 = fixed::kFormPressF1;
+constexpr std::uint8_t kInput = fixed::kFormInput, kButton = fixed::kFormButton;
 
 std::string SpeedChoices() {
   std::string all;
@@ -52,14 +54,13 @@ std::string WithNetworkName(std::string_view line, const std::string& network_na
   return out;
 }
 
-commands::YesNoQuestion Centred(std::string text, int row, std::uint8_t frame,
-                                std::uint8_t colour) {
+commands::YesNoQuestion Centred(std::string text, int row, commands::QuestionLook look) {
   int column = commands::CentredColumn(text);
-  return commands::YesNoQuestion{std::move(text), column, row, frame, colour};
+  return commands::YesNoQuestion{std::move(text), column, row, look};
 }
 
 const commands::YesNoQuestion kConnectQuestion{"Do you want to edit the connect files now? (y/n)",
-                                               15, 11, 0x78, 0x74};
+                                               15, 11, commands::QuestionLook::offer};
 
 enum class LineOutcome { refused, aborted, written };
 
@@ -115,9 +116,9 @@ textui::FormDef SystemForm() {
   def.width = 58;
   def.height = 19;
   def.frame = textui::FrameStyle::double_line;
-  def.attr = 0x38;
-  def.title_attr = 0x3A;
-  def.cursor_attr = 0x1E;
+  def.attr = fixed::kFormBackground;
+  def.title_attr = fixed::kSystemFormTitle;
+  def.cursor_attr = fixed::kFormCursor;
   def.texts = {
       {"System Name:", 2, 2, kLabel},
       {"Node #:  @", 2, 4, kLabel},
@@ -215,7 +216,8 @@ std::vector<std::string> SystemFormHelpLines(std::string_view field_name,
 void SystemFormHelp(textui::Display& display, const std::string& network_name,
                     const std::string& field_name) {
   textui::InfoBox(display, "Add System Help", SystemFormHelpLines(field_name, network_name), 13, 5,
-                  textui::FrameStyle::single_line, 0xA0, 0x2F, 0x2E);
+                  textui::FrameStyle::single_line, fixed::kSystemFormHelpBox.title,
+                  fixed::kSystemFormHelpBox.frame, fixed::kSystemFormHelpBox.text);
 }
 
 void InstallSystemFormHandlers(textui::Form& form, textui::Display& display,
@@ -254,15 +256,15 @@ bool AddSystem(textui::Display& display, const commands::Context& ports) {
   }
   if (!ports.user.AskYesNo(Centred(
           "Do you want to add this system to " + ports.settings.net.network_name + " (Y/N)?", 18,
-          0x1F, 0x1B))) {
+          commands::QuestionLook::confirm_change))) {
     form.Hide();
     status.Write("\r\n  Aborted!");
     return false;
   }
   const std::string node_text = form.GetText("nodenum");
   if (IsNodeListed(ports.settings.net.network_dir, LeadingInteger16(node_text)) &&
-      !ports.user.AskYesNo(
-          Centred("That node already exists, add it anyway (Y/N)?", 18, 0x4F, 0x4B))) {
+      !ports.user.AskYesNo(Centred("That node already exists, add it anyway (Y/N)?", 18,
+                                   commands::QuestionLook::caution))) {
     form.Hide();
     status.Printf("\r\nInvalid Node Number %s\r\n", TrimTrailingSpacesKeepFirst(node_text).c_str());
     return true;
@@ -284,8 +286,8 @@ int EditSystem(textui::Display& display, const commands::Context& ports, std::ui
   std::string line;
   bool have_line = false;
   if (record == nullptr) {
-    if (!ports.user.AskYesNo(
-            commands::YesNoQuestion{"System not found, edit it anyway? (y/n)", 20, 11, 0x78, 0x74}))
+    if (!ports.user.AskYesNo(commands::YesNoQuestion{"System not found, edit it anyway? (y/n)", 20,
+                                                     11, commands::QuestionLook::offer}))
       return 0;
   } else {
     status.Write("Found it!\n");
@@ -317,8 +319,8 @@ int EditSystem(textui::Display& display, const commands::Context& ports, std::ui
     status.Write("\r\n  Aborted!");
     return 0;
   }
-  if (!ports.user.AskYesNo(
-          Centred("Are you sure you want to make these changes (Y/N)?", 18, 0x1F, 0x1B))) {
+  if (!ports.user.AskYesNo(Centred("Are you sure you want to make these changes (Y/N)?", 18,
+                                   commands::QuestionLook::confirm_change))) {
     form.Hide();
     status.Write("\r\n  Aborted!");
     return 0;

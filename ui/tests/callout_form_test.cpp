@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "ui/tests/screen_user.h"
 #include "nodelist/tests/test_tree.h"
 #include "textui/keys.h"
+#include "ui/tests/screen_user.h"
 
 namespace ui {
 namespace {

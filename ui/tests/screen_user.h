@@ -9,6 +9,7 @@
 #include "nodelist/tests/scripted_user.h"
 #include "textui/boxes.h"
 #include "textui/terminal.h"
+#include "ui/fixed_colours.h"
 
 namespace ui::testing {
 
@@ -36,7 +37,8 @@ class ScreenUser : public commands::UserPort {
   bool AskYesNo(const commands::YesNoQuestion& q) override {
     asked.push_back(q);
     screens_at_question.push_back(display_.screen);
-    return textui::AskYesNo(display_, q.question, q.column, q.row, q.frame_attr, q.text_attr);
+    const fixed::QuestionColours c = fixed::ForQuestion(q.look);
+    return textui::AskYesNo(display_, q.question, q.column, q.row, c.frame, c.text);
   }
   void EditFile(const std::string& name, int column, int row) override {
     edits.push_back({name, column, row});

@@ -222,8 +222,7 @@ TEST(PasswordSetup, WindowListsEachMethodUnderItsNumber) {
   EXPECT_EQ(screen.RowText(6).substr(10, 13), "  10      p10");
   EXPECT_EQ(screen.RowText(7).substr(10, 15), "  257     third");
   EXPECT_EQ(screen.At(11, 3).attr, 0x4A);
-  EXPECT_EQ(ui::PasswordPrompt(257),
-            "Input the 'password' to be used for group 257 updates\n:  ");
+  EXPECT_EQ(ui::PasswordPrompt(257), "Input the 'password' to be used for group 257 updates\n:  ");
   EXPECT_FALSE(t.tree.Exists("KORVEX.CFG"));
 }
 
