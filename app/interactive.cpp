@@ -9,11 +9,11 @@
 #include <string>
 
 #include "platform/console.h"
-#include "settings/setup_dialogs.h"
 #include "textui/ncurses_terminal.h"
 #include "textui/screen.h"
 #include "ui/main_menu.h"
 #include "ui/screens.h"
+#include "ui/setup_dialogs.h"
 
 namespace app {
 namespace {
@@ -39,7 +39,7 @@ void GiveTerminalBack() {
 
 // A dialog (or the menu through one) ended the program: the terminal goes back first, so the
 // console message is seen.
-[[noreturn]] void EndProgram(const settings::SetupEnd& end) {
+[[noreturn]] void EndProgram(const ui::SetupEnd& end) {
   GiveTerminalBack();
   if (!end.console_message.empty()) platform::ConsoleWrite(end.console_message);
   std::exit(end.exit_status);
@@ -74,19 +74,19 @@ void HandBackBetweenScreens() {
   }
 }
 
-void Finish(const settings::SetupEnd& end) {
+void Finish(const ui::SetupEnd& end) {
   if (end.end_program) EndProgram(end);
 }
 
 }  // namespace
 
 void RunNetworkSetup(settings::SettingsInForce& s) {
-  Finish(settings::RunNetworkSetup(ScreensFor(s.net), s));
+  Finish(ui::NetworkSetupDialog(ScreensFor(s.net), s));
   HandBackBetweenScreens();
 }
 
 void RunPasswordSetup(settings::SettingsInForce& s) {
-  Finish(settings::RunPasswordSetup(ScreensFor(s.net), s));
+  Finish(ui::PasswordSetupDialog(ScreensFor(s.net), s));
   HandBackBetweenScreens();
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "app/batch_switches.h"
 #include "app/interactive.h"
 #include "packet/update_encryption.h"
 #include "platform/console.h"
@@ -9,7 +10,6 @@
 #include "platform/file_search.h"
 #include "platform/files.h"
 #include "platform/output_port.h"
-#include "settings/batch_command_line.h"
 #include "settings/records.h"
 
 namespace app {
@@ -52,10 +52,10 @@ int RunKorvex(const std::vector<std::string>& args) {
     RunMainMenu(s);
   } else {
     platform::ConsolePort console;
-    settings::SetupHooks hooks;
+    SetupHooks hooks;
     hooks.network_setup = RunNetworkSetup;
     hooks.password_setup = RunPasswordSetup;
-    settings::RunCommandLine(console, s, args, hooks);
+    RunSwitches(console, s, args, hooks);
   }
 
   // Missing work files are no error.

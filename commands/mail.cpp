@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "commands/entries.h"
+#include "commands/mail_entries.h"
 #include "commands/message_text.h"
 #include "commands/send_support.h"
 #include "packet/fan_out.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/ports.h"
+#include "commands/context.h"
 #include "packet/node_record.h"
 #include "platform/output_port.h"
 #include "settings/records.h"

@@ -12,15 +12,15 @@
 namespace nodelist {
 namespace {
 
-commands::YesNoQuestion Question(std::string text, int column, int row, std::uint8_t frame,
-                                 std::uint8_t colour) {
-  return commands::YesNoQuestion{std::move(text), column, row, frame, colour};
+using commands::QuestionLook;
+
+commands::YesNoQuestion Question(std::string text, int column, int row, QuestionLook look) {
+  return commands::YesNoQuestion{std::move(text), column, row, look};
 }
 
-commands::YesNoQuestion Centred(std::string text, int row, std::uint8_t frame,
-                                std::uint8_t colour) {
+commands::YesNoQuestion Centred(std::string text, int row, QuestionLook look) {
   int column = commands::CentredColumn(text);
-  return Question(std::move(text), column, row, frame, colour);
+  return Question(std::move(text), column, row, look);
 }
 
 void ReportError(platform::OutputPort& status, const std::string& error) {
@@ -63,7 +63,7 @@ std::string ActivityIndicator::Next() {
   return out;
 }
 
-void DeleteSystem(const NodeListPorts& ports, std::uint16_t node) {
+void DeleteSystem(const commands::Context& ports, std::uint16_t node) {
   platform::OutputPort& status = ports.status;
   const settings::NetSettings& net = ports.settings.net;
   const unsigned number = node;
@@ -82,7 +82,7 @@ void DeleteSystem(const NodeListPorts& ports, std::uint16_t node) {
   status.Write("Found it!\n");
   std::string question = "Delete '" + found->name + "' @" + std::to_string(number) + "." +
                          net.network_name + " (Y/N)?";
-  if (!ports.user.AskYesNo(Centred(question, 11, 0x2F, 0x28))) {
+  if (!ports.user.AskYesNo(Centred(question, 11, QuestionLook::deletion))) {
     status.Write("\r\n  Aborted!");
     return;
   }
@@ -92,13 +92,13 @@ void DeleteSystem(const NodeListPorts& ports, std::uint16_t node) {
     return;
   }
   status.Write("Done!\r\n");
-  if (ports.user.AskYesNo(
-          Question("Do you want to edit the connect files now? (y/n)", 15, 11, 0x78, 0x74))) {
+  if (ports.user.AskYesNo(Question("Do you want to edit the connect files now? (y/n)", 15, 11,
+                                   QuestionLook::offer))) {
     ports.user.EditFile("CONNECT.*", 32, 2);
   }
 }
 
-bool ValidateGcUpdates(const NodeListPorts& ports) {
+bool ValidateGcUpdates(const commands::Context& ports) {
   platform::OutputPort& status = ports.status;
   const std::string& dir = ports.settings.net.network_dir;
   status.Write("\r\n  Checking for updates from your GC's ");
@@ -115,10 +115,11 @@ bool ValidateGcUpdates(const NodeListPorts& ports) {
       waiting = true;
       if (ports.user.AskYesNo(
               Centred("There's an update from GC-" + std::to_string(g) + ", validate it now (Y/N)?",
-                      11, 0x78, 0x74))) {
+                      11, QuestionLook::offer))) {
         ports.user.EditFile(received_list, 0, 0);
         ports.user.EditFile(received_connect, 0, 0);
-        if (ports.user.AskYesNo(Question("Is this update ok (Y/N)?", 28, 11, 0x2F, 0x2B))) {
+        if (ports.user.AskYesNo(
+                Question("Is this update ok (Y/N)?", 28, 11, QuestionLook::follow_up))) {
           if (NetFilePresent(dir, received_list)) {
             status.Printf("\r\n\n  Renaming %s to BBSLIST.%d...", received_list.c_str(),
                           g + PendingUpdateOffset);
@@ -131,7 +132,8 @@ bool ValidateGcUpdates(const NodeListPorts& ports) {
           }
           status.Write("\r\n\n  Checking for updates from your GC's  ");
           waiting = false;
-        } else if (ports.user.AskYesNo(Question("Delete The files (Y/N)?", 28, 11, 0x2F, 0x2B))) {
+        } else if (ports.user.AskYesNo(
+                       Question("Delete The files (Y/N)?", 28, 11, QuestionLook::follow_up))) {
           waiting = false;
           DeleteIfPresent(status, dir, received_list);
           DeleteIfPresent(status, dir, received_connect);
@@ -153,7 +155,7 @@ bool ValidateGcUpdates(const NodeListPorts& ports) {
   return waiting;
 }
 
-void TransmitPendingUpdates(const NodeListPorts& ports, const FileSender& send_file, bool ask) {
+void TransmitPendingUpdates(const commands::Context& ports, const FileSender& send_file, bool ask) {
   platform::OutputPort& status = ports.status;
   const std::string& dir = ports.settings.net.network_dir;
   status.Write("\r\n  Checking for pending updates ");
@@ -167,7 +169,7 @@ void TransmitPendingUpdates(const NodeListPorts& ports, const FileSender& send_f
       if (!NetFilePresent(dir, pending)) continue;
       if (!ask || ports.user.AskYesNo(Centred("There are updates for Group " + std::to_string(g) +
                                                   " pending transmission, transmit now (Y/N)?",
-                                              11, 0x78, 0x74))) {
+                                              11, QuestionLook::offer))) {
         if (send_file && send_file(pending)) {
           std::string error;
           if (!platform::DeleteFile(dir + pending, error)) ReportError(status, error);
@@ -184,7 +186,7 @@ void TransmitPendingUpdates(const NodeListPorts& ports, const FileSender& send_f
   status.Write("\b...Done!");
 }
 
-void TransmitPendingUpdates(const NodeListPorts& ports, bool ask) {
+void TransmitPendingUpdates(const commands::Context& ports, bool ask) {
   TransmitPendingUpdates(
       ports,
       [&ports](const std::string& name) {

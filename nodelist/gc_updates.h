@@ -2,11 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "nodelist/node_list_ports.h"
+#include "commands/context.h"
 
 namespace nodelist {
+
+// Sends a file of the network directory to every node, encrypted with the file-update method,
+// reporting its own progress and failures; true only when the packet was appended to the spool.
+using FileSender = std::function<bool(const std::string& name)>;
 
 // The five-step spinner shown once per group line: "/", 196, "\", 179, "/", each followed by a
 // backspace so they overwrite each other. Every run starts again at the first step.
@@ -19,18 +24,18 @@ class ActivityIndicator {
 };
 
 // Appends the node's deletion line to its group's pending update, after confirmation.
-void DeleteSystem(const NodeListPorts& ports, std::uint16_t node);
+void DeleteSystem(const commands::Context& ports, std::uint16_t node);
 
 // Offers each listed group's received update for checking in the editor, then accepts it
 // (renamed over the pending update and the connect list) or deletes it. True when, afterwards,
 // some listed group still has an update waiting.
-bool ValidateGcUpdates(const NodeListPorts& ports);
+bool ValidateGcUpdates(const commands::Context& ports);
 
 // Sends each listed group's pending update and its connect list to every node, asking per group
 // when `ask` is set. A pending update is deleted only once it was sent; one that could not be
 // sent stays for a later run, and the coordinator is told.
-void TransmitPendingUpdates(const NodeListPorts& ports, const FileSender& send_file, bool ask);
+void TransmitPendingUpdates(const commands::Context& ports, const FileSender& send_file, bool ask);
 // The same through commands::SendFileToNet, the way the menu sends them.
-void TransmitPendingUpdates(const NodeListPorts& ports, bool ask);
+void TransmitPendingUpdates(const commands::Context& ports, bool ask);
 
 }  // namespace nodelist

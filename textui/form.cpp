@@ -246,7 +246,9 @@ bool Form::PressButton(Display& display, int index, FormResult* result) {
   return true;
 }
 
-bool Form::HandleKey(Display& display, int code, FormResult* result) {
+// Esc, PgUp, PgDn and Ctrl-C end the form; F1 asks for help on the field; F2-F10 go to the
+// function-key handler. Nothing when the key is none of them; otherwise whether the form ends.
+std::optional<bool> Form::HandleFormKey(Display& display, int code, FormResult* result) {
   switch (code) {
     case key::kEscape:
       *result = {FormEnd::escape, 0};
@@ -272,63 +274,70 @@ bool Form::HandleKey(Display& display, int code, FormResult* result) {
     default:
       break;
   }
-  if (key::IsFunctionKey(code)) {
-    if (!function_key_) {
-      display.Beep();
-      return false;
-    }
-    const FormAction action = function_key_(key::FunctionKeyNumber(code));
-    if (shown_) Draw();
-    if (!action.end) return false;
-    *result = {FormEnd::handler, action.code};
-    return true;
+  if (!key::IsFunctionKey(code)) return std::nullopt;
+  if (!function_key_) {
+    display.Beep();
+    return false;
   }
-  if (def_.fields.empty()) return false;
+  const FormAction action = function_key_(key::FunctionKeyNumber(code));
+  if (shown_) Draw();
+  if (!action.end) return false;
+  *result = {FormEnd::handler, action.code};
+  return true;
+}
+
+void Form::MoveTo(int field) {
+  const int old = current_;
+  current_ = field;
+  pos_ = FirstFree(field);
+  DrawField(old);
+  DrawField(current_);
+}
+
+// Enter, Tab and Down go to the next field, Shift-Tab and Up to the one before, round the end.
+bool Form::HandleMoveKey(int code) {
   const int n = static_cast<int>(def_.fields.size());
-  const FormField& f = def_.fields[static_cast<std::size_t>(current_)];
-  FieldState& s = state_[static_cast<std::size_t>(current_)];
-  const auto move_to = [&](int field) {
-    const int old = current_;
-    current_ = field;
-    pos_ = FirstFree(field);
-    DrawField(old);
-    DrawField(current_);
-  };
-  if (code == key::kEnter && f.kind == FieldKind::button) {
-    if (f.is_protected) {
-      display.Beep();
-      return false;
-    }
-    return PressButton(display, current_, result);
-  }
   switch (code) {
     case key::kEnter:
     case key::kTab:
     case key::kDown:
-      move_to((current_ + 1) % n);
-      return false;
+      MoveTo((current_ + 1) % n);
+      return true;
     case key::kShiftTab:
     case key::kUp:
-      move_to((current_ + n - 1) % n);
-      return false;
+      MoveTo((current_ + n - 1) % n);
+      return true;
     default:
-      break;
+      return false;
   }
-  if (f.kind == FieldKind::button) {
-    if (code == ' ' && !f.is_protected) return PressButton(display, current_, result);
-    if (key::IsChar(code)) display.Beep();
-    return false;
+}
+
+// Enter and SPACE press a button that is not protected; typing on a button beeps.
+bool Form::HandleButtonKey(Display& display, int code, FormResult* result) {
+  const FormField& f = def_.fields[static_cast<std::size_t>(current_)];
+  if ((code == key::kEnter || code == ' ') && !f.is_protected) {
+    return PressButton(display, current_, result);
   }
-  if (f.kind == FieldKind::choice) {
-    if (code == ' ' && !f.is_protected) {
-      s.choice = (s.choice + 1) % static_cast<int>(s.list.size());
-      DrawField(current_);
-    } else if (key::IsChar(code) || code == key::kBackspace || code == key::kDelete) {
-      display.Beep();
-    }
-    return false;
+  if (code == key::kEnter || key::IsChar(code)) display.Beep();
+  return false;
+}
+
+// SPACE steps to the next choice; typing and deleting beep.
+void Form::HandleChoiceKey(Display& display, int code) {
+  const FormField& f = def_.fields[static_cast<std::size_t>(current_)];
+  FieldState& s = state_[static_cast<std::size_t>(current_)];
+  if (code == ' ' && !f.is_protected) {
+    s.choice = (s.choice + 1) % static_cast<int>(s.list.size());
+    DrawField(current_);
+  } else if (key::IsChar(code) || code == key::kBackspace || code == key::kDelete) {
+    display.Beep();
   }
-  // A text field.
+}
+
+// Cursor keys, deleting and typing in a text field; the template's fixed positions are skipped.
+void Form::HandleTextKey(Display& display, int code) {
+  const FormField& f = def_.fields[static_cast<std::size_t>(current_)];
+  FieldState& s = state_[static_cast<std::size_t>(current_)];
   const bool templated = !f.template_text.empty();
   const auto prev_free = [&](int p) {
     --p;
@@ -384,7 +393,27 @@ bool Form::HandleKey(Display& display, int code, FormResult* result) {
       break;
   }
   DrawField(current_);
-  return false;
+}
+
+bool Form::HandleKey(Display& display, int code, FormResult* result) {
+  if (const std::optional<bool> ends = HandleFormKey(display, code, result)) return *ends;
+  if (def_.fields.empty()) return false;
+  const FieldKind kind = def_.fields[static_cast<std::size_t>(current_)].kind;
+  // Enter presses a button rather than leaving it.
+  if (code == key::kEnter && kind == FieldKind::button) {
+    return HandleButtonKey(display, code, result);
+  }
+  if (HandleMoveKey(code)) return false;
+  switch (kind) {
+    case FieldKind::button:
+      return HandleButtonKey(display, code, result);
+    case FieldKind::choice:
+      HandleChoiceKey(display, code);
+      return false;
+    default:
+      HandleTextKey(display, code);
+      return false;
+  }
 }
 
 bool Form::HandleClick(Display& display, const Event& event, FormResult* result) {

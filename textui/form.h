@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -146,7 +147,14 @@ class Form {
   bool IsFixed(const FormField& field, int pos) const;
   int FirstFree(int field) const;
   bool PressButton(Display& display, int index, FormResult* result);
+  // A key, by what it does; each returns whether the form ends, with `result` set.
   bool HandleKey(Display& display, int code, FormResult* result);
+  std::optional<bool> HandleFormKey(Display& display, int code, FormResult* result);
+  bool HandleMoveKey(int code);
+  void MoveTo(int field);
+  bool HandleButtonKey(Display& display, int code, FormResult* result);
+  void HandleChoiceKey(Display& display, int code);
+  void HandleTextKey(Display& display, int code);
   bool HandleClick(Display& display, const Event& event, FormResult* result);
   int ScreenColumn(int field_column) const { return column_ + field_column; }
   int ScreenRow(int field_row) const { return row_ + field_row; }

@@ -1,6 +1,7 @@
 #include "ui/edit_which.h"
 
 #include "ui/editor.h"
+#include "ui/fixed_colours.h"
 
 namespace ui {
 
@@ -12,12 +13,7 @@ textui::MenuDef EditWhichMenu() {
                "NNETWORKS.LST", "SSpecific file", "**.*"};
   def.hot_keys = true;
   def.frame = textui::FrameStyle::double_line;
-  def.colours = {.title = 0x70,
-                 .frame = 0x13,
-                 .item = 0x1F,
-                 .highlight = 0x5B,
-                 .disabled = 0x18,
-                 .hot_key = 0x1C};
+  def.colours = fixed::kEditWhichMenu;
   def.closing_keys = {key::kEscape, key::kPgUp, key::kCtrlC};
   for (int f = 2; f <= 10; ++f) def.closing_keys.push_back(key::F(f));
   return def;

@@ -9,6 +9,7 @@
 #include "platform/file_search.h"
 #include "platform/process.h"
 #include "textui/menu.h"
+#include "ui/fixed_colours.h"
 
 namespace ui {
 namespace {
@@ -43,12 +44,7 @@ textui::MenuDef ChooserMenu(const std::vector<std::string>& names) {
   def.items = names;
   def.hot_keys = false;
   def.frame = textui::FrameStyle::double_line;
-  def.colours = {.title = 0x4E,
-                 .frame = 0x4F,
-                 .item = 0x4B,
-                 .highlight = 0x70,
-                 .disabled = 0x43,
-                 .hot_key = 0x4B};
+  def.colours = fixed::kFileChoiceMenu;
   def.closing_keys = {textui::key::kEscape};
   return def;
 }

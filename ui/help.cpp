@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/le_bytes.h"
 #include "textui/boxes.h"
+#include "ui/fixed_colours.h"
 
 namespace ui {
 namespace {
@@ -125,8 +126,8 @@ void ShowHelp(textui::Display& display, HelpSection section, int item) {
   for (std::string& text : texts) {
     if (text.size() <= kHelpLineLimit) lines.push_back(std::move(text));
   }
-  textui::InfoBox(display, title, lines, column, kHelpBoxRow, frame, kHelpTitleAttr, kHelpFrameAttr,
-                  kHelpTextAttr);
+  textui::InfoBox(display, title, lines, column, kHelpBoxRow, frame, fixed::kHelpBox.title,
+                  fixed::kHelpBox.frame, fixed::kHelpBox.text);
 }
 
 }  // namespace ui

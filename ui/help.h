@@ -27,7 +27,6 @@ inline constexpr std::string_view kCorruptHelpLine = "Possibly corrupted help fi
 inline constexpr std::string_view kMissingHelpLine =
     "KORVEX.HLP not found, help is NOT available!  Press ENTER/ESC to continue...";
 inline constexpr int kHelpBoxRow = 10;
-inline constexpr std::uint8_t kHelpTitleAttr = 0x75, kHelpFrameAttr = 0x79, kHelpTextAttr = 0x71;
 
 // The menus that have help; the menu bar's items are its title numbers.
 enum class HelpSection {

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "commands/context.h"
+#include "commands/file_sends.h"
+#include "commands/mail.h"
 #include "commands/pings_ssm.h"
 #include "nodelist/bbs_list.h"
 #include "nodelist/gc_updates.h"
@@ -17,12 +20,14 @@
 #include "textui/boxes.h"
 #include "textui/menu.h"
 #include "textui/menu_bar.h"
+#include "ui/callout_form.h"
 #include "ui/colours.h"
 #include "ui/edit_which.h"
-#include "ui/entry.h"
+#include "ui/entry_case.h"
+#include "ui/fixed_colours.h"
 #include "ui/help.h"
-#include "ui/main_menu_commands.h"
 #include "ui/main_menu_defs.h"
+#include "ui/system_form.h"
 #include "ui/user_port.h"
 
 namespace ui {
@@ -42,10 +47,6 @@ constexpr int kUserPositions = 30;
 constexpr int kSubTypePositions = 30;
 constexpr int kTitlePositions = 65;
 
-// The input window's text colours of the Delete and Edit node entries.
-constexpr std::uint8_t kNodeEntryAttr = 0x5F;
-constexpr std::uint8_t kAfterNodeEntryAttr = 0x5B;
-
 HelpSection SectionOf(int title) {
   switch (title) {
     case kEntireNet:
@@ -62,13 +63,9 @@ HelpSection SectionOf(int title) {
 class MainMenu {
  public:
   MainMenu(Screens& screens, settings::SettingsInForce& s)
-      : screens_(screens),
-        s_(s),
-        user_(screens),
-        commands_(screens, user_, s),
-        ports_{screens.status(), user_, s} {}
+      : screens_(screens), s_(s), user_(screens), context_{screens.status(), user_, s} {}
 
-  settings::SetupEnd Run();
+  SetupEnd Run();
 
  private:
   platform::OutputPort& status() { return screens_.status(); }
@@ -106,14 +103,13 @@ class MainMenu {
   Screens& screens_;
   settings::SettingsInForce& s_;
   ScreenUserPort user_;
-  MenuCommands commands_;
-  nodelist::NodeListPorts ports_;
+  commands::Context context_;
   bool node_entry_colour_ = false;
-  settings::SetupEnd end_;
+  SetupEnd end_;
 };
 
 void MainMenu::KeepInputColour() {
-  if (node_entry_colour_) screens_.input_window().set_text_attr(kAfterNodeEntryAttr);
+  if (node_entry_colour_) screens_.input_window().set_text_attr(fixed::kAfterNodeEntry);
 }
 
 void MainMenu::ClearWindows() {
@@ -121,7 +117,7 @@ void MainMenu::ClearWindows() {
   screens_.ClearMainWindows();
 }
 
-settings::SetupEnd MainMenu::Run() {
+SetupEnd MainMenu::Run() {
   textui::MenuBar bar;
   std::vector<textui::MenuDef> pull_downs;
   for (int t = kEntireNet; t <= kSetup; ++t) {
@@ -133,7 +129,7 @@ settings::SetupEnd MainMenu::Run() {
   screens_.DrawBackdrop();
   screens_.OpenMainWindows();
   if (screens_.failed()) {
-    return settings::SetupEnd{true, kColourFileExitStatus, screens_.failure_message()};
+    return SetupEnd{true, kColourFileExitStatus, screens_.failure_message()};
   }
 
   const textui::MenuBarColours c = screens_.ReadMenuBarColours();
@@ -145,7 +141,7 @@ settings::SetupEnd MainMenu::Run() {
     bar.SetPullDown(t, pull_downs[static_cast<std::size_t>(t - 1)]);
   }
 
-  if (nodelist::ValidateGcUpdates(ports_)) {
+  if (nodelist::ValidateGcUpdates(context_)) {
     screens_.ShowStatusLabel(text::kGcLabel, 14, 2);
   }
 
@@ -173,7 +169,7 @@ settings::SetupEnd MainMenu::Run() {
     KeepInputColour();
   }
 
-  nodelist::TransmitPendingUpdates(ports_, commands_.FileSender(), true);
+  nodelist::TransmitPendingUpdates(context_, true);
   bar.Close();
   screens_.CloseMainWindows();
   return {};
@@ -182,18 +178,18 @@ settings::SetupEnd MainMenu::Run() {
 // --- Entire Net ----------------------------------------------------------------------------
 
 void MainMenu::SendAllGroupLists(bool bbslist, bool connect, bool net_files) {
-  if (bbslist && Present("BBSLIST.0")) commands_.SendFileToNet("BBSLIST.0");
-  if (connect && Present("CONNECT.0")) commands_.SendFileToNet("CONNECT.0");
+  if (bbslist && Present("BBSLIST.0")) commands::SendFileToNet(status(), s_, "BBSLIST.0");
+  if (connect && Present("CONNECT.0")) commands::SendFileToNet(status(), s_, "CONNECT.0");
   std::vector<std::uint16_t> groups;
   if (nodelist::ReadGroupList(dir(), groups)) {
     for (std::uint16_t g : groups) {
-      if (bbslist) commands_.SendBbsListToNet(g);
-      if (connect) commands_.SendConnectToNet(g);
+      if (bbslist) commands::SendBbsListToNet(status(), s_, g);
+      if (connect) commands::SendConnectToNet(status(), s_, g);
     }
   }
   if (net_files) {
-    if (bbslist && Present("BBSLIST.NET")) commands_.SendFileToNet("BBSLIST.NET");
-    if (connect && Present("CONNECT.NET")) commands_.SendFileToNet("CONNECT.NET");
+    if (bbslist && Present("BBSLIST.NET")) commands::SendFileToNet(status(), s_, "BBSLIST.NET");
+    if (connect && Present("CONNECT.NET")) commands::SendFileToNet(status(), s_, "CONNECT.NET");
   }
 }
 
@@ -203,19 +199,19 @@ void MainMenu::SpecificList(const char* prompt, const char* base) {
   const std::uint16_t g = platform::LeadingInteger16(entry);
   if (entry == "NET") {
     // No presence check: a missing file fails in the encryption and nothing is sent.
-    commands_.SendFileToNet(prefix + "NET");
+    commands::SendFileToNet(status(), s_, prefix + "NET");
   } else if (entry.empty()) {
     status().Write(text::kAbortedLine);
   } else if (g != 0) {
     if (!GroupListed(g)) {
       status().Write(text::kInvalidGroupLong);
     } else if (prefix == "BBSLIST.") {
-      commands_.SendBbsListToNet(g);
+      commands::SendBbsListToNet(status(), s_, g);
     } else {
-      commands_.SendConnectToNet(g);
+      commands::SendConnectToNet(status(), s_, g);
     }
   } else if (entry[0] == '0') {
-    commands_.SendFileToNet(prefix + "0");
+    commands::SendFileToNet(status(), s_, prefix + "0");
   } else {
     status().Write(text::kInvalidFile);
   }
@@ -238,13 +234,13 @@ void MainMenu::EntireNet(int item) {
       RunEditWhich(screens_, kEditWhichFromEntireNet.column, kEditWhichFromEntireNet.row);
       break;
     case kMailAllSysops:
-      commands_.MailAllSysops(0);
+      commands::MailAllSysops(status(), user_, s_, 0);
       break;
     case kDeFile: {
       std::string name = "DE" + Ask("Please Enter Which DE file to send(Full name only!)\n:  DE",
                                     kDeNamePositions);
       UpperCaseEntry(name);
-      if (Present(name)) commands_.SendFileToNet(name);
+      if (Present(name)) commands::SendFileToNet(status(), s_, name);
       screens_.EndEntry();
       break;
     }
@@ -253,7 +249,7 @@ void MainMenu::EntireNet(int item) {
       if (ssm.empty()) {
         status().Write(text::kAbortedLine);
       } else {
-        commands_.SendSsm(commands::NetworkSsmText(ssm), 0);
+        commands::SendSsm(status(), s_, commands::NetworkSsmText(ssm), 0, s_.net.node_number);
       }
       screens_.EndEntry();
       break;
@@ -282,8 +278,8 @@ void MainMenu::GroupNodeLists(bool bbslist, bool connect) {
   if (entry.empty()) {
     status().Write(text::kAborted);
   } else if (GroupListed(g)) {
-    if (bbslist) commands_.SendGroupBbsList(g);
-    if (connect) commands_.SendGroupConnect(g);
+    if (bbslist) commands::SendGroupBbsList(status(), s_, g);
+    if (connect) commands::SendGroupConnect(status(), s_, g);
   } else {
     status().Write(text::kInvalidGroupShort);
   }
@@ -315,7 +311,7 @@ void MainMenu::GroupSpecific(int item) {
       } else if (g < 1 || g > 5) {
         status().Printf(text::kNoGroupMailMethod, static_cast<int>(g));
       } else {
-        commands_.MailAllSysops(g);
+        commands::MailAllSysops(status(), user_, s_, g);
       }
       screens_.EndEntry();
       break;
@@ -327,8 +323,8 @@ void MainMenu::GroupSpecific(int item) {
       if (GroupListed(g)) {
         const std::string name = Format("DE%d.EXE", g + nodelist::GcUpdateOffset);
         // The notice goes where the file went: to the group, even when that is group 0.
-        if (Present(name) && commands_.SendFileToGroup(name, g)) {
-          commands_.SendSsmToGroup(Announcement(name), g);
+        if (Present(name) && commands::SendFileToGroup(status(), s_, name, g)) {
+          commands::SendSsmToGroup(status(), s_, Announcement(name), g, s_.net.node_number);
         }
       } else {
         status().Printf(text::kInvalidGroupNumbered, static_cast<int>(g));
@@ -350,7 +346,7 @@ void MainMenu::GroupSpecific(int item) {
       if (entry.empty()) {
         status().Write(text::kAborted);
       } else if (GroupListed(g)) {
-        commands_.SendSsm(commands::GroupSsmText(ssm), g);
+        commands::SendSsm(status(), s_, commands::GroupSsmText(ssm), g, s_.net.node_number);
       } else {
         status().Write(text::kInvalidGroupLong);
       }
@@ -390,15 +386,15 @@ void MainMenu::Miscellaneous(int item) {
       SubListOptions();
       break;
     case kWwivNews:
-      if (Present("WWIVNEWS.NET") && commands_.SendFileToNet("WWIVNEWS.NET")) {
-        commands_.SendSsm(Announcement("WWIVNEWS.NET"), 0);
+      if (Present("WWIVNEWS.NET") && commands::SendFileToNet(status(), s_, "WWIVNEWS.NET")) {
+        commands::SendSsm(status(), s_, Announcement("WWIVNEWS.NET"), 0, s_.net.node_number);
       }
       break;
     case kNetworksLst:
-      if (Present("NETWORKS.LST")) commands_.SendFileToNet("NETWORKS.LST");
+      if (Present("NETWORKS.LST")) commands::SendFileToNet(status(), s_, "NETWORKS.LST");
       break;
     case kFbackHdr:
-      if (Present("FBACKHDR.NET")) commands_.SendFileToNet("FBACKHDR.NET");
+      if (Present("FBACKHDR.NET")) commands::SendFileToNet(status(), s_, "FBACKHDR.NET");
       break;
     case kMiscFile: {
       const std::string name =
@@ -406,8 +402,8 @@ void MainMenu::Miscellaneous(int item) {
               EntryCase::upper);
       if (name.empty()) {
         status().Write(text::kAborted);
-      } else if (Present(name) && commands_.SendFileToNet(name)) {
-        commands_.SendSsm(Announcement(name), 0);
+      } else if (Present(name) && commands::SendFileToNet(status(), s_, name)) {
+        commands::SendSsm(status(), s_, Announcement(name), 0, s_.net.node_number);
       }
       screens_.EndEntry();
       break;
@@ -426,8 +422,8 @@ void MainMenu::Miscellaneous(int item) {
           Ask("\nPlease Enter The BBS's Node Number\n:  ", kNodePositions);
       if (!node_entry.empty()) {
         const std::uint16_t node = platform::LeadingInteger16(node_entry);
-        if (Present(name) && commands_.SendFileToNode(name, node)) {
-          commands_.SendSsmToNode(Announcement(name), node);
+        if (Present(name) && commands::SendFileToNode(status(), s_, name, node)) {
+          commands::SendSsmToNode(status(), s_, Announcement(name), node);
         }
       }
       screens_.EndEntry();
@@ -450,9 +446,10 @@ void MainMenu::Miscellaneous(int item) {
       if (title.empty()) {
         status().Write(text::kAborted);
       } else if (user[0] >= '1' && user[0] <= '9') {
-        commands_.EmailUserByNumber(title, platform::LeadingInteger16(user), node);
+        commands::EmailUserByNumber(status(), user_, s_, title, platform::LeadingInteger16(user),
+                                    node);
       } else {
-        commands_.EmailUserByName(title, user, node);
+        commands::EmailUserByName(status(), user_, s_, title, user, node);
       }
       break;
     }
@@ -471,7 +468,7 @@ void MainMenu::Miscellaneous(int item) {
       if (title.empty()) {
         status().Write(text::kAborted);
       } else {
-        commands_.PostMessage(title, sub_type, by_name);
+        commands::PostMessage(status(), user_, s_, title, sub_type, by_name);
       }
       break;
     }
@@ -488,24 +485,25 @@ void MainMenu::Miscellaneous(int item) {
 void MainMenu::Setup(int item) {
   const auto confirmed = [this](const char* question) {
     const int column = (79 - static_cast<int>(std::string_view(question).size())) / 2;
-    return textui::AskYesNo(display(), question, column, 11, 0x4F, 0x4B);
+    const fixed::QuestionColours c = fixed::ForQuestion(commands::QuestionLook::caution);
+    return textui::AskYesNo(display(), question, column, 11, c.frame, c.text);
   };
   switch (item) {
     case setup::kChangeSetup:
       if (confirmed("Are you sure you want to modify the current settings (Y/N)?")) {
-        end_ = settings::RunNetworkSetup(screens_, s_);
+        end_ = NetworkSetupDialog(screens_, s_);
       }
       break;
     case setup::kViewSetup:
-      settings::ShowSettings(display(), s_.net);
+      ShowSettings(display(), s_.net);
       break;
     case setup::kSetupPasswords:
       if (confirmed("Are you sure you want to modify the \"passwords\" (Y/N)?")) {
-        end_ = settings::RunPasswordSetup(screens_, s_);
+        end_ = PasswordSetupDialog(screens_, s_);
       }
       break;
     case setup::kViewPasswords:
-      settings::ShowPasswords(display(), s_);
+      ShowPasswords(display(), s_);
       break;
     default:
       break;
@@ -518,28 +516,29 @@ void MainMenu::NodeLoop(const char* prompt, const char* again, bool delete_node)
   textui::Window& input = screens_.input_window();
   do {
     screens_.Prompt(prompt);
-    input.set_text_attr(kNodeEntryAttr);
+    input.set_text_attr(fixed::kNodeEntry);
     const std::string entry = screens_.Entry(kNodePositions);
-    input.set_text_attr(kAfterNodeEntryAttr);
+    input.set_text_attr(fixed::kAfterNodeEntry);
     node_entry_colour_ = true;
     if (entry.empty()) {
       status().Write(text::kAbortedLine);
     } else if (delete_node) {
-      nodelist::DeleteSystem(ports_, platform::LeadingInteger16(entry));
+      nodelist::DeleteSystem(context_, platform::LeadingInteger16(entry));
     } else {
-      commands_.EditSystem(platform::LeadingInteger16(entry));
+      EditSystem(display(), context_, platform::LeadingInteger16(entry));
     }
     KeepInputColour();
     screens_.EndEntry();
-  } while (user_.AskYesNo({again, delete_node ? 18 : 20, 11, 0x78, 0x74}));
+  } while (user_.AskYesNo({again, delete_node ? 18 : 20, 11, commands::QuestionLook::offer}));
 }
 
 void MainMenu::UpdateOptionsItem(int item) {
   using namespace update_options;
   switch (item) {
     case kAddSystems:
-      while (commands_.AddSystem() &&
-             user_.AskYesNo({"Do you want to add another system? (Y/N)", 19, 11, 0x2F, 0x2B})) {
+      while (AddSystem(display(), context_) &&
+             user_.AskYesNo({"Do you want to add another system? (Y/N)", 19, 11,
+                             commands::QuestionLook::follow_up})) {
       }
       break;
     case kDeleteSystems:
@@ -551,10 +550,10 @@ void MainMenu::UpdateOptionsItem(int item) {
                false);
       break;
     case kEditCallout:
-      commands_.EditCallout();
+      EditCallout(display());
       break;
     case kValidateGc:
-      if (nodelist::ValidateGcUpdates(ports_)) {
+      if (nodelist::ValidateGcUpdates(context_)) {
         screens_.ShowStatusLabel(text::kGcLabel, 14, 2);
       } else {
         screens_.status_window().Close();
@@ -564,7 +563,7 @@ void MainMenu::UpdateOptionsItem(int item) {
       }
       break;
     case kTransmitGc:
-      nodelist::TransmitPendingUpdates(ports_, commands_.FileSender(), false);
+      nodelist::TransmitPendingUpdates(context_, false);
       break;
     case kEditOptions:
       RunEditWhich(screens_, kEditWhichFromUpdateOptions.column, kEditWhichFromUpdateOptions.row);
@@ -593,7 +592,7 @@ void MainMenu::OptionsItem(int item) {
   using namespace options;
   switch (item) {
     case kPingNet: {
-      commands_.PingEntireNet();
+      commands::PingEntireNet(status(), s_);
       break;
     }
     case kPingNode: {
@@ -601,16 +600,16 @@ void MainMenu::OptionsItem(int item) {
       if (entry.empty()) {
         status().Write(text::kAborted);
       } else {
-        commands_.PingNode(platform::LeadingInteger16(entry));
+        commands::PingNode(status(), s_, platform::LeadingInteger16(entry));
       }
       screens_.EndEntry();
       break;
     }
     case kSubsLst:
-      if (Present("SUBS.LST")) commands_.SendFileToNet("SUBS.LST");
+      if (Present("SUBS.LST")) commands::SendFileToNet(status(), s_, "SUBS.LST");
       break;
     case kCategNet:
-      if (Present("CATEG.NET")) commands_.SendFileToNet("CATEG.NET");
+      if (Present("CATEG.NET")) commands::SendFileToNet(status(), s_, "CATEG.NET");
       break;
     case kEditOptions:
       RunEditWhich(screens_, kEditWhichFromOptions.column, kEditWhichFromOptions.row);
@@ -634,7 +633,7 @@ void MainMenu::Options() {
 
 }  // namespace
 
-settings::SetupEnd RunMainMenu(Screens& screens, settings::SettingsInForce& s) {
+SetupEnd RunMainMenu(Screens& screens, settings::SettingsInForce& s) {
   MainMenu menu(screens, s);
   return menu.Run();
 }

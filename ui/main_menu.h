@@ -5,8 +5,8 @@
 #include <string>
 
 #include "settings/records.h"
-#include "settings/setup_dialogs.h"
 #include "ui/screens.h"
+#include "ui/setup_dialogs.h"
 
 namespace ui {
 
@@ -14,7 +14,7 @@ namespace ui {
 // updates are checked first, the pending updates offered at the end. A setup dialog started
 // from the Setup pull-down may end the program; the menu then stops at once and hands the end
 // up (nothing after the dialog runs).
-settings::SetupEnd RunMainMenu(Screens& screens, settings::SettingsInForce& s);
+SetupEnd RunMainMenu(Screens& screens, settings::SettingsInForce& s);
 
 // The texts the items show, for tests.
 namespace menu_text {

@@ -1,6 +1,7 @@
 #include "ui/main_menu_defs.h"
 
 #include "textui/screen.h"
+#include "ui/fixed_colours.h"
 
 namespace ui {
 namespace {
@@ -8,17 +9,6 @@ namespace {
 // Items that lead to a further menu end in a right-pointing triangle, lined up by blanks.
 std::string Submenu(const char* stored, int blanks) {
   return std::string(stored) + std::string(static_cast<std::size_t>(blanks), ' ') + '\x10';
-}
-
-textui::MenuColours PullDownColours() {
-  textui::MenuColours c;
-  c.title = 0x1F;
-  c.frame = 0x13;
-  c.item = 0x1F;
-  c.highlight = 0x5B;
-  c.disabled = 0x13;
-  c.hot_key = 0x1E;
-  return c;
 }
 
 std::vector<int> SecondLevelClosingKeys() {
@@ -78,7 +68,7 @@ textui::MenuDef PullDownDef(int title) {
   def.items = PullDownItems(title);
   def.hot_keys = true;
   def.frame = textui::FrameStyle::double_line;
-  def.colours = PullDownColours();
+  def.colours = fixed::kPullDownMenu;
   def.closing_keys = {textui::key::kEscape};
   return def;
 }
@@ -89,8 +79,7 @@ textui::MenuDef UpdateOptionsDef() {
   def.items = {"AAdd System(s)",           "DDelete System(s)",    "SEdit System(s)",
                "CEdit CALLOUT.NET",        "VValidate GC Updates", "TTransmit GC Updates",
                Submenu("EEdit Options", 6)};
-  def.colours = PullDownColours();
-  def.colours.title = 0x1F;
+  def.colours = fixed::kPullDownMenu;
   def.frame = textui::FrameStyle::double_line;
   def.closing_keys = SecondLevelClosingKeys();
   def.disabled = {update_options::kEditCallout};
@@ -102,12 +91,7 @@ textui::MenuDef OptionsDef() {
   def.title = "Options";
   def.items = {"PPing Entire Net", "1Ping 1 Node", "SSUBS.LST Update", "CSend CATEG.NET",
                Submenu("EEdit Options", 2)};
-  def.colours.title = 0x1E;
-  def.colours.frame = 0x1F;
-  def.colours.item = 0x1F;
-  def.colours.highlight = 0x70;
-  def.colours.disabled = 0x17;
-  def.colours.hot_key = 0x1D;
+  def.colours = fixed::kOptionsMenu;
   def.frame = textui::FrameStyle::single_line;
   def.closing_keys = {textui::key::kEscape};
   return def;

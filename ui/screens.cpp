@@ -4,7 +4,8 @@
 
 #include "platform/process.h"
 #include "ui/colours.h"
-#include "ui/entry.h"
+#include "ui/entry_case.h"
+#include "ui/fixed_colours.h"
 
 namespace ui {
 namespace {
@@ -66,7 +67,7 @@ void Screens::Fail() {
   if (status_.is_open()) {
     status_port_.Write(kColourFileMessage);
   } else {
-    WriteAtCursor(display_.screen, kColourFileMessage, 0x07);
+    WriteAtCursor(display_.screen, kColourFileMessage, fixed::kColourFileFailure);
   }
   Present();
 }

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/ports.h"
+#include "commands/context.h"
 #include "platform/output_port.h"
 #include "settings/records.h"
 #include "tests/fixtures/bbs_tree.h"

@@ -26,7 +26,7 @@ struct Fixture {
     settings.net.network_dir = tree.dir();
     settings.net.network_name = "TESTNET";
   }
-  NodeListPorts Ports(ScriptedUser& user) { return {status, user, settings}; }
+  commands::Context Ports(ScriptedUser& user) { return {status, user, settings}; }
 };
 
 TEST(ActivityIndicatorTest, FiveStepsThenAgain) {
@@ -51,13 +51,11 @@ TEST(DeleteSystemTest, ConfirmedDeletionAppendsTheLineAndOffersConnectFiles) {
   EXPECT_EQ(user.asked[0].question, q);
   EXPECT_EQ(user.asked[0].column, (79 - static_cast<int>(q.size())) / 2);
   EXPECT_EQ(user.asked[0].row, 11);
-  EXPECT_EQ(user.asked[0].frame_attr, 0x2F);
-  EXPECT_EQ(user.asked[0].text_attr, 0x28);
+  EXPECT_EQ(user.asked[0].look, commands::QuestionLook::deletion);
   EXPECT_EQ(user.asked[1].question, "Do you want to edit the connect files now? (y/n)");
   EXPECT_EQ(user.asked[1].column, 15);
   EXPECT_EQ(user.asked[1].row, 11);
-  EXPECT_EQ(user.asked[1].frame_attr, 0x78);
-  EXPECT_EQ(user.asked[1].text_attr, 0x74);
+  EXPECT_EQ(user.asked[1].look, commands::QuestionLook::offer);
   EXPECT_EQ(user.edits, (std::vector<EditCall>{{"CONNECT.*", 32, 2}}));
 }
 
@@ -104,9 +102,9 @@ TEST(ValidateGcUpdatesTest, AcceptedConnectUpdateReplacesTheConnectListOnly) {
                                       "Is this update ok (Y/N)?"}));
   EXPECT_EQ(user.asked[0].row, 11);
   EXPECT_EQ(user.asked[0].column, (79 - 51) / 2);
-  EXPECT_EQ(user.asked[0].frame_attr, 0x78);
+  EXPECT_EQ(user.asked[0].look, commands::QuestionLook::offer);
   EXPECT_EQ(user.asked[1].column, 28);
-  EXPECT_EQ(user.asked[1].text_attr, 0x2B);
+  EXPECT_EQ(user.asked[1].look, commands::QuestionLook::follow_up);
   EXPECT_EQ(user.edits, (std::vector<EditCall>{{"BBSLIST.258", 0, 0}, {"CONNECT.258", 0, 0}}));
   EXPECT_EQ(f.tree.Read("CONNECT.2"), "new connect");
   EXPECT_FALSE(f.tree.Exists("CONNECT.258"));
@@ -253,8 +251,7 @@ TEST(TransmitPendingUpdatesTest, AskingPerGroup) {
     ASSERT_EQ(user.questions(), std::vector<std::string>{q});
     EXPECT_EQ(user.asked[0].column, (79 - static_cast<int>(q.size())) / 2);
     EXPECT_EQ(user.asked[0].row, 11);
-    EXPECT_EQ(user.asked[0].frame_attr, 0x78);
-    EXPECT_EQ(user.asked[0].text_attr, 0x74);
+    EXPECT_EQ(user.asked[0].look, commands::QuestionLook::offer);
     EXPECT_EQ(f.tree.Exists("BBSLIST.515"), !yes);
     EXPECT_EQ(sender.sent.size(), yes ? 2u : 0u);
   }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/ports.h"
+#include "commands/context.h"
 
 namespace nodelist::testing {
 

@@ -8,6 +8,7 @@
 
 #include "textui/frame.h"
 #include "textui/keys.h"
+#include "ui/fixed_colours.h"
 #include "ui/tests/screen_rig.h"
 
 namespace {
@@ -46,7 +47,7 @@ Box BoxOn(const textui::Screen& s) {
   Box box;
   for (int r = 1; r <= textui::kRows && !box.shown; ++r) {
     for (int c = 1; c <= textui::kColumns; ++c) {
-      if (s.At(c, r).attr == ui::kHelpFrameAttr) {
+      if (s.At(c, r).attr == ui::fixed::kHelpBox.frame) {
         box.shown = true;
         box.column = c;
         box.row = r;
@@ -59,7 +60,7 @@ Box BoxOn(const textui::Screen& s) {
          s.At(box.column + box.width, box.row).attr != s.At(1, 1).attr)
     ++box.width;
   while (box.row + box.height <= textui::kRows &&
-         s.At(box.column, box.row + box.height).attr == ui::kHelpFrameAttr)
+         s.At(box.column, box.row + box.height).attr == ui::fixed::kHelpBox.frame)
     ++box.height;
   for (int r = box.row + 1; r < box.row + box.height - 1; ++r) {
     std::string line = s.RowText(r).substr(static_cast<std::size_t>(box.column + 1),
@@ -123,9 +124,9 @@ TEST(ShowHelp, SendMiscFileSkipsRecordSeventy) {
   const textui::Screen& shown = rig.terminal.last_presented();
   EXPECT_NE(shown.RowText(10).find(title), std::string::npos);
   EXPECT_EQ(shown.At(box.column, 10).ch, 218) << "single-line frame";
-  EXPECT_EQ(shown.At(box.column + 2, 11).attr, ui::kHelpTextAttr);
+  EXPECT_EQ(shown.At(box.column + 2, 11).attr, ui::fixed::kHelpBox.text);
   const std::size_t title_at = shown.RowText(10).find(title);
-  EXPECT_EQ(shown.At(static_cast<int>(title_at) + 1, 10).attr, ui::kHelpTitleAttr);
+  EXPECT_EQ(shown.At(static_cast<int>(title_at) + 1, 10).attr, ui::fixed::kHelpBox.title);
   // Enter closed it and the screen is as it was.
   EXPECT_TRUE(ui_test::SameScreen(rig.screen, rig.before));
 }

@@ -82,7 +82,7 @@ class MainMenuTest : public ::testing::Test {
     });
   }
 
-  settings::SetupEnd RunMenu() { return ui::RunMainMenu(*screens, s); }
+  ui::SetupEnd RunMenu() { return ui::RunMainMenu(*screens, s); }
 
   std::vector<Packet> Spool() {
     std::vector<Packet> packets;

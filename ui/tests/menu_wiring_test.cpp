@@ -489,7 +489,7 @@ TEST(MenuWiring, EveryItemOfEveryMenuSendsWhatItShould) {
     run.Script(row.keys);
     const std::string first_file = FirstNetFile();
 
-    const settings::SetupEnd end = ui::RunMainMenu(*run.screens, run.s);
+    const ui::SetupEnd end = ui::RunMainMenu(*run.screens, run.s);
     EXPECT_FALSE(end.end_program);
     EXPECT_EQ(run.terminal.pending(), 0u) << "keys left over";
     EXPECT_FALSE(run.terminal.ran_dry) << "the keys did not end the menu";

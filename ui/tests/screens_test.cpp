@@ -4,7 +4,7 @@
 
 #include "textui/keys.h"
 #include "ui/colours.h"
-#include "ui/entry.h"
+#include "ui/entry_case.h"
 #include "ui/tests/screen_rig.h"
 
 namespace {

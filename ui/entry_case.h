@@ -1,4 +1,4 @@
-// How typed entries are taken apart.
+// The letter case of typed entries, as the screens take them.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "commands/entries.h"
+#include "commands/mail_entries.h"
 
 #include "commands/mail.h"
 #include "platform/leading_number.h"

@@ -1,22 +1,23 @@
-#include "nodelist/system_form.h"
+#include "ui/system_form.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "nodelist/bbs_list.h"
-#include "nodelist/tests/screen_user.h"
 #include "nodelist/tests/test_tree.h"
 #include "textui/keys.h"
+#include "ui/fixed_colours.h"
+#include "ui/tests/screen_user.h"
 
-namespace nodelist {
+namespace ui {
 namespace {
 
-using testing::Dos;
-using testing::EditCall;
+using nodelist::testing::Dos;
+using nodelist::testing::EditCall;
+using nodelist::testing::TestTree;
 using testing::RecordingTerminal;
 using testing::ScreenUser;
-using testing::TestTree;
 namespace key = textui::key;
 
 const std::string kTitle = "Add/Edit A System -- Please Input The Following";
@@ -41,7 +42,7 @@ struct Session {
     tree.Write("BBSLIST.0", Dos("Groups\n:A\n1 East\n2 West\n"));
     screen.Fill(1, 1, textui::kColumns, textui::kRows, '.', 0x07);
   }
-  NodeListPorts Ports() { return {status, user, settings}; }
+  commands::Context Ports() { return {status, user, settings}; }
   bool Add() { return AddSystem(display, Ports()); }
   int Edit(std::uint16_t node) { return EditSystem(display, Ports(), node); }
   // Whether the form's title stood on the screen when question i came.
@@ -103,8 +104,8 @@ TEST(AddSystemTest, SavedFormAppendsTheExactLine) {
   const auto& add = s.user.asked[0];
   EXPECT_EQ(add.column, (79 - static_cast<int>(add.question.size())) / 2);
   EXPECT_EQ(add.row, 18);
-  EXPECT_EQ(add.frame_attr, 0x1F);
-  EXPECT_EQ(add.text_attr, 0x1B);
+  EXPECT_EQ(fixed::ForQuestion(add.look).frame, 0x1F);
+  EXPECT_EQ(fixed::ForQuestion(add.look).text, 0x1B);
   EXPECT_TRUE(s.FormUpAt(0)) << "the row-18 question comes over the form";
   EXPECT_FALSE(s.FormUpAt(1)) << "the form is hidden before the connect question";
   EXPECT_EQ(s.user.asked[1].column, 15);
@@ -178,8 +179,8 @@ TEST(AddSystemTest, DuplicateNodeQuestion) {
     EXPECT_EQ(q.question, "That node already exists, add it anyway (Y/N)?");
     EXPECT_EQ(q.row, 18);
     EXPECT_EQ(q.column, (79 - static_cast<int>(q.question.size())) / 2);
-    EXPECT_EQ(q.frame_attr, 0x4F);
-    EXPECT_EQ(q.text_attr, 0x4B);
+    EXPECT_EQ(fixed::ForQuestion(q.look).frame, 0x4F);
+    EXPECT_EQ(fixed::ForQuestion(q.look).text, 0x4B);
     EXPECT_TRUE(s.FormUpAt(1));
     EXPECT_EQ(s.tree.Exists("BBSLIST.513"), anyway);
     if (!anyway) {
@@ -373,8 +374,8 @@ TEST(EditSystemTest, UnknownNode) {
     EXPECT_EQ(q.question, "System not found, edit it anyway? (y/n)");
     EXPECT_EQ(q.column, 20);
     EXPECT_EQ(q.row, 11);
-    EXPECT_EQ(q.frame_attr, 0x78);
-    EXPECT_EQ(q.text_attr, 0x74);
+    EXPECT_EQ(fixed::ForQuestion(q.look).frame, 0x78);
+    EXPECT_EQ(fixed::ForQuestion(q.look).text, 0x74);
     EXPECT_EQ(s.status.text, "\r\n  Searching for system @77...");
   }
   {
@@ -391,4 +392,4 @@ TEST(EditSystemTest, UnknownNode) {
 }
 
 }  // namespace
-}  // namespace nodelist
+}  // namespace ui

@@ -1,23 +1,42 @@
-#include "nodelist/system_form.h"
+#include "ui/system_form.h"
 
 #include <cstdio>
 
 #include "nodelist/bbs_list.h"
-#include "nodelist/form_parts.h"
 #include "packet/fan_out.h"
 #include "packet/node_record.h"
 #include "textui/boxes.h"
 #include "textui/keys.h"
+#include "ui/fixed_colours.h"
+#include "ui/form_parts.h"
 
-namespace nodelist {
+namespace ui {
 namespace {
+
+using nodelist::AppendPendingUpdate;
+using nodelist::BbsListEntry;
+using nodelist::FindNodeLine;
+using nodelist::IsGroupListed;
+using nodelist::IsNodeListed;
+using nodelist::kAllModemIdentifiers;
+using nodelist::kSpeedTable;
+using nodelist::LeadingInteger16;
+using nodelist::NodeLineExtras;
+using nodelist::NodeLineFields;
+using nodelist::PositionFromChoice;
+using nodelist::PositionFromFlags;
+using nodelist::ReadNodeLineExtras;
+using nodelist::SpeedEntry;
+using nodelist::SpeedIndexForValue;
+using nodelist::TrimTrailingSpacesKeepFirst;
 
 using textui::FieldKind;
 using textui::FormField;
 using textui::FormText;
 
-constexpr std::uint8_t kLabel = 0x30, kHint = 0x31, kSpace = 0x34, kPressF1 = 0x4E;
-constexpr std::uint8_t kInput = 0x1F, kButton = 0x4F;
+constexpr std::uint8_t kLabel = fixed::kFormLabel, kHint = fixed::kFormHint,
+                       kSpace = fixed::kFormSpaceHint, kPressF1 = fixed::kFormPressF1;
+constexpr std::uint8_t kInput = fixed::kFormInput, kButton = fixed::kFormButton;
 
 std::string SpeedChoices() {
   std::string all;
@@ -35,19 +54,18 @@ std::string WithNetworkName(std::string_view line, const std::string& network_na
   return out;
 }
 
-commands::YesNoQuestion Centred(std::string text, int row, std::uint8_t frame,
-                                std::uint8_t colour) {
+commands::YesNoQuestion Centred(std::string text, int row, commands::QuestionLook look) {
   int column = commands::CentredColumn(text);
-  return commands::YesNoQuestion{std::move(text), column, row, frame, colour};
+  return commands::YesNoQuestion{std::move(text), column, row, look};
 }
 
 const commands::YesNoQuestion kConnectQuestion{"Do you want to edit the connect files now? (y/n)",
-                                               15, 11, 0x78, 0x74};
+                                               15, 11, commands::QuestionLook::offer};
 
 enum class LineOutcome { refused, aborted, written };
 
 // Turns the saved form into the node line and appends it to the group's pending update.
-LineOutcome BuildAndWriteLine(textui::Form& form, const NodeListPorts& ports) {
+LineOutcome BuildAndWriteLine(textui::Form& form, const commands::Context& ports) {
   platform::OutputPort& status = ports.status;
   const std::string node_text = form.GetText("nodenum");
   const std::string shown_node = "@" + node_text.substr(0, 5);
@@ -84,7 +102,7 @@ LineOutcome BuildAndWriteLine(textui::Form& form, const NodeListPorts& ports) {
   return LineOutcome::written;
 }
 
-bool ShowSystemForm(textui::Form& form, textui::Display& display, const NodeListPorts& ports) {
+bool ShowSystemForm(textui::Form& form, textui::Display& display, const commands::Context& ports) {
   if (!form.Load(SystemForm())) return false;
   InstallSystemFormHandlers(form, display, ports.settings.net.network_name);
   return form.Show(display.screen, kSystemFormColumn, kSystemFormRow);
@@ -98,9 +116,9 @@ textui::FormDef SystemForm() {
   def.width = 58;
   def.height = 19;
   def.frame = textui::FrameStyle::double_line;
-  def.attr = 0x38;
-  def.title_attr = 0x3A;
-  def.cursor_attr = 0x1E;
+  def.attr = fixed::kFormBackground;
+  def.title_attr = fixed::kSystemFormTitle;
+  def.cursor_attr = fixed::kFormCursor;
   def.texts = {
       {"System Name:", 2, 2, kLabel},
       {"Node #:  @", 2, 4, kLabel},
@@ -198,7 +216,8 @@ std::vector<std::string> SystemFormHelpLines(std::string_view field_name,
 void SystemFormHelp(textui::Display& display, const std::string& network_name,
                     const std::string& field_name) {
   textui::InfoBox(display, "Add System Help", SystemFormHelpLines(field_name, network_name), 13, 5,
-                  textui::FrameStyle::single_line, 0xA0, 0x2F, 0x2E);
+                  textui::FrameStyle::single_line, fixed::kSystemFormHelpBox.title,
+                  fixed::kSystemFormHelpBox.frame, fixed::kSystemFormHelpBox.text);
 }
 
 void InstallSystemFormHandlers(textui::Form& form, textui::Display& display,
@@ -227,7 +246,7 @@ bool IsValidNodeText(std::string_view node_text) {
   return value <= 65535u;
 }
 
-bool AddSystem(textui::Display& display, const NodeListPorts& ports) {
+bool AddSystem(textui::Display& display, const commands::Context& ports) {
   platform::OutputPort& status = ports.status;
   textui::Form form;
   if (!ShowSystemForm(form, display, ports) || !EndedAsSaved(form.Run(display))) {
@@ -237,15 +256,15 @@ bool AddSystem(textui::Display& display, const NodeListPorts& ports) {
   }
   if (!ports.user.AskYesNo(Centred(
           "Do you want to add this system to " + ports.settings.net.network_name + " (Y/N)?", 18,
-          0x1F, 0x1B))) {
+          commands::QuestionLook::confirm_change))) {
     form.Hide();
     status.Write("\r\n  Aborted!");
     return false;
   }
   const std::string node_text = form.GetText("nodenum");
   if (IsNodeListed(ports.settings.net.network_dir, LeadingInteger16(node_text)) &&
-      !ports.user.AskYesNo(
-          Centred("That node already exists, add it anyway (Y/N)?", 18, 0x4F, 0x4B))) {
+      !ports.user.AskYesNo(Centred("That node already exists, add it anyway (Y/N)?", 18,
+                                   commands::QuestionLook::caution))) {
     form.Hide();
     status.Printf("\r\nInvalid Node Number %s\r\n", TrimTrailingSpacesKeepFirst(node_text).c_str());
     return true;
@@ -253,7 +272,7 @@ bool AddSystem(textui::Display& display, const NodeListPorts& ports) {
   return BuildAndWriteLine(form, ports) != LineOutcome::aborted;
 }
 
-int EditSystem(textui::Display& display, const NodeListPorts& ports, std::uint16_t node) {
+int EditSystem(textui::Display& display, const commands::Context& ports, std::uint16_t node) {
   platform::OutputPort& status = ports.status;
   const settings::NetSettings& net = ports.settings.net;
   const unsigned number = node;
@@ -267,8 +286,8 @@ int EditSystem(textui::Display& display, const NodeListPorts& ports, std::uint16
   std::string line;
   bool have_line = false;
   if (record == nullptr) {
-    if (!ports.user.AskYesNo(
-            commands::YesNoQuestion{"System not found, edit it anyway? (y/n)", 20, 11, 0x78, 0x74}))
+    if (!ports.user.AskYesNo(commands::YesNoQuestion{"System not found, edit it anyway? (y/n)", 20,
+                                                     11, commands::QuestionLook::offer}))
       return 0;
   } else {
     status.Write("Found it!\n");
@@ -300,8 +319,8 @@ int EditSystem(textui::Display& display, const NodeListPorts& ports, std::uint16
     status.Write("\r\n  Aborted!");
     return 0;
   }
-  if (!ports.user.AskYesNo(
-          Centred("Are you sure you want to make these changes (Y/N)?", 18, 0x1F, 0x1B))) {
+  if (!ports.user.AskYesNo(Centred("Are you sure you want to make these changes (Y/N)?", 18,
+                                   commands::QuestionLook::confirm_change))) {
     form.Hide();
     status.Write("\r\n  Aborted!");
     return 0;
@@ -309,4 +328,4 @@ int EditSystem(textui::Display& display, const NodeListPorts& ports, std::uint16
   return BuildAndWriteLine(form, ports) == LineOutcome::aborted ? 0 : 1;
 }
 
-}  // namespace nodelist
+}  // namespace ui

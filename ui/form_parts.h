@@ -8,7 +8,7 @@
 
 #include "textui/form.h"
 
-namespace nodelist {
+namespace ui {
 
 // A text field; `templ` constrains its first positions ("#" takes a digit, a point or a minus).
 textui::FormField TextField(std::string name, int width, int column, int row, std::uint8_t attr,
@@ -25,4 +25,4 @@ textui::FormField ButtonField(std::string name, int width, int column, int row, 
 // on, in black on cyan.
 void AddShadow(std::vector<textui::FormText>& texts, int column, int row, int width);
 
-}  // namespace nodelist
+}  // namespace ui

@@ -9,7 +9,7 @@
 #include "textui/terminal.h"
 #include "ui/screens.h"
 
-namespace settings {
+namespace ui {
 
 // How a dialog ended for the program as a whole. A dialog never ends the process itself: it
 // hands this up, and the caller gives the terminal back, writes the console message and ends
@@ -31,19 +31,19 @@ inline constexpr std::size_t kMaxNetworkChoices = 20;
 // Asks which network is coordinated and which editor to use; writes KORVEX.DAT whole to a new
 // file that then replaces the old one, so an interrupted dialog leaves the old file as it was.
 // Updates the settings in force.
-SetupEnd RunNetworkSetup(ui::Screens& screens, SettingsInForce& s);
+SetupEnd NetworkSetupDialog(Screens& screens, settings::SettingsInForce& s);
 
 // Asks the eight method passwords until confirmed and writes KORVEX.CFG the same way. The
 // slots in force change as each password is typed.
-SetupEnd RunPasswordSetup(ui::Screens& screens, SettingsInForce& s);
+SetupEnd PasswordSetupDialog(Screens& screens, settings::SettingsInForce& s);
 
 // Information boxes of the settings and passwords in force; they wait for Enter or Escape.
-void ShowSettings(textui::Display& display, const NetSettings& net);
-void ShowPasswords(textui::Display& display, const SettingsInForce& s);
+void ShowSettings(textui::Display& display, const settings::NetSettings& net);
+void ShowPasswords(textui::Display& display, const settings::SettingsInForce& s);
 
 // The lines of the two views and of the notice.
-std::vector<std::string> SettingsViewLines(const NetSettings& net);
-std::vector<std::string> PasswordsViewLines(const SettingsInForce& s);
+std::vector<std::string> SettingsViewLines(const settings::NetSettings& net);
+std::vector<std::string> PasswordsViewLines(const settings::SettingsInForce& s);
 std::vector<std::string> PasswordNoticeLines();
 
 // The methods in the order they are asked, with each one's prompt and listing line.
@@ -51,4 +51,4 @@ inline constexpr unsigned kSetupMethods[] = {1, 10, 257, 258, 259, 260, 261, 511
 std::string PasswordPrompt(unsigned method);
 std::string PasswordListing(unsigned method, const std::string& password);
 
-}  // namespace settings
+}  // namespace ui

@@ -1,4 +1,4 @@
-#include "settings/setup_dialogs.h"
+#include "ui/setup_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +72,7 @@ TEST(NetworkSetup, SecondOfThreeNetworksIsStoredWholeAndInForce) {
   run.terminal.Type("/usr/bin/ed -s");
   run.terminal.PushKeys({key::kEnter});
 
-  const settings::SetupEnd end = settings::RunNetworkSetup(run.screens, run.s);
+  const ui::SetupEnd end = ui::NetworkSetupDialog(run.screens, run.s);
 
   EXPECT_FALSE(end.end_program);
   EXPECT_EQ(t.tree.ReadBytes("KORVEX.DAT"),
@@ -97,7 +97,7 @@ TEST(NetworkSetup, MenuListsEveryNetworkInFileOrderAtItsPlace) {
   HeadlessTerminal& term = shown.terminal;
   term.PushKeys({key::kEscape});
   // After the Escape the input ends: the menu is on the last presented screen.
-  const settings::SetupEnd end = settings::RunNetworkSetup(shown.screens, shown.s);
+  const ui::SetupEnd end = ui::NetworkSetupDialog(shown.screens, shown.s);
   const textui::Screen& screen = term.last_presented();
   EXPECT_EQ(screen.RowText(2).substr(0, 1), "\xC9");  // double frame at column 1, row 2
   EXPECT_NE(screen.RowText(2).find("Networks Available"), std::string::npos);
@@ -116,7 +116,7 @@ TEST(NetworkSetup, EmptyEditorEntryStoresEmptyCommand) {
   SetupTree t(ThreeNetworks());
   Session run;
   run.terminal.PushKeys({key::kEnter, key::kEscape});
-  EXPECT_FALSE(settings::RunNetworkSetup(run.screens, run.s).end_program);
+  EXPECT_FALSE(ui::NetworkSetupDialog(run.screens, run.s).end_program);
   EXPECT_EQ(t.tree.ReadBytes("KORVEX.DAT"),
             ExpectedSettingsBytes(0, 11, "The Sysop", "FIRSTNET", "C:\\NET1\\", ""));
 }
@@ -149,7 +149,7 @@ TEST(NetworkSetup, FailuresEndTheProgramAndLeaveTheOldSettingsWhole) {
     t.tree.WriteBytes("KORVEX.DAT", old_settings);
     Session run;
     run.terminal.PushKeys({key::kEnter, key::kEnter});
-    const settings::SetupEnd end = settings::RunNetworkSetup(run.screens, run.s);
+    const ui::SetupEnd end = ui::NetworkSetupDialog(run.screens, run.s);
     EXPECT_TRUE(end.end_program);
     EXPECT_EQ(end.exit_status, c.status);
     EXPECT_EQ(end.console_message, c.message);
@@ -194,13 +194,13 @@ TEST(PasswordSetup, NoAsksAllEightAgainAndEscapeStoresAnEmptyPassword) {
   run.terminal.Type("y");
   run.terminal.PushKeys({key::kEnter});  // the notice
 
-  const settings::SetupEnd end = settings::RunPasswordSetup(run.screens, run.s);
+  const ui::SetupEnd end = ui::PasswordSetupDialog(run.screens, run.s);
   EXPECT_FALSE(end.end_program);
   EXPECT_EQ(t.tree.ReadBytes("KORVEX.CFG"), ExpectedPasswordBytes(second));
   EXPECT_EQ(settings::PasswordText(run.s.passwords, 1), "");
   EXPECT_EQ(settings::PasswordText(run.s.passwords, 7), "MiscPass");
   EXPECT_EQ(run.terminal.pending(), 0u);
-  const std::vector<std::string> view = settings::PasswordsViewLines(run.s);
+  const std::vector<std::string> view = ui::PasswordsViewLines(run.s);
   EXPECT_EQ(view[3], "Method  10:  ");
   EXPECT_EQ(view[4], "Method 257:  Grp1");
   EXPECT_EQ(view[9], "Method 511:  MiscPass");
@@ -214,7 +214,7 @@ TEST(PasswordSetup, WindowListsEachMethodUnderItsNumber) {
     run.terminal.PushKeys({key::kEnter});
   }
   // The third prompt is the group prompt filled with the method number.
-  settings::RunPasswordSetup(run.screens, run.s);  // input ends: the dialog gives up
+  ui::PasswordSetupDialog(run.screens, run.s);  // input ends: the dialog gives up
   const textui::Screen& screen = run.terminal.last_presented();
   EXPECT_NE(screen.RowText(2).find("Encryption Password Configuration"), std::string::npos);
   EXPECT_EQ(screen.RowText(3).substr(10, 18), "  Method  Password");
@@ -222,8 +222,7 @@ TEST(PasswordSetup, WindowListsEachMethodUnderItsNumber) {
   EXPECT_EQ(screen.RowText(6).substr(10, 13), "  10      p10");
   EXPECT_EQ(screen.RowText(7).substr(10, 15), "  257     third");
   EXPECT_EQ(screen.At(11, 3).attr, 0x4A);
-  EXPECT_EQ(settings::PasswordPrompt(257),
-            "Input the 'password' to be used for group 257 updates\n:  ");
+  EXPECT_EQ(ui::PasswordPrompt(257), "Input the 'password' to be used for group 257 updates\n:  ");
   EXPECT_FALSE(t.tree.Exists("KORVEX.CFG"));
 }
 
@@ -236,7 +235,7 @@ TEST(PasswordSetup, UnwritableFileLeavesThePasswordsInForceAndTheWindowOpen) {
     run.terminal.PushKeys({key::kEnter});
   }
   run.terminal.Type("y");
-  const settings::SetupEnd end = settings::RunPasswordSetup(run.screens, run.s);
+  const ui::SetupEnd end = ui::PasswordSetupDialog(run.screens, run.s);
   EXPECT_FALSE(end.end_program);
   EXPECT_EQ(settings::PasswordText(run.s.passwords, 0), "pw0");
   EXPECT_NE(StatusText(run.screen).find("Error Opening KORVEX.CFG"), std::string::npos);
@@ -252,8 +251,8 @@ TEST(SetupViews, SettingsBoxIsCentredOnItsFirstLine) {
   run.s.net.network_dir = "NET\\";
   run.s.net.editor_command = "";
   run.terminal.PushKeys({key::kEnter});
-  settings::ShowSettings(run.screens.display(), run.s.net);
-  const std::vector<std::string> lines = settings::SettingsViewLines(run.s.net);
+  ui::ShowSettings(run.screens.display(), run.s.net);
+  const std::vector<std::string> lines = ui::SettingsViewLines(run.s.net);
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0], "Hello, Ann, the current settings are:");
   EXPECT_EQ(lines[2], "Network Node #:  5");

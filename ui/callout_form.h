@@ -4,7 +4,7 @@
 #include "textui/form.h"
 #include "textui/terminal.h"
 
-namespace nodelist {
+namespace ui {
 
 // "CALLOUT.NET Editor -- Please Input The Following", 78 x 23, shown at column 1, row 1.
 textui::FormDef CalloutForm();
@@ -13,4 +13,4 @@ textui::FormDef CalloutForm();
 // Ctrl-C. Nothing is read back and no file is touched.
 void EditCallout(textui::Display& display);
 
-}  // namespace nodelist
+}  // namespace ui

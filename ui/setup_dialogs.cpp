@@ -1,4 +1,4 @@
-#include "settings/setup_dialogs.h"
+#include "ui/setup_dialogs.h"
 
 #include <unistd.h>
 
@@ -12,9 +12,25 @@
 #include "textui/menu.h"
 #include "textui/window.h"
 #include "ui/colours.h"
+#include "ui/fixed_colours.h"
 
-namespace settings {
+namespace ui {
 namespace {
+
+using settings::DecodeHostConfig;
+using settings::DecodeNetSettings;
+using settings::DecodeNetworkRecord;
+using settings::EncodeMethodPasswords;
+using settings::EncodeNetSettings;
+using settings::HostConfig;
+using settings::kHostConfigReadSize;
+using settings::kNetworkRecordSize;
+using settings::NetSettings;
+using settings::NetworkRecord;
+using settings::PasswordSlotForMethod;
+using settings::PasswordText;
+using settings::SetPassword;
+using settings::SettingsInForce;
 
 constexpr const char* kConfigDatMessage =
     "Couldn't open CONFIG.DAT, run Korvex from your main BBS directory\r\n";
@@ -54,14 +70,14 @@ class InputWatch : public textui::Terminal {
 
 // A failure before the choice: the message in the status window, then the screen cleared and
 // the same message on the console.
-SetupEnd FailWithCleanScreen(ui::Screens& screens, const char* message, int status) {
+SetupEnd FailWithCleanScreen(Screens& screens, const char* message, int status) {
   screens.status().Write(message);
   screens.CloseMainWindows();
   return SetupEnd{true, status, message};
 }
 
-SetupEnd ColourFailure(ui::Screens& screens) {
-  return SetupEnd{true, ui::kColourFileExitStatus, screens.failure_message()};
+SetupEnd ColourFailure(Screens& screens) {
+  return SetupEnd{true, kColourFileExitStatus, screens.failure_message()};
 }
 
 // The settings file may be replaced when the directory that holds it takes a new file.
@@ -75,12 +91,7 @@ textui::MenuDef NetworkMenuDef(const std::vector<NetworkRecord>& networks) {
   for (const NetworkRecord& r : networks) def.items.push_back(r.name);
   def.hot_keys = false;
   def.frame = textui::FrameStyle::double_line;
-  def.colours.title = 0x1B;
-  def.colours.frame = 0x15;
-  def.colours.item = 0x1F;
-  def.colours.highlight = 0x71;
-  def.colours.disabled = 0x13;
-  def.colours.hot_key = 0x1F;
+  def.colours = fixed::kNetworkChoiceMenu;
   def.closing_keys = {textui::key::kEscape, textui::key::kPgUp};
   for (int n = 2; n <= 10; ++n) def.closing_keys.push_back(textui::key::F(n));
   def.closing_keys.push_back(textui::key::kCtrlC);
@@ -108,8 +119,9 @@ void ShowViewBox(textui::Display& display, std::string_view title, std::vector<s
   int column = (80 - static_cast<int>(lines.front().size())) / 2;
   const int width = textui::InfoBoxWidth(title, lines);
   column = std::clamp(column, 1, textui::kColumns - width + 1);
-  textui::InfoBox(display, title, lines, column, row, textui::FrameStyle::double_line, 0x75, 0x71,
-                  0x79);
+  textui::InfoBox(display, title, lines, column, row, textui::FrameStyle::double_line,
+                  fixed::kSettingsViewBox.title, fixed::kSettingsViewBox.frame,
+                  fixed::kSettingsViewBox.text);
 }
 
 }  // namespace
@@ -178,7 +190,7 @@ std::string PasswordListing(unsigned method, const std::string& password) {
   }
 }
 
-SetupEnd RunNetworkSetup(ui::Screens& screens, SettingsInForce& s) {
+SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
   screens.DrawBackdrop();
   screens.OpenMainWindows();
   if (screens.failed()) return ColourFailure(screens);
@@ -270,14 +282,15 @@ SetupEnd RunNetworkSetup(ui::Screens& screens, SettingsInForce& s) {
   return {};
 }
 
-SetupEnd RunPasswordSetup(ui::Screens& screens, SettingsInForce& s) {
+SetupEnd PasswordSetupDialog(Screens& screens, SettingsInForce& s) {
   screens.DrawBackdrop();
   screens.OpenMainWindows();
   if (screens.failed()) return ColourFailure(screens);
 
   textui::Window passwords(screens.screen());
   passwords.Open(10, 2, 60, 12, "Encryption Password Configuration",
-                 textui::FrameStyle::single_line, 0x4F, 0x4A, 0x4B);
+                 textui::FrameStyle::single_line, fixed::kPasswordListWindow.frame,
+                 fixed::kPasswordListWindow.text, fixed::kPasswordListWindow.title);
   textui::Window& input = screens.input_window();
   InputWatch watch(screens.terminal());
   textui::Display display{screens.screen(), watch};
@@ -297,7 +310,8 @@ SetupEnd RunPasswordSetup(ui::Screens& screens, SettingsInForce& s) {
       SetPassword(s.passwords, static_cast<std::size_t>(PasswordSlotForMethod(method)), text);
       passwords.Print(PasswordListing(method, text));
     }
-    const bool yes = textui::AskYesNo(display, "Is this correct? (Y/N)", 29, 13, 0x39, 0x34);
+    const fixed::QuestionColours c = fixed::ForQuestion(commands::QuestionLook::check_entries);
+    const bool yes = textui::AskYesNo(display, "Is this correct? (Y/N)", 29, 13, c.frame, c.text);
     if (watch.ended()) {
       passwords.Close();
       return FailWithCleanScreen(screens, kInputEndedMessage, 1);
@@ -313,8 +327,9 @@ SetupEnd RunPasswordSetup(ui::Screens& screens, SettingsInForce& s) {
   passwords.Close();
 
   const std::vector<std::string> notice = PasswordNoticeLines();
-  textui::InfoBox(display, "-> NOTICE <-", notice, 4, 6, textui::FrameStyle::double_line, 0xA4,
-                  0x29, 0x2E);
+  textui::InfoBox(display, "-> NOTICE <-", notice, 4, 6, textui::FrameStyle::double_line,
+                  fixed::kPasswordNoticeBox.title, fixed::kPasswordNoticeBox.frame,
+                  fixed::kPasswordNoticeBox.text);
   return {};
 }
 
@@ -326,4 +341,4 @@ void ShowPasswords(textui::Display& display, const SettingsInForce& s) {
   ShowViewBox(display, "Korvex's Current Encryption Passwords", PasswordsViewLines(s), 6);
 }
 
-}  // namespace settings
+}  // namespace ui

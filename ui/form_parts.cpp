@@ -1,9 +1,10 @@
-#include "nodelist/form_parts.h"
+#include "ui/form_parts.h"
 
-namespace nodelist {
+#include "ui/fixed_colours.h"
+
+namespace ui {
 namespace {
 
-constexpr std::uint8_t kShadow = 0x30;
 constexpr char kLowerHalf = '\xDC', kUpperHalf = '\xDF';
 
 textui::FormField Field(std::string name, textui::FieldKind kind, int width, int column, int row,
@@ -45,9 +46,9 @@ textui::FormField ButtonField(std::string name, int width, int column, int row, 
 }
 
 void AddShadow(std::vector<textui::FormText>& texts, int column, int row, int width) {
-  texts.push_back({std::string(1, kLowerHalf), column + width, row, kShadow});
-  texts.push_back(
-      {std::string(static_cast<std::size_t>(width), kUpperHalf), column + 1, row + 1, kShadow});
+  texts.push_back({std::string(1, kLowerHalf), column + width, row, fixed::kFormShadow});
+  texts.push_back({std::string(static_cast<std::size_t>(width), kUpperHalf), column + 1, row + 1,
+                   fixed::kFormShadow});
 }
 
-}  // namespace nodelist
+}  // namespace ui

@@ -1,4 +1,4 @@
-#include "settings/batch_command_line.h"
+#include "app/batch_switches.h"
 
 #include <climits>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include "platform/leading_number.h"
 #include "platform/text_file.h"
 
-namespace settings {
+namespace app {
 namespace {
 
 constexpr double kVersion = 2.40;
@@ -18,7 +18,7 @@ char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-void SendNetworkFileTo(platform::OutputPort& console, const SettingsInForce& s,
+void SendNetworkFileTo(platform::OutputPort& console, const settings::SettingsInForce& s,
                        const std::string& name, const packet::AllNodesList* all) {
   if (packet::NetFileExistsConsole(console, s.net.network_dir, name)) {
     packet::BatchSendFile(console, s, name, all);
@@ -26,7 +26,7 @@ void SendNetworkFileTo(platform::OutputPort& console, const SettingsInForce& s,
 }
 
 // The groups of the area list in BBSLIST.0, when its second line carries the area marker.
-void SendGroupLists(platform::OutputPort& console, const SettingsInForce& s,
+void SendGroupLists(platform::OutputPort& console, const settings::SettingsInForce& s,
                     const packet::AllNodesList* all) {
   platform::TextReader list;
   if (!list.Open(s.net.network_dir + "BBSLIST.0")) return;
@@ -74,12 +74,12 @@ std::string NodeListFileOfSwitch(std::string_view arg, std::string_view base) {
   return name;
 }
 
-void SendNetworkFile(platform::OutputPort& console, const SettingsInForce& s,
+void SendNetworkFile(platform::OutputPort& console, const settings::SettingsInForce& s,
                      const std::string& name) {
   SendNetworkFileTo(console, s, name, nullptr);
 }
 
-void RunCompleteUpdate(platform::OutputPort& console, const SettingsInForce& s) {
+void RunCompleteUpdate(platform::OutputPort& console, const settings::SettingsInForce& s) {
   // One reading of the node directory serves every file of the update; when it cannot be
   // read, each send says so itself.
   packet::AllNodesList all;
@@ -108,8 +108,8 @@ void RunSetup(platform::OutputPort& console,
 
 }  // namespace
 
-void RunCommandLine(platform::OutputPort& console, SettingsInForce& s,
-                    const std::vector<std::string>& args, const SetupHooks& hooks) {
+void RunSwitches(platform::OutputPort& console, settings::SettingsInForce& s,
+                 const std::vector<std::string>& args, const SetupHooks& hooks) {
   for (const std::string& arg : args) {
     char letter = arg.size() > 1 ? Upper(arg[1]) : '\0';
     switch (letter) {
@@ -155,4 +155,4 @@ void RunCommandLine(platform::OutputPort& console, SettingsInForce& s,
   }
 }
 
-}  // namespace settings
+}  // namespace app

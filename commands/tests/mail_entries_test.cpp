@@ -1,4 +1,4 @@
-#include "commands/entries.h"
+#include "commands/mail_entries.h"
 
 #include "commands/tests/command_fixture.h"
 

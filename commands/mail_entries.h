@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/ports.h"
+#include "commands/context.h"
 #include "platform/output_port.h"
 #include "settings/records.h"
 

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "nodelist/node_list_ports.h"
+#include "commands/context.h"
 #include "textui/form.h"
 #include "textui/terminal.h"
 
-namespace nodelist {
+namespace ui {
 
 // The handler codes with which the form ends.
 inline constexpr int kFormSaved = 1;
@@ -49,10 +49,10 @@ bool IsValidNodeText(std::string_view node_text);
 
 // An empty form; appends the new system's line to its group's pending update. True when the
 // caller may offer another system (a line was written, or the node number was refused).
-bool AddSystem(textui::Display& display, const NodeListPorts& ports);
+bool AddSystem(textui::Display& display, const commands::Context& ports);
 
 // The form filled from the node's record and node-list line; appends the changed line.
 // 1 after a line was written or the node number was refused, 0 otherwise.
-int EditSystem(textui::Display& display, const NodeListPorts& ports, std::uint16_t node);
+int EditSystem(textui::Display& display, const commands::Context& ports, std::uint16_t node);
 
-}  // namespace nodelist
+}  // namespace ui

@@ -1,6 +1,6 @@
-#include "ui/entry.h"
+#include "ui/entry_case.h"
 
-#include "commands/entries.h"
+#include "commands/mail_entries.h"
 
 namespace ui {
 

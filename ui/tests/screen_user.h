@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "commands/ports.h"
+#include "commands/context.h"
 #include "nodelist/tests/scripted_user.h"
 #include "textui/boxes.h"
 #include "textui/terminal.h"
+#include "ui/fixed_colours.h"
 
-namespace nodelist::testing {
+namespace ui::testing {
+
+using nodelist::testing::EditCall;
 
 class RecordingTerminal : public textui::HeadlessTerminal {
  public:
@@ -34,7 +37,8 @@ class ScreenUser : public commands::UserPort {
   bool AskYesNo(const commands::YesNoQuestion& q) override {
     asked.push_back(q);
     screens_at_question.push_back(display_.screen);
-    return textui::AskYesNo(display_, q.question, q.column, q.row, q.frame_attr, q.text_attr);
+    const fixed::QuestionColours c = fixed::ForQuestion(q.look);
+    return textui::AskYesNo(display_, q.question, q.column, q.row, c.frame, c.text);
   }
   void EditFile(const std::string& name, int column, int row) override {
     edits.push_back({name, column, row});
@@ -55,4 +59,4 @@ class ScreenUser : public commands::UserPort {
   textui::Display& display_;
 };
 
-}  // namespace nodelist::testing
+}  // namespace ui::testing

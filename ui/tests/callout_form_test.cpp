@@ -1,14 +1,14 @@
-#include "nodelist/callout_form.h"
+#include "ui/callout_form.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "nodelist/tests/screen_user.h"
 #include "nodelist/tests/test_tree.h"
 #include "textui/keys.h"
+#include "ui/tests/screen_user.h"
 
-namespace nodelist {
+namespace ui {
 namespace {
 
 using testing::RecordingTerminal;
@@ -50,7 +50,7 @@ TEST(CalloutFormTest, InitialValuesColoursAndShadows) {
 }
 
 TEST(CalloutFormTest, EverythingBeepsOrIsForgotten) {
-  testing::TestTree tree;
+  nodelist::testing::TestTree tree;
   tree.Write("CALLOUT.NET", "untouched");
   const auto before = tree.Snapshot();
   const auto cwd_before = std::filesystem::current_path();
@@ -104,4 +104,4 @@ TEST(CalloutFormTest, EverythingBeepsOrIsForgotten) {
 }
 
 }  // namespace
-}  // namespace nodelist
+}  // namespace ui

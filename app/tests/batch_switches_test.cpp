@@ -1,4 +1,4 @@
-#include "settings/batch_command_line.h"
+#include "app/batch_switches.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(BatchHelp, TextStandsByteForByte) {
       "/P or -P will run Korvex's password setup (ie.  KORVEX /p)\n\n"
       "As of Korvex v2.30, multiple arguments are allowed(ie. KORVEX /u /W /F /n ...)\r\n"
       "\nTyping 'KORVEX' with no parameters will take you to the main menu\n";
-  EXPECT_EQ(settings::BatchHelpText(), want);
+  EXPECT_EQ(app::BatchHelpText(), want);
 }
 
 TEST(BatchSwitches, NodeListFileNames) {
@@ -39,9 +39,9 @@ TEST(BatchSwitches, NodeListFileNames) {
       {"/Bx7", "BBSLIST.x7"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(settings::NodeListFileOfSwitch(c.arg, "BBSLIST"), c.bbslist) << c.arg;
+    EXPECT_EQ(app::NodeListFileOfSwitch(c.arg, "BBSLIST"), c.bbslist) << c.arg;
   }
-  EXPECT_EQ(settings::NodeListFileOfSwitch("/cnet", "CONNECT"), "CONNECT.NET");
+  EXPECT_EQ(app::NodeListFileOfSwitch("/cnet", "CONNECT"), "CONNECT.NET");
 }
 
 class CompleteUpdateTest : public ::testing::Test {
@@ -112,7 +112,7 @@ TEST_F(CompleteUpdateTest, GroupListVariants) {
     SCOPED_TRACE(c.why);
     tree.Remove("NET/P99.NET");
     tree.WriteFile("NET/BBSLIST.0", c.group_list);
-    settings::RunCompleteUpdate(console, s);
+    app::RunCompleteUpdate(console, s);
     EXPECT_EQ(SentFiles(), c.sent);
   }
 }
@@ -120,7 +120,7 @@ TEST_F(CompleteUpdateTest, GroupListVariants) {
 TEST_F(CompleteUpdateTest, MissingFilesAreReportedAndSkipped) {
   tree.Remove("NET/CONNECT.0");
   tree.WriteFile("NET/BBSLIST.0", "G\r\n:A\r\n5\r\n");
-  settings::RunCompleteUpdate(console, s);
+  app::RunCompleteUpdate(console, s);
   EXPECT_EQ(SentFiles(), (std::vector<std::string>{"BBSLIST.0", "BBSLIST.NET", "CONNECT.NET"}));
   EXPECT_NE(console.text.find("\r\n!! ERROR:  File CONNECT.0 Not found !!\r\n"), std::string::npos);
   EXPECT_NE(console.text.find("\r\n!! ERROR:  File BBSLIST.5 Not found !!\r\n"), std::string::npos);
@@ -133,13 +133,13 @@ TEST_F(CompleteUpdateTest, SetupSwitchChangesTheSettingsForTheSwitchesAfterIt) {
   tree.WriteFile("NET2/WWIVNEWS.NET", "second");
   tree.WriteNodeDirectory("NET2\\", fixtures::Nodes({{1, 1}, {2, 2}, {3, 1}}));
   int network_runs = 0, password_runs = 0;
-  settings::SetupHooks hooks;
+  app::SetupHooks hooks;
   hooks.network_setup = [&](settings::SettingsInForce& in_force) {
     ++network_runs;
     in_force.net.network_dir = "NET2\\";
   };
   hooks.password_setup = [&](settings::SettingsInForce&) { ++password_runs; };
-  settings::RunCommandLine(console, s, {"/w", "-S", "/p", "/W"}, hooks);
+  app::RunSwitches(console, s, {"/w", "-S", "/p", "/W"}, hooks);
   EXPECT_EQ(network_runs, 1);
   EXPECT_EQ(password_runs, 1);
   EXPECT_EQ(tree.ReadFile("NET/P99.NET").size(), 24u + 6u + 124u + 5u);
