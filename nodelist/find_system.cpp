@@ -66,19 +66,40 @@ Query MakeQuery(std::string_view typed) {
       std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c) || c == '-'; }) &&
       !DigitsOf(text).empty();
   q.phone_digits = digits_and_dashes;
-  q.phone_part = digits_and_dashes ? DigitsOf(text) : std::string(text);
+  q.phone_part = digits_and_dashes ? DigitsOf(text) : q.name_part;
   return q;
 }
 
-bool MatchesText(const Query& q, std::string_view name, std::string_view phone) {
-  if (!q.name_part.empty() &&
-      platform::Cp437UpperText(name).find(q.name_part) != std::string::npos) {
-    return true;
+// Whether `needle` (already in capitals) stands in `text`, letters compared as capitals.
+// Byte by byte without copies: a search goes through every line of the network.
+bool ContainsUpper(std::string_view text, std::string_view needle) {
+  if (needle.size() > text.size()) return false;
+  for (std::size_t at = 0; at + needle.size() <= text.size(); ++at) {
+    std::size_t i = 0;
+    while (i < needle.size() && platform::Cp437Upper(static_cast<std::uint8_t>(text[at + i])) ==
+                                    static_cast<std::uint8_t>(needle[i])) {
+      ++i;
+    }
+    if (i == needle.size()) return true;
   }
+  return false;
+}
+
+// Whether the digits of `phone`, dashes and all else left out, hold `digits`.
+bool PhoneDigitsHold(std::string_view phone, std::string_view digits) {
+  char buffer[64];
+  std::size_t n = 0;
+  for (char c : phone) {
+    if (IsDigit(c) && n < sizeof buffer) buffer[n++] = c;
+  }
+  return std::string_view(buffer, n).find(digits) != std::string_view::npos;
+}
+
+bool MatchesText(const Query& q, std::string_view name, std::string_view phone) {
+  if (!q.name_part.empty() && ContainsUpper(name, q.name_part)) return true;
   if (q.phone_part.empty()) return false;
-  if (q.phone_digits) return DigitsOf(phone).find(q.phone_part) != std::string::npos;
-  return platform::Cp437UpperText(phone).find(platform::Cp437UpperText(q.phone_part)) !=
-         std::string::npos;
+  if (q.phone_digits) return PhoneDigitsHold(phone, q.phone_part);
+  return ContainsUpper(phone, q.phone_part);
 }
 
 std::uint32_t KeyOf(int group, std::uint16_t node) {

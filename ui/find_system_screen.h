@@ -12,7 +12,7 @@
 namespace ui {
 
 inline constexpr std::string_view kFindSystemPrompt =
-    "Node number, part of the name or part of the phone number\n:  ";
+    "Please Enter A Node Number, Or Part Of A Name Or Phone Number\n:  ";
 inline constexpr int kFindSystemEntryLength = 40;
 
 // The list: rows 2-18, above the status window, so messages stay in sight.

@@ -177,8 +177,14 @@ TEST(FindSystemsTest, FullNetworkOf65535NodesIsSearchedFast) {
   EXPECT_EQ(by_node[0].status, FoundStatus::deleted);
   EXPECT_EQ(by_node[1].group, 1 + 65535 % 50);
   EXPECT_EQ(by_node[1].status, FoundStatus::listed);
-  // Two searches of the whole network; a sanitizer build is several times slower.
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000);
+  // Two searches of the whole network.
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  std::printf("two searches of 65535 nodes: %lld ms\n", static_cast<long long>(ms));
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(ms, 10000) << "checked code is many times slower";
+#else
+  EXPECT_LT(ms, 500);
+#endif
 }
 
 struct ParseCase {
