@@ -18,6 +18,11 @@ std::string_view WithoutLineEnd(std::string_view line) {
   return line;
 }
 
+NodeLineFields ToNodeLineFields(const ListLine& line) {
+  return {std::to_string(line.node), line.position, line.phone, line.speed_name, line.modem,
+          line.registration,         line.name};
+}
+
 ListLine ParseListLine(std::string_view text) {
   ListLine out;
   const std::string_view line = WithoutLineEnd(text);

@@ -31,6 +31,10 @@ struct ListLine {
 // or not.
 ListLine ParseListLine(std::string_view line);
 
+// A node line's values as the system form holds them (the node number in decimal), so Edit
+// System can start from a pending line: BbsListEntry gives the same line back.
+NodeLineFields ToNodeLineFields(const ListLine& line);
+
 // The line without its "\n" (and a CR before it).
 std::string_view WithoutLineEnd(std::string_view line);
 

@@ -228,5 +228,27 @@ TEST(ListLineTest, NodeDeletionAndOtherLines) {
   EXPECT_EQ(gc.registration, "12345");
 }
 
+TEST(ListLineTest, EveryWrittenNodeLineReadsBackToItsValues) {
+  const Position positions[] = {Position::normal, Position::area_coordinator,
+                                Position::group_coordinator, Position::net_coordinator};
+  std::size_t p = 0;
+  for (const SpeedEntry& speed : kSpeedTable) {
+    for (const char* registration : {"999999", "12345", "", "1"}) {
+      const NodeLineFields f{"4321",
+                             positions[p++ % 4],
+                             "555-987-6543",
+                             std::string(speed.name),
+                             "< >!$/?+= _~",
+                             registration,
+                             "A Board, With \x82 And [Brackets]"};
+      SCOPED_TRACE(BbsListEntry(f));
+      const ListLine line = ParseListLine(BbsListEntry(f));
+      ASSERT_EQ(line.kind, ListLineKind::node);
+      EXPECT_EQ(line.node, 4321);
+      EXPECT_EQ(BbsListEntry(ToNodeLineFields(line)), BbsListEntry(f));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace nodelist
