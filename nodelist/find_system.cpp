@@ -40,7 +40,7 @@ struct Query {
   bool node_only = false;  // "@<number>"
   int node = -1;           // the exact node number, or -1
   std::string name_part;   // upper case; empty for none
-  std::string phone_part;  // as written, or only its digits when phone_digits
+  std::string phone_part;  // in capitals, or only its digits when phone_digits
   bool phone_digits = false;
 };
 
