@@ -135,4 +135,41 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// The Unicode capital of a small letter of the scripts the code page holds (Latin, Latin-1,
+// Greek), or 0 when the character is not such a letter.
+char32_t UnicodeCapital(char32_t ch) {
+  if (ch >= U'a' && ch <= U'z') return ch - 0x20;
+  if (ch >= 0xE0 && ch <= 0xFE && ch != 0xF7) return ch - 0x20;
+  if (ch >= 0x3B1 && ch <= 0x3C9 && ch != 0x3C2) return ch - 0x20;
+  return 0;
+}
+
+// Derived from the glyph table: a code's capital is the code whose glyph is its glyph's
+// capital, when the code page has that glyph.
+std::array<std::uint8_t, 256> BuildUpper() {
+  std::array<std::uint8_t, 256> upper{};
+  for (unsigned code = 0; code < 256; ++code) {
+    upper[code] = static_cast<std::uint8_t>(code);
+    const char32_t capital = UnicodeCapital(kGlyphs[code]);
+    if (capital == 0 || code < 0x20) continue;
+    if (std::optional<std::uint8_t> to = Cp437FromUnicode(capital)) upper[code] = *to;
+  }
+  return upper;
+}
+
+}  // namespace
+
+std::uint8_t Cp437Upper(std::uint8_t code) {
+  static const std::array<std::uint8_t, 256> upper = BuildUpper();
+  return upper[code];
+}
+
+std::string Cp437UpperText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(Cp437Upper(static_cast<std::uint8_t>(c)));
+  return out;
+}
+
 }  // namespace platform

@@ -25,4 +25,10 @@ bool IsAscii(std::string_view bytes);
 // One Unicode code point as UTF-8.
 std::string EncodeUtf8(char32_t ch);
 
+// The capital of a code page 437 letter where the code page has one (a-z, and for example
+// 0x81 u-umlaut gives 0x9A); every other byte stays as it is. Texts from the BBS files are
+// compared without regard to case through this.
+std::uint8_t Cp437Upper(std::uint8_t code);
+std::string Cp437UpperText(std::string_view text);
+
 }  // namespace platform

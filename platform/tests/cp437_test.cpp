@@ -47,5 +47,28 @@ TEST(Cp437, Utf8KeepsControlCodesAndConvertsHighBytes) {
   EXPECT_FALSE(Cp437FromUnicode(U'\u4E00').has_value());
 }
 
+TEST(Cp437, CapitalsOfEveryLetterThatHasOneAndNothingElse) {
+  // The pairs, from the code page's chart; every other code keeps its value.
+  struct Pair {
+    std::uint8_t small, capital;
+    const char* why;
+  } pairs[] = {
+      {0x87, 0x80, "c cedilla"}, {0x81, 0x9A, "u umlaut"}, {0x82, 0x90, "e acute"},
+      {0x84, 0x8E, "a umlaut"},  {0x86, 0x8F, "a ring"},   {0x91, 0x92, "ae"},
+      {0x94, 0x99, "o umlaut"},  {0xA4, 0xA5, "n tilde"},  {0xE5, 0xE4, "sigma"},
+      {0xED, 0xE8, "phi"},
+  };
+  std::uint8_t expected[256];
+  for (unsigned code = 0; code < 256; ++code) expected[code] = static_cast<std::uint8_t>(code);
+  for (unsigned code = 'a'; code <= 'z'; ++code)
+    expected[code] = static_cast<std::uint8_t>(code - 32);
+  for (const Pair& p : pairs) expected[p.small] = p.capital;
+  for (unsigned code = 0; code < 256; ++code) {
+    EXPECT_EQ(Cp437Upper(static_cast<std::uint8_t>(code)), expected[code]) << "code " << code;
+  }
+  EXPECT_EQ(Cp437UpperText("caf\x82 M\x81ller \x85 1-2"), "CAF\x90 M\x9ALLER \x85 1-2")
+      << "a grave has no capital in the code page and stays";
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,0 +1,197 @@
+#include "nodelist/pending_review.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "nodelist/bbs_list.h"
+#include "nodelist/list_line.h"
+#include "platform/file_search.h"
+#include "platform/files.h"
+#include "platform/text_file.h"
+
+namespace nodelist {
+namespace {
+
+constexpr std::size_t kWholeLine = std::size_t{1} << 20;
+
+// The lines of a text file, without their line ends; whether the last one had one.
+struct TextLines {
+  std::vector<std::string> lines;
+  bool last_ended = true;
+};
+
+// False with a message when the file is there but cannot be read. A missing file has no
+// lines; `present` tells which.
+bool ReadTextLines(const std::string& path, TextLines& out, bool& present, std::string& error) {
+  out = {};
+  present = platform::OrdinaryFileExists(path);
+  if (!present) return true;
+  platform::TextReader reader;
+  if (!reader.Open(path)) {
+    error = reader.error();
+    return false;
+  }
+  std::string line;
+  while (reader.ReadLine(line, kWholeLine)) {
+    out.last_ended = line.back() == '\n';
+    if (out.last_ended) line.pop_back();
+    out.lines.push_back(line);
+  }
+  return true;
+}
+
+std::vector<int> PendingGroups(const std::string& network_dir) {
+  std::vector<std::uint16_t> listed;
+  ReadGroupList(network_dir, listed);
+  std::vector<int> groups;
+  for (std::uint16_t g : listed) {
+    if (g != 0 && std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
+  }
+  return groups;
+}
+
+// The first line of every node of the group's list, as FindNodeLine takes it.
+std::unordered_map<std::uint16_t, std::string> ListedLines(const std::string& network_dir,
+                                                           int group) {
+  std::unordered_map<std::uint16_t, std::string> lines;
+  TextLines list;
+  bool present = false;
+  std::string error;
+  if (!ReadTextLines(network_dir + BbsListName(group), list, present, error)) return lines;
+  for (std::string& text : list.lines) {
+    const ListLine line = ParseListLine(text);
+    if (line.kind == ListLineKind::node) lines.try_emplace(line.node, std::move(text));
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string_view PendingActionText(PendingAction action) {
+  switch (action) {
+    case PendingAction::add:
+      return "add";
+    case PendingAction::change:
+      return "change";
+    case PendingAction::remove:
+      return "delete";
+    case PendingAction::other:
+      break;
+  }
+  return "other";
+}
+
+bool ReadPendingUpdates(const std::string& network_dir, std::vector<PendingGroup>& groups,
+                        std::string& error) {
+  groups.clear();
+  error.clear();
+  bool ok = true;
+  for (int g : PendingGroups(network_dir)) {
+    PendingGroup pending;
+    pending.group = g;
+    pending.file = BbsListName(g + PendingUpdateOffset);
+    TextLines file;
+    bool present = false;
+    std::string why;
+    if (!ReadTextLines(network_dir + pending.file, file, present, why)) {
+      if (!error.empty()) error += "; ";
+      error += why;
+      ok = false;
+      continue;
+    }
+    if (!present) continue;
+    // What the list holds for each node, as the lines before have left it.
+    std::unordered_map<std::uint16_t, std::string> state = ListedLines(network_dir, g);
+    for (std::size_t i = 0; i < file.lines.size(); ++i) {
+      PendingLine line;
+      line.index = i;
+      line.text = file.lines[i];
+      const ListLine parsed = ParseListLine(line.text);
+      line.node = parsed.node;
+      if (parsed.kind == ListLineKind::other) {
+        line.action = PendingAction::other;
+      } else {
+        auto it = state.find(parsed.node);
+        if (it != state.end()) line.replaces = it->second;
+        if (parsed.kind == ListLineKind::deletion) {
+          line.action = PendingAction::remove;
+          if (it != state.end()) state.erase(it);
+        } else {
+          line.action = it != state.end() ? PendingAction::change : PendingAction::add;
+          state[parsed.node] = line.text;
+        }
+      }
+      pending.lines.push_back(std::move(line));
+    }
+    groups.push_back(std::move(pending));
+  }
+  return ok;
+}
+
+bool RemovePendingLine(const std::string& network_dir, int group, std::size_t index,
+                       std::string_view expected_text, std::string& error) {
+  const std::string name = BbsListName(group + PendingUpdateOffset);
+  const std::string path = network_dir + name;
+  TextLines file;
+  bool present = false;
+  if (!ReadTextLines(path, file, present, error)) return false;
+  if (!present) {
+    error = name + " is not there (or is not an ordinary file)";
+    return false;
+  }
+  if (index >= file.lines.size() || file.lines[index] != expected_text) {
+    error = name + " has changed since it was read; nothing was removed";
+    return false;
+  }
+  const bool removing_last = index + 1 == file.lines.size();
+  file.lines.erase(file.lines.begin() + static_cast<std::ptrdiff_t>(index));
+  if (file.lines.empty()) return platform::DeleteFile(path, error);
+  std::string text;
+  for (std::size_t i = 0; i < file.lines.size(); ++i) {
+    text += file.lines[i];
+    // A last line that had no line end keeps having none.
+    if (i + 1 < file.lines.size() || file.last_ended || removing_last) text += '\n';
+  }
+  const std::string dos = platform::ToDosText(text);
+  return platform::ReplaceFile(
+      path, std::span(reinterpret_cast<const std::uint8_t*>(dos.data()), dos.size()), error);
+}
+
+bool FindPendingLine(const std::string& network_dir, int group, std::uint16_t node,
+                     std::string& line) {
+  line.clear();
+  TextLines file;
+  bool present = false;
+  std::string error;
+  if (!ReadTextLines(network_dir + BbsListName(group + PendingUpdateOffset), file, present,
+                     error)) {
+    return false;
+  }
+  bool found = false;
+  for (const std::string& text : file.lines) {
+    const ListLine parsed = ParseListLine(text);
+    if (parsed.kind != ListLineKind::other && parsed.node == node) {
+      line = text;
+      found = true;
+    }
+  }
+  return found;
+}
+
+bool FindPendingNode(const std::string& network_dir, std::uint16_t node, int& group,
+                     std::string& line) {
+  for (int g : PendingGroups(network_dir)) {
+    if (FindPendingLine(network_dir, g, node, line)) {
+      group = g;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string PendingUpdateWarning(std::uint16_t node, int group) {
+  return "@" + std::to_string(node) + " is already in the pending update for group " +
+         std::to_string(group);
+}
+
+}  // namespace nodelist

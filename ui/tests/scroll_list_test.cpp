@@ -1,0 +1,149 @@
+#include "ui/scroll_list.h"
+
+#include <gtest/gtest.h>
+
+#include "textui/keys.h"
+
+namespace {
+
+namespace key = textui::key;
+
+// A list 5 rows high inside its frame (no header): headings "H<n>" that the bar passes over,
+// items "item <n>".
+std::vector<ui::ListRow> Rows() {
+  std::vector<ui::ListRow> rows;
+  int item = 1;
+  for (int h = 1; h <= 3; ++h) {
+    rows.push_back({{}, "H" + std::to_string(h), false, 0x1A});
+    for (int i = 0; i < 3; ++i, ++item) {
+      rows.push_back({"> ", "item " + std::to_string(item) + " 0123456789abcdefghij", true, 0});
+    }
+  }
+  return rows;
+}
+
+struct ListCase {
+  const char* why;
+  std::vector<textui::Event> events;
+  int highlighted;  // row index
+  int top;
+  int shift;
+};
+
+textui::Event K(int code) {
+  return textui::Event::Key(code);
+}
+
+TEST(ScrollList, KeysMoveTheBarOverSelectableRowsOnly) {
+  ui::ScrollListLook look;
+  look.column = 10;
+  look.row = 5;
+  look.width = 20;
+  look.height = 7;
+  const ListCase cases[] = {
+      {"starts on the first selectable row, its heading in view", {}, 1, 0, 0},
+      {"Down passes over a heading", {K(key::kDown), K(key::kDown), K(key::kDown)}, 5, 1, 0},
+      {"Up onto the first item under a heading brings the heading into view",
+       {K(key::kEnd), K(key::kUp), K(key::kUp), K(key::kUp), K(key::kUp), K(key::kUp)},
+       5,
+       4,
+       0},
+      {"End: the last row at the bottom", {K(key::kEnd)}, 11, 7, 0},
+      {"End then Home: back to the top", {K(key::kEnd), K(key::kHome)}, 1, 0, 0},
+      {"PgDn by five rows lands past the heading", {K(key::kPgDn)}, 6, 2, 0},
+      {"PgUp at the top stays", {K(key::kPgUp)}, 1, 0, 0},
+      {"Right pushes the text, Left brings it back",
+       {K(key::kRight), K(key::kRight), K(key::kLeft)},
+       1,
+       0,
+       8},
+      {"Right stops before the longest text ends",
+       {K(key::kRight), K(key::kRight), K(key::kRight), K(key::kRight)},
+       1,
+       0,
+       24},
+      {"a click on an item takes the bar there",
+       {textui::Event::Click(textui::MouseButton::left, 12, 9)},
+       3,
+       0,
+       0},
+      {"a click on a heading does nothing",
+       {textui::Event::Click(textui::MouseButton::left, 12, 10)},
+       1,
+       0,
+       0},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    textui::Screen screen;
+    textui::HeadlessTerminal terminal(c.events);
+    terminal.PushKeys({key::kEnter});
+    textui::Display display{screen, terminal};
+    ui::ScrollList list;
+    ASSERT_TRUE(list.Open(screen, look));
+    list.SetRows(Rows());
+    EXPECT_EQ(list.Run(display), key::kEnter);
+    EXPECT_EQ(list.highlighted(), c.highlighted);
+    EXPECT_EQ(list.top(), c.top);
+    EXPECT_EQ(list.shift(), c.shift);
+    // What is shown: row `top` first, the bar in its colour, the fixed part not pushed.
+    const textui::Screen& shown = terminal.last_presented();
+    const std::vector<ui::ListRow> rows = Rows();
+    for (int i = 0; i < list.visible_rows(); ++i) {
+      const ui::ListRow& row = rows[static_cast<std::size_t>(c.top + i)];
+      std::string expected =
+          row.fixed + row.text.substr(std::min(row.text.size(), static_cast<std::size_t>(c.shift)));
+      expected = expected.substr(0, 16);
+      EXPECT_EQ(shown.RowText(6 + i).substr(11, expected.size()), expected) << i;
+      const bool bar = c.top + i == c.highlighted;
+      EXPECT_EQ(shown.At(11, 6 + i).attr, bar        ? look.highlight_attr
+                                          : row.attr ? row.attr
+                                                     : look.text_attr)
+          << i;
+    }
+    list.Close();
+  }
+}
+
+TEST(ScrollList, ClosingKeysNewRowsAndTheScreenPutBack) {
+  textui::Screen screen;
+  screen.Fill(1, 1, textui::kColumns, textui::kRows, 178, 0x12);
+  const textui::Screen before = screen;
+  textui::HeadlessTerminal terminal;
+  terminal.PushKeys({key::kEnd, key::kDelete, key::F(2)});
+  terminal.Push(textui::Event::Click(textui::MouseButton::right, 1, 1));
+  textui::Display display{screen, terminal};
+  ui::ScrollListLook look;
+  look.column = 10;
+  look.row = 5;
+  look.width = 20;
+  look.height = 8;
+  look.header = "Heads";
+  look.empty_text = "Nothing here";
+  ui::ScrollList list;
+  ASSERT_TRUE(list.Open(screen, look));
+  list.SetRows(Rows());
+  EXPECT_EQ(list.visible_rows(), 5) << "the header takes a line";
+  EXPECT_EQ(list.Run(display, {key::kDelete}), key::kDelete);
+  EXPECT_EQ(list.highlighted(), 11);
+  // Fewer rows: the bar goes to the nearest selectable row that is left.
+  std::vector<ui::ListRow> fewer = Rows();
+  fewer.resize(9);
+  list.SetRows(fewer);
+  EXPECT_EQ(list.highlighted(), 7);
+  EXPECT_EQ(list.Run(display, {key::kDelete}), key::kEscape) << "F2 is no key of this list";
+  EXPECT_EQ(terminal.last_presented().RowText(6).substr(11, 5), "Heads");
+  list.SetRows({});
+  EXPECT_EQ(list.highlighted(), -1);
+  EXPECT_EQ(list.Run(display), key::kEscape) << "the end of input";
+  EXPECT_EQ(terminal.last_presented().RowText(7).substr(11, 12), "Nothing here");
+  list.Close();
+  for (int r = 1; r <= textui::kRows; ++r) {
+    EXPECT_EQ(screen.RowText(r), before.RowText(r)) << r;
+    EXPECT_EQ(screen.RowAttrs(r), before.RowAttrs(r)) << r;
+  }
+  look.column = 70;
+  EXPECT_FALSE(list.Open(screen, look)) << "off the screen";
+}
+
+}  // namespace
