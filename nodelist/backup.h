@@ -12,9 +12,9 @@ inline constexpr int kBackupsKept = 20;
 inline constexpr std::size_t kMaxBackupSize = 64u << 20;
 
 struct BackupResult {
-  bool copied = false;     // false when there was no file to keep
-  std::string backup;      // the copy's name inside BACKUP\, when copied
-  std::string message;     // what went wrong, when BackupFile returned false
+  bool copied = false;  // false when there was no file to keep
+  std::string backup;   // the copy's name inside BACKUP\, when copied
+  std::string message;  // what went wrong, when BackupFile returned false
 };
 
 // Copies "<network_dir><name>" into BACKUP\ (made when missing) before the caller replaces or

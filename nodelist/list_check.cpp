@@ -52,7 +52,9 @@ class Problems {
     out_.push_back({line_, Severity::error, std::move(message)});
     ++errors_;
   }
-  void Warning(std::string message) { out_.push_back({line_, Severity::warning, std::move(message)}); }
+  void Warning(std::string message) {
+    out_.push_back({line_, Severity::warning, std::move(message)});
+  }
   int errors() const { return errors_; }
 
  private:
@@ -139,7 +141,9 @@ void CheckModem(std::string_view modem, std::size_t first_column, Problems& p) {
                       platform::Format("' in column %zu", first_column + i + 1);
     }
   }
-  auto more = [](int n) { return n > 1 ? platform::Format(" (and %d more)", n - 1) : std::string(); };
+  auto more = [](int n) {
+    return n > 1 ? platform::Format(" (and %d more)", n - 1) : std::string();
+  };
   if (misplaced) p.Error("modem identifiers out of position: " + first_misplaced + more(misplaced));
   if (unknown) p.Error("unknown modem identifier " + first_unknown + more(unknown));
 }
@@ -343,7 +347,8 @@ std::vector<TextLine> SplitLines(std::string_view bytes, bool* text_after_eof) {
   return lines;
 }
 
-bool ParseNodeListLine(const TextLine& line, NodeListLine& out, std::vector<LineProblem>& problems) {
+bool ParseNodeListLine(const TextLine& line, NodeListLine& out,
+                       std::vector<LineProblem>& problems) {
   out = NodeListLine{};
   out.line = line.number;
   Problems p(line.number, problems);
@@ -379,9 +384,9 @@ std::vector<LineProblem> CheckNodeList(std::string_view bytes, std::vector<NodeL
     if (l.node == 0) continue;
     auto [it, fresh] = first_line.emplace(l.node, tl.number);
     if (!fresh) {
-      problems.push_back({tl.number, Severity::warning,
-                          platform::Format("node @%u listed twice (first on line %d)", l.node,
-                                           it->second)});
+      problems.push_back(
+          {tl.number, Severity::warning,
+           platform::Format("node @%u listed twice (first on line %d)", l.node, it->second)});
     }
     if (lines) lines->push_back(l);
   }
@@ -474,10 +479,10 @@ NodeListDiff DiffNodeList(std::string_view current, const std::vector<NodeListLi
     auto it = have.find(u.node);
     if (u.deletion) {
       if (it == have.end()) {
-        diff.warnings.push_back({u.line, Severity::warning,
-                                 platform::Format("deletion of @%u, which %.*s does not list",
-                                                  u.node, static_cast<int>(current_name.size()),
-                                                  current_name.data())});
+        diff.warnings.push_back(
+            {u.line, Severity::warning,
+             platform::Format("deletion of @%u, which %.*s does not list", u.node,
+                              static_cast<int>(current_name.size()), current_name.data())});
       } else {
         diff.changes.push_back({ChangeKind::deleted, u.line, u.node, it->second.name, {}});
       }

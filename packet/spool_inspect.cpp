@@ -148,9 +148,9 @@ bool WalkSpool(std::uint64_t size, const SpoolReader& read, const SpoolVisitor& 
     std::uint64_t left = size - at;
     if (left < kPacketHeaderSize) {
       end.fault = SpoolFault::torn_header;
-      end.message = platform::Format(
-          "torn tail at offset %llu: %llu bytes, less than a header",
-          static_cast<unsigned long long>(at), static_cast<unsigned long long>(left));
+      end.message = platform::Format("torn tail at offset %llu: %llu bytes, less than a header",
+                                     static_cast<unsigned long long>(at),
+                                     static_cast<unsigned long long>(left));
       return true;
     }
     if (!read(at, raw)) {
@@ -162,8 +162,9 @@ bool WalkSpool(std::uint64_t size, const SpoolReader& read, const SpoolVisitor& 
     std::uint64_t list_bytes = 2u * p.header.list_len;
     if ((p.header.length >> 16) != 0) {
       end.fault = SpoolFault::length_high_bits;
-      end.message = platform::Format("bad packet at offset %llu: length 0x%08X has its high 16 bits set",
-                                     static_cast<unsigned long long>(at), p.header.length);
+      end.message =
+          platform::Format("bad packet at offset %llu: length 0x%08X has its high 16 bits set",
+                           static_cast<unsigned long long>(at), p.header.length);
       return true;
     }
     if (left - kPacketHeaderSize < list_bytes) {
@@ -180,7 +181,8 @@ bool WalkSpool(std::uint64_t size, const SpoolReader& read, const SpoolVisitor& 
       end.message = platform::Format(
           "bad packet at offset %llu: its payload of %u bytes runs %llu bytes past the end",
           static_cast<unsigned long long>(at), p.header.length,
-          static_cast<unsigned long long>(p.header.length - (left - kPacketHeaderSize - list_bytes)));
+          static_cast<unsigned long long>(p.header.length -
+                                          (left - kPacketHeaderSize - list_bytes)));
       return true;
     }
     if (visit && !visit(p)) return true;
@@ -238,8 +240,7 @@ InspectedPacket DescribePacket(const SpoolPacketAt& at, std::vector<std::uint16_
   const OpenedUpdate& env = p.envelope.opened;
   std::string d;
   if (h.main_type == 9 && h.method == kFileUpdateMethod) {
-    d = "file update " + (env.opens ? Shown(env.file_name) + " " : "") + "for " +
-        to.words;
+    d = "file update " + (env.opens ? Shown(env.file_name) + " " : "") + "for " + to.words;
   } else if (h.main_type == 20) {
     d = "ping to " + to.words;
   } else if (h.main_type == 15 && h.method == 99) {
@@ -251,8 +252,8 @@ InspectedPacket DescribePacket(const SpoolPacketAt& at, std::vector<std::uint16_
     }
     d = "SSM to " + whom + ": " + Shown(payload);
   } else if (h.main_type == 14 && HasEnvelope(h)) {
-    d = h.method == 511 ? "mail to all sysops" : platform::Format("mail to the sysops of group %d",
-                                                                  h.method - 256);
+    d = h.method == 511 ? "mail to all sysops"
+                        : platform::Format("mail to the sysops of group %d", h.method - 256);
     d += ", " + Bytes(env.data_length);
     if (env.opens) d += ": " + Title(env.data, '\r');
   } else if (h.main_type == 2) {
@@ -280,18 +281,19 @@ InspectedPacket DescribePacket(const SpoolPacketAt& at, std::vector<std::uint16_
 std::string FormatPacketText(const InspectedPacket& p, bool verbose) {
   const PacketHeader& h = p.at.header;
   std::string line = platform::Format(
-      "%llu: to %u/%u from %u/%u, type %u/%u, method %u, sent %s, %u destinations, ",
+      "%llu: to %u/%u from %u/%u, type %u/%u, method %u, sent %s, %u destination%s, ",
       static_cast<unsigned long long>(p.at.offset), h.to_system, h.to_user, h.from_system,
-      h.from_user, h.main_type, h.minor_type, h.method, LocalTime(h.sent_time).c_str(), h.list_len);
+      h.from_user, h.main_type, h.minor_type, h.method, LocalTime(h.sent_time).c_str(), h.list_len,
+      h.list_len == 1 ? "" : "s");
   line += Bytes(h.length) + ": " + p.description;
   if (p.envelope.present) {
     const OpenedUpdate& e = p.envelope.opened;
     if (!p.envelope.checked) {
       line += "; envelope not opened (no passwords)";
     } else if (e.opens) {
-      line += "; envelope opens";
-      if (!e.file_name.empty()) line += ": " + Shown(e.file_name) + ",";
-      line += " " + Bytes(e.data_length);
+      line += "; envelope opens: ";
+      if (!e.file_name.empty()) line += Shown(e.file_name) + ", ";
+      line += Bytes(e.data_length);
       if (!e.length_matches) line += " (not what follows it)";
     } else {
       line += "; envelope does not open: " + e.problem;
@@ -392,7 +394,8 @@ int InspectSpool(const std::string& dos_path, const InspectContext& ctx, const I
     auto pread_all = [&](std::uint64_t offset, std::vector<std::uint8_t>& buf) {
       std::size_t got = 0;
       while (got < buf.size()) {
-        ssize_t n = ::pread(fd, buf.data() + got, buf.size() - got, static_cast<off_t>(offset + got));
+        ssize_t n =
+            ::pread(fd, buf.data() + got, buf.size() - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         got += static_cast<std::size_t>(n);
@@ -424,10 +427,10 @@ int InspectSpool(const std::string& dos_path, const InspectContext& ctx, const I
                                  static_cast<unsigned long long>(end.boundary)) +
                 JsonString(end.message) + "}\n");
     }
-    out.Write(platform::Format("{\"summary\":true,\"packets\":%llu,\"bytes\":%llu,\"well_formed\":%s}\n",
-                               static_cast<unsigned long long>(end.packets),
-                               static_cast<unsigned long long>(end.file_size),
-                               well_formed ? "true" : "false"));
+    out.Write(platform::Format(
+        "{\"summary\":true,\"packets\":%llu,\"bytes\":%llu,\"well_formed\":%s}\n",
+        static_cast<unsigned long long>(end.packets),
+        static_cast<unsigned long long>(end.file_size), well_formed ? "true" : "false"));
   } else {
     std::string summary = Thousands(end.packets) + (end.packets == 1 ? " packet, " : " packets, ") +
                           Bytes(end.file_size) + ": ";

@@ -56,8 +56,9 @@ OpenedUpdate OpenUpdatePayload(const settings::MethodPasswords& passwords, std::
     Envelope e = env;
     if (e[end] != 0) continue;
     UnchainEnvelope(e, end);
-    bool same = std::equal(password.begin(), password.end(), e.begin(),
-                           [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+    bool same = std::equal(password.begin(), password.end(), e.begin(), [](char a, std::uint8_t b) {
+      return static_cast<std::uint8_t>(a) == b;
+    });
     bool no_zero = std::none_of(e.begin(), e.begin() + static_cast<std::ptrdiff_t>(end),
                                 [](std::uint8_t b) { return b == 0; });
     if (!same || !no_zero) continue;
@@ -65,8 +66,8 @@ OpenedUpdate OpenUpdatePayload(const settings::MethodPasswords& passwords, std::
     if (method == kFileUpdateMethod) {
       std::size_t n = 0;
       while (n < kEnvFileNameLen - 1 && e[kEnvFileNameOff + n] != 0) ++n;
-      out.file_name.assign(e.begin() + kEnvFileNameOff, e.begin() + kEnvFileNameOff +
-                                                           static_cast<std::ptrdiff_t>(n));
+      out.file_name.assign(e.begin() + kEnvFileNameOff,
+                           e.begin() + kEnvFileNameOff + static_cast<std::ptrdiff_t>(n));
     }
     break;
   }

@@ -21,12 +21,12 @@ void UnscramblePass(std::span<std::uint8_t> data);
 void UnscrambleData(std::span<std::uint8_t> data);
 
 struct OpenedUpdate {
-  bool opens = false;        // the envelope carries the method's password
-  std::string file_name;     // method 10: the name the file travels under
+  bool opens = false;     // the envelope carries the method's password
+  std::string file_name;  // method 10: the name the file travels under
   std::uint32_t data_length = 0;
   bool length_matches = false;  // data_length is what follows the envelope
-  platform::Bytes data;      // the file's bytes, when it opens
-  std::string problem;       // why it does not open
+  platform::Bytes data;         // the file's bytes, when it opens
+  std::string problem;          // why it does not open
 };
 
 // Opens a payload made for `method`. A payload shorter than the envelope, a method without a

@@ -87,7 +87,8 @@ TEST(BackupTest, FailuresAreReportedAndNothingIsWrittenThroughALink) {
          fs::create_directory(t.path("elsewhere"));
          fs::create_directory_symlink(t.path("elsewhere"), t.path("BACKUP"));
        }},
-      {"the list is a directory", [](const TestTree& t) {
+      {"the list is a directory",
+       [](const TestTree& t) {
          fs::remove(t.path("BBSLIST.513"));
          fs::create_directory(t.path("BBSLIST.513"));
        }},

@@ -25,16 +25,16 @@ std::string Line(const std::string& node, const std::string& speed = "14400",
 std::string Messages(const std::vector<LineProblem>& ps) {
   std::string all;
   for (const LineProblem& p : ps) {
-    all += std::to_string(p.line) + (p.severity == Severity::error ? " E " : " W ") + p.message +
-           "\n";
+    all +=
+        std::to_string(p.line) + (p.severity == Severity::error ? " E " : " W ") + p.message + "\n";
   }
   return all;
 }
 
 struct LineCase {
   const char* why;
-  std::string text;   // one line; CR LF is added unless `ending` says otherwise
-  const char* want;   // a piece of the one expected error, or "" for a good line
+  std::string text;  // one line; CR LF is added unless `ending` says otherwise
+  const char* want;  // a piece of the one expected error, or "" for a good line
   const char* ending = "\r\n";
 };
 
@@ -46,12 +46,12 @@ TEST(ListCheckTest, EachNodeLineErrorKindOnItsOwn) {
       {"3-char speed moves the later fields left", Line("7", "300"), ""},
       {"6-char speed moves them right", l6, ""},
       {"coordinator markers", Line("65535", "9600", "X", Position::net_coordinator), ""},
-      {"blank and empty registrations", Line("7", "2400", "N", Position::area_coordinator,
-                                             "555-123-4567", "      "), ""},
-      {"registration cut at the field's width", Line("7", "1200", "N", Position::normal,
-                                                     "555-123-4567", "12345678"), ""},
-      {"modem positions spaced out", Line("7", "9600", "N", Position::normal, "555-123-4567", "1",
-                                          "<   $      ~"), ""},
+      {"blank and empty registrations",
+       Line("7", "2400", "N", Position::area_coordinator, "555-123-4567", "      "), ""},
+      {"registration cut at the field's width",
+       Line("7", "1200", "N", Position::normal, "555-123-4567", "12345678"), ""},
+      {"modem positions spaced out",
+       Line("7", "9600", "N", Position::normal, "555-123-4567", "1", "<   $      ~"), ""},
       {"deletion line", DeletionLine(42).substr(0, 10), ""},
       {"five-digit deletion", DeletionLine(65535).substr(0, 10), ""},
       {"name of exactly 40", Line("7", "14400", std::string(40, 'n')), ""},
@@ -65,14 +65,14 @@ TEST(ListCheckTest, EachNodeLineErrorKindOnItsOwn) {
       {"phone left blank", Line("7", "14400", "N", Position::normal, "   -   -    "),
        "is not ddd-ddd-dddd"},
       {"unknown speed", Line("7", "33600"), "unknown speed '33600'"},
-      {"identifiers shifted one column", Line("7", "14400", "N", Position::normal, "555-123-4567",
-                                             "1", " <|>!$/?+=\\_"),
+      {"identifiers shifted one column",
+       Line("7", "14400", "N", Position::normal, "555-123-4567", "1", " <|>!$/?+=\\_"),
        "out of position"},
-      {"unknown identifier", Line("7", "14400", "N", Position::normal, "555-123-4567", "1",
-                                  "<|>!$/?+=\\_X"),
+      {"unknown identifier",
+       Line("7", "14400", "N", Position::normal, "555-123-4567", "1", "<|>!$/?+=\\_X"),
        "unknown modem identifier 'X'"},
-      {"registration with a letter", Line("7", "14400", "N", Position::normal, "555-123-4567",
-                                          "12a"),
+      {"registration with a letter",
+       Line("7", "14400", "N", Position::normal, "555-123-4567", "12a"),
        "registration '12a' is not digits"},
       {"name without its quotes", good.substr(0, good.size() - 1), "no '\"' at the end"},
       {"name longer than 40", Line("7", "14400", std::string(41, 'n')), "longer than 40"},
@@ -81,8 +81,9 @@ TEST(ListCheckTest, EachNodeLineErrorKindOnItsOwn) {
       {"control character", good.substr(0, 30) + "\t" + good.substr(31), "control character 0x09"},
       {"LF alone", good, "LF alone", "\n"},
       {"no line end", good, "no line end", ""},
-      {"line too long", "@7    .........................................................."
-                        "......................................................",
+      {"line too long",
+       "@7    .........................................................."
+       "......................................................",
        "deletion line: the dot"},
       {"deletion with the dot elsewhere", "@42     .", "dot must stand in column 10"},
       {"line ends early", good.substr(0, 20), "line ends before"},
@@ -130,8 +131,8 @@ TEST(ListCheckTest, TooLongLineAndReadFields) {
 }
 
 TEST(ListCheckTest, NodeTwiceIsAWarningOnTheSecondLine) {
-  std::string bytes = Line("7") + "\r\n" + Line("8") + "\r\n" + DeletionLine(7).substr(0, 10) +
-                      "\r\n";
+  std::string bytes =
+      Line("7") + "\r\n" + Line("8") + "\r\n" + DeletionLine(7).substr(0, 10) + "\r\n";
   std::vector<LineProblem> ps = CheckNodeList(bytes);
   ASSERT_EQ(ps.size(), 1u) << Messages(ps);
   EXPECT_EQ(ps[0].line, 3);
@@ -163,8 +164,7 @@ TEST(ListCheckTest, ConnectLines) {
       EXPECT_NE(all.find(c.want), std::string::npos);
     }
   }
-  std::vector<LineProblem> ps =
-      CheckConnectList("@1 2=1 2=1.5 1=0\r\n@2 1=1\r\n@1 7=2\r\n@3\r\n");
+  std::vector<LineProblem> ps = CheckConnectList("@1 2=1 2=1.5 1=0\r\n@2 1=1\r\n@1 7=2\r\n@3\r\n");
   EXPECT_EQ(Messages(ps),
             "1 W link to @2 listed twice\n"
             "1 W @1 links to itself\n"
@@ -177,14 +177,13 @@ TEST(ListCheckTest, DiffAddsChangesAndDeletes) {
                         "\r\n" + Line("2", "14400", "Two") + "\r\n" + Line("3", "2400", "Three") +
                         "\r\n";
   std::vector<NodeListLine> update;
-  ASSERT_TRUE(CheckNodeList(Line("4", "9600", "Four") + "\r\n" +
-                                Line("2", "28800", "Two Too", Position::group_coordinator,
-                                     "555-999-0000") +
-                                "\r\n" + DeletionLine(3).substr(0, 10) + "\r\n" +
-                                DeletionLine(5).substr(0, 10) + "\r\n" + Line("1", "9600", "One") +
-                                "\r\n",
-                            &update)
-                  .empty());
+  ASSERT_TRUE(
+      CheckNodeList(Line("4", "9600", "Four") + "\r\n" +
+                        Line("2", "28800", "Two Too", Position::group_coordinator, "555-999-0000") +
+                        "\r\n" + DeletionLine(3).substr(0, 10) + "\r\n" +
+                        DeletionLine(5).substr(0, 10) + "\r\n" + Line("1", "9600", "One") + "\r\n",
+                    &update)
+          .empty());
   NodeListDiff d = DiffNodeList(current, update, "BBSLIST.2");
   ASSERT_EQ(d.changes.size(), 3u);
   EXPECT_EQ(d.changes[0].kind, ChangeKind::added);
@@ -224,8 +223,8 @@ TEST(ListCheckTest, ReportSumsUpWarnsAndMarksThePendingLine) {
   f.group = 3;
   f.current_list = Line("1", "9600", "One") + "\r\n" + Line("2", "9600", "Two") + "\r\n";
   f.update_list = Line("5", "9600", "Five") + "\r\n" + Line("2", "2400", "Two") + "\r\n" +
-                  DeletionLine(1).substr(0, 10) + "\r\n" + "@9 broken\r\n" + Line("6", "300", "Six") +
-                  "\r\n" + Line("5", "9600", "Five") + "\r\n";
+                  DeletionLine(1).substr(0, 10) + "\r\n" + "@9 broken\r\n" +
+                  Line("6", "300", "Six") + "\r\n" + Line("5", "9600", "Five") + "\r\n";
   f.pending_list = Line("8", "9600", "Mine") + "\r\n" + DeletionLine(2).substr(0, 10) + "\r\n";
   f.update_connect = "@1 2=1.00\r\n";
   f.current_connect = "@1 2=0.50 5=1\r\n";
@@ -243,7 +242,8 @@ TEST(ListCheckTest, ReportSumsUpWarnsAndMarksThePendingLine) {
                        [&](const ReportLine& l) { return l.role == role && l.text == text; });
   };
   std::string all;
-  for (const ReportLine& l : r) all += std::to_string(static_cast<int>(l.role)) + " " + l.text + "\n";
+  for (const ReportLine& l : r)
+    all += std::to_string(static_cast<int>(l.role)) + " " + l.text + "\n";
   SCOPED_TRACE(all);
   EXPECT_TRUE(has(ReportRole::heading, "BBSLIST.259:"));
   EXPECT_TRUE(has(ReportRole::error, "  line 4: line ends before the position marker (column 7)"));

@@ -13,8 +13,8 @@ namespace {
 using fixtures::BytesOf;
 
 platform::Bytes Packet(std::uint16_t to, std::uint16_t to_user, std::uint16_t main,
-                       std::uint16_t minor, std::uint16_t method,
-                       std::vector<std::uint16_t> list, const platform::Bytes& payload) {
+                       std::uint16_t minor, std::uint16_t method, std::vector<std::uint16_t> list,
+                       const platform::Bytes& payload) {
   packet::PacketAddress a{to, to_user, 7, main, minor, method};
   platform::Bytes out;
   std::string error;
@@ -22,7 +22,8 @@ platform::Bytes Packet(std::uint16_t to, std::uint16_t to_user, std::uint16_t ma
   return out;
 }
 
-packet::SpoolWalkEnd Walk(const platform::Bytes& spool, std::vector<std::uint64_t>* offsets = nullptr) {
+packet::SpoolWalkEnd Walk(const platform::Bytes& spool,
+                          std::vector<std::uint64_t>* offsets = nullptr) {
   packet::SpoolWalkEnd end;
   std::string error;
   EXPECT_TRUE(packet::WalkSpool(
@@ -54,8 +55,10 @@ TEST(WalkSpool, EveryCutOfTwoPacketsIsFoundAtItsOffset) {
     std::size_t left = cut - start;
     std::size_t list = start == 0 ? 6 : 0;
     packet::SpoolFault want = packet::SpoolFault::payload_past_end;
-    if (left < 24) want = packet::SpoolFault::torn_header;
-    else if (left - 24 < list) want = packet::SpoolFault::list_past_end;
+    if (left < 24)
+      want = packet::SpoolFault::torn_header;
+    else if (left - 24 < list)
+      want = packet::SpoolFault::list_past_end;
     if (cut == 0 || cut == a.size()) want = packet::SpoolFault::none;
     EXPECT_EQ(end.fault, want) << "cut at " << cut;
     EXPECT_EQ(end.boundary, want == packet::SpoolFault::none ? cut : start) << "cut at " << cut;
@@ -106,8 +109,8 @@ TEST(DescribePacket, EveryKindTheProgramSends) {
     EXPECT_TRUE(packet::BuildUpdatePayload(pw, method, name, BytesOf(data), out, error));
     return out;
   };
-  std::string mail = "757605909 Mail To All TESTNET SysOps\rTest Sysop #1 @7\r\n" +
-                     std::string(1800, 'x');
+  std::string mail =
+      "757605909 Mail To All TESTNET SysOps\rTest Sysop #1 @7\r\n" + std::string(1800, 'x');
   platform::Bytes by_name = BytesOf("SYSOP");
   by_name.push_back(0);
   platform::Bytes mail_text = BytesOf("Hello\rbody");
@@ -130,7 +133,10 @@ TEST(DescribePacket, EveryKindTheProgramSends) {
       {"ping to all", Packet(0, 1, 20, 0, 0, {1, 7, 12}, BytesOf("!")), "ping to all 3 nodes"},
       {"ping to one", Packet(12, 1, 20, 0, 0, {}, BytesOf("!")), "ping to @12"},
       {"network SSM, colour codes dropped",
-       Packet(0, 1, 15, 99, 0, {1, 7, 12}, BytesOf("\x03" "4[Network SSM]:\x03" "2  hi")),
+       Packet(0, 1, 15, 99, 0, {1, 7, 12},
+              BytesOf("\x03"
+                      "4[Network SSM]:\x03"
+                      "2  hi")),
        "SSM to all 3 nodes: [Network SSM]:  hi"},
       {"group SSM", Packet(0, 1, 15, 1000, 0, {7}, BytesOf("Got New BBSLIST.2 For TESTNET")),
        "SSM to group 2: Got New BBSLIST.2 For TESTNET"},
@@ -145,7 +151,8 @@ TEST(DescribePacket, EveryKindTheProgramSends) {
        "e-mail to user #5 @12, 10 bytes: \"Hello\""},
       {"e-mail by name", Packet(12, 0, 7, 0, 0, {}, by_name),
        "e-mail to SYSOP @12, 10 bytes: \"Hello\""},
-      {"post by number", Packet(7, 0, 5, 1234, 0, {}, post), "post on sub-type 1234, 9 bytes: \"Subject\""},
+      {"post by number", Packet(7, 0, 5, 1234, 0, {}, post),
+       "post on sub-type 1234, 9 bytes: \"Subject\""},
       {"post by name", Packet(7, 0, 26, 0, 0, {}, sub_name),
        "post on sub-type GENERAL, 9 bytes: \"Subject\""},
       {"something else", Packet(3, 0, 99, 4, 0, {}, {}), "main type 99, minor type 4, to @3"},
@@ -155,7 +162,8 @@ TEST(DescribePacket, EveryKindTheProgramSends) {
     packet::SpoolPacketAt at{0, packet::DecodePacketHeader(c.packet)};
     std::vector<std::uint16_t> list;
     for (std::size_t i = 0; i < at.header.list_len; ++i) {
-      list.push_back(static_cast<std::uint16_t>(c.packet[24 + 2 * i] | (c.packet[25 + 2 * i] << 8)));
+      list.push_back(
+          static_cast<std::uint16_t>(c.packet[24 + 2 * i] | (c.packet[25 + 2 * i] << 8)));
     }
     std::span<const std::uint8_t> payload = std::span(c.packet).subspan(at.payload_offset());
     packet::InspectedPacket p = packet::DescribePacket(at, list, payload, ctx);
@@ -169,8 +177,8 @@ TEST(DescribePacket, EveryKindTheProgramSends) {
   packet::InspectContext bare;
   platform::Bytes pkt = Packet(0, 1, 9, 99, 10, {1, 7, 12}, update(10, "BBSLIST.3", "abc"));
   packet::SpoolPacketAt at{0, packet::DecodePacketHeader(pkt)};
-  packet::InspectedPacket p = packet::DescribePacket(at, {1, 7, 12},
-                                                     std::span(pkt).subspan(30), bare);
+  packet::InspectedPacket p =
+      packet::DescribePacket(at, {1, 7, 12}, std::span(pkt).subspan(30), bare);
   EXPECT_EQ(p.description, "file update for 3 nodes");
   EXPECT_TRUE(p.envelope.present);
   EXPECT_FALSE(p.envelope.checked);
@@ -215,14 +223,16 @@ TEST(InspectSpool, LinesSummaryAndStatuses) {
             std::string::npos)
       << out.text;
   EXPECT_NE(out.text.find("\"destinations\":[1,7]"), std::string::npos);
-  EXPECT_TRUE(out.text.ends_with("{\"summary\":true,\"packets\":2,\"bytes\":185,\"well_formed\":true}\n"));
+  EXPECT_TRUE(
+      out.text.ends_with("{\"summary\":true,\"packets\":2,\"bytes\":185,\"well_formed\":true}\n"));
 
   spool.resize(spool.size() - 3);
   tree.WriteBytes("P99.NET", spool);
   out.text.clear();
   EXPECT_EQ(packet::InspectSpool("P99.NET", ctx, {}, out, err), 1);
-  EXPECT_TRUE(out.text.ends_with("1 packet, 182 bytes: malformed, bad packet at offset 153: its "
-                                 "payload of 8 bytes runs 3 bytes past the end\n"))
+  EXPECT_TRUE(
+      out.text.ends_with("1 packet, 182 bytes: malformed, bad packet at offset 153: its "
+                         "payload of 8 bytes runs 3 bytes past the end\n"))
       << out.text;
 
   EXPECT_EQ(packet::InspectSpool("NONE.NET", ctx, {}, out, err), 2);
@@ -235,7 +245,8 @@ TEST(InspectSpool, LinesSummaryAndStatuses) {
 }
 
 TEST(InspectSpool, JsonStringsEscapeEverythingThatMust) {
-  EXPECT_EQ(packet::JsonString("a\"b\\c\n\x1f\x7f\x81"), "\"a\\\"b\\\\c\\u000a\\u001f\\u007f\xC3\xBC\"");
+  EXPECT_EQ(packet::JsonString("a\"b\\c\n\x1f\x7f\x81"),
+            "\"a\\\"b\\\\c\\u000a\\u001f\\u007f\xC3\xBC\"");
 }
 
 }  // namespace

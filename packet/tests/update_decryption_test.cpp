@@ -60,7 +60,8 @@ TEST(OpenUpdatePayload, OpensWhatBuildUpdatePayloadMadeForEveryPasswordLength) {
     ASSERT_TRUE(packet::BuildUpdatePayload(pw, static_cast<std::uint16_t>(c.method), c.name, data,
                                            payload, error))
         << error;
-    packet::OpenedUpdate o = packet::OpenUpdatePayload(pw, static_cast<std::uint16_t>(c.method), payload);
+    packet::OpenedUpdate o =
+        packet::OpenUpdatePayload(pw, static_cast<std::uint16_t>(c.method), payload);
     EXPECT_TRUE(o.opens) << o.problem;
     EXPECT_EQ(o.file_name, c.method == 10 ? c.name : "");
     EXPECT_EQ(o.data_length, 40u);
@@ -91,7 +92,8 @@ TEST(OpenUpdatePayload, OpensTheNet2TmpThatEncryptUpdateWrote) {
   platform::NullPort quiet;
   platform::Bytes written;
   ASSERT_TRUE(packet::EncryptUpdate(quiet, quiet, s, 10, "BBSLIST.3", &written));
-  packet::OpenedUpdate o = packet::OpenUpdatePayload(s.passwords, 10, tree.ReadBytes("NET/NET2.TMP"));
+  packet::OpenedUpdate o =
+      packet::OpenUpdatePayload(s.passwords, 10, tree.ReadBytes("NET/NET2.TMP"));
   EXPECT_TRUE(o.opens) << o.problem;
   EXPECT_EQ(o.file_name, "BBSLIST.3");
   EXPECT_EQ(o.data, BytesOf("@1    .\r\n"));
