@@ -88,9 +88,10 @@ std::uint16_t ReadNodeField(std::string_view field, Problems& p) {
     p.Error("node '" + Shown(field) + "' is not a number");
     return 0;
   }
-  unsigned long value = std::stoul(std::string(field.substr(0, digits)));
+  // More than five digits are over the limit whatever they say.
+  unsigned long value = digits > 5 ? 65536 : std::stoul(std::string(field.substr(0, digits)));
   if (value > 65535) {
-    p.Error(platform::Format("node number %lu is over 65535", value));
+    p.Error("node number " + std::string(field.substr(0, digits)) + " is over 65535");
     return 0;
   }
   if (value == 0) {
@@ -570,14 +571,14 @@ std::vector<ReportLine> BuildGcUpdateReport(const GcUpdateFiles& f) {
     std::vector<NodeListLine> parsed;
     problems(CheckNodeList(*f.update_list, &parsed));
     // Nodes the directory places in another group.
+    std::map<std::uint16_t, std::uint8_t> group_of;
+    for (const packet::NodeRecord& r : f.nodes) group_of.emplace(r.node_number, r.group);
     for (const NodeListLine& l : parsed) {
-      for (const packet::NodeRecord& r : f.nodes) {
-        if (r.node_number == l.node && r.group != g) {
-          add(ReportRole::warning,
-              platform::Format("  line %d: @%u is a node of group %u in BBSDATA.NET", l.line,
-                               l.node, r.group));
-          break;
-        }
+      auto it = group_of.find(l.node);
+      if (it != group_of.end() && it->second != g) {
+        add(ReportRole::warning,
+            platform::Format("  line %d: @%u is a node of group %u in BBSDATA.NET", l.line, l.node,
+                             it->second));
       }
     }
     if (!f.current_list) {

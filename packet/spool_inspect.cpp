@@ -96,16 +96,17 @@ Addressing Destinations(const PacketHeader& h, const std::vector<std::uint16_t>&
       return a;
     }
     // The list is a group's when it is exactly that group's members in directory order.
+    std::unordered_map<std::uint16_t, std::uint8_t> group_of;
+    for (const NodeRecord& r : ctx.nodes) group_of.emplace(r.node_number, r.group);
     std::vector<std::uint16_t> members;
     int group = -1;
     for (std::uint16_t n : list) {
-      auto it = std::find_if(ctx.nodes.begin(), ctx.nodes.end(),
-                             [&](const NodeRecord& r) { return r.node_number == n; });
-      if (it == ctx.nodes.end() || (group >= 0 && it->group != group)) {
+      auto it = group_of.find(n);
+      if (it == group_of.end() || (group >= 0 && it->second != group)) {
         group = -2;
         break;
       }
-      group = it->group;
+      group = it->second;
     }
     if (group >= 0) {
       for (const NodeRecord& r : ctx.nodes) {

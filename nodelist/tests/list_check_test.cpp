@@ -148,6 +148,8 @@ TEST(ListCheckTest, ConnectLines) {
       {"node of the line not a number", "@x 2=0.50", "is not a number"},
       {"link without =", "@1 2:0.50", "is not <node>=<cost>"},
       {"link node over 65535", "@1 70000=1.00", "over 65535"},
+      {"digits past any integer", "@123456789012345678901234 1=1",
+       "node number 123456789012345678901234 is over 65535"},
       {"cost not a decimal", "@1 2=1,50", "cost '1,50'"},
       {"two points", "@1 2=1.5.0", "is not a decimal"},
       {"negative cost", "@1 2=-1", "is not a decimal"},
