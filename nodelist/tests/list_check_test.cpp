@@ -312,3 +312,35 @@ TEST(ListCheckTest, CheckListPrintsFileLineMessageAndStatus) {
 
 }  // namespace
 }  // namespace nodelist
+
+namespace nodelist {
+namespace {
+
+TEST(ListCheckTest, ReadsTheGroupsFilesFromTheNetworkDirectory) {
+  TestTree t;
+  t.Write("BBSLIST.259", Line("4", "9600", "Four") + "\r\n");
+  t.Write("bbslist.3", Line("1", "9600", "One") + "\r\n");
+  t.Write("CONNECT.259", "@4 1=1\r\n");
+  t.WriteNodes({{4, "", "Four", 5, 9600, 0}});
+  GcUpdateFiles f;
+  std::string error;
+  ASSERT_TRUE(ReadGcUpdateFiles(t.dir(), 3, f, error)) << error;
+  EXPECT_TRUE(f.update_list && f.current_list && f.update_connect);
+  EXPECT_FALSE(f.pending_list || f.current_connect);
+  ASSERT_EQ(f.nodes.size(), 1u);
+  std::vector<ReportLine> r = BuildGcUpdateReport(f);
+  EXPECT_EQ(r[0].text,
+            "GC-3: 1 lines, 1 added, 0 changed, 0 deleted, 0 errors; "
+            "links: 1 added, 0 dropped, 0 re-priced");
+  EXPECT_TRUE(std::any_of(r.begin(), r.end(), [](const ReportLine& l) {
+    return l.text == "  line 1: @4 is a node of group 5 in BBSDATA.NET";
+  }));
+
+  // A list that cannot be read stops the report rather than passing for a missing one.
+  std::filesystem::create_directory(t.path("BBSLIST.515"));
+  EXPECT_FALSE(ReadGcUpdateFiles(t.dir(), 3, f, error));
+  EXPECT_NE(error.find("BBSLIST.515"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace nodelist
