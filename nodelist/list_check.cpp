@@ -174,7 +174,8 @@ bool ParseDeletion(std::string_view text, NodeListLine& out, Problems& p) {
   // "@" + node left in 5 columns + three blanks + "." : the dot stands in the tenth column.
   std::size_t dot = text.find('.');
   out.node = ReadNodeField(text.substr(1, std::min<std::size_t>(5, dot - 1)), p);
-  if (dot != 9 || text.substr(6, 3) != "   ") {  // dot == 9: the line has ten characters
+  // With the dot in its column the line is long enough to read the blanks before it.
+  if (dot != 9 || text.substr(6, 3) != "   ") {
     p.Error(platform::Format("deletion line: the dot must stand in column 10, not %zu", dot + 1));
   } else if (text.size() > 10) {
     p.Error("deletion line: text after the dot");
