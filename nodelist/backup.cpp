@@ -1,0 +1,200 @@
+#include "nodelist/backup.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <tuple>
+#include <vector>
+
+#include "platform/dos_path.h"
+#include "platform/files.h"
+
+namespace nodelist {
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool Fail(BackupResult& r, std::string message) {
+  r.copied = false;
+  r.backup.clear();
+  r.message = std::move(message);
+  return false;
+}
+
+bool ReadSource(const std::string& host, const std::string& name, platform::Bytes& out,
+                bool& missing, std::string& error) {
+  missing = false;
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    missing = errno == ENOENT;
+    error = "Couldn't open " + name + " to back it up: " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = "Couldn't back up " + name + ": not an ordinary file";
+    return false;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxBackupSize) {
+    ::close(fd);
+    error = "Couldn't back up " + name + ": too large";
+    return false;
+  }
+  out.assign(static_cast<std::size_t>(st.st_size), 0);
+  std::size_t got = 0;
+  while (got < out.size()) {
+    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "Couldn't read " + name + " to back it up: " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
+  ::close(fd);
+  return true;
+}
+
+bool WriteAll(int fd, const platform::Bytes& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// "<stamp>" or "<stamp>-<n>" after "<name>.": the order of the copies, oldest first.
+bool ParseCopySuffix(const std::string& suffix, std::string& stamp, long& seq) {
+  if (suffix.size() < 15 || suffix[8] != '-') return false;
+  for (std::size_t i = 0; i < 15; ++i) {
+    if (i != 8 && !std::isdigit(static_cast<unsigned char>(suffix[i]))) return false;
+  }
+  stamp = suffix.substr(0, 15);
+  seq = 0;
+  if (suffix.size() == 15) return true;
+  if (suffix[15] != '-' || suffix.size() == 16 || suffix.size() > 22) return false;
+  for (std::size_t i = 16; i < suffix.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(suffix[i]))) return false;
+  }
+  seq = std::stol(suffix.substr(16));
+  return true;
+}
+
+// Removes the copies of `name` beyond the newest kBackupsKept; failures here leave extra copies,
+// which harm nothing.
+void PruneCopies(int dirfd, const std::string& name) {
+  int fd = ::dup(dirfd);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  const std::string prefix = Upper(name) + ".";
+  std::vector<std::tuple<std::string, long, std::string>> copies;
+  while (dirent* e = ::readdir(dir)) {
+    std::string entry = e->d_name;
+    if (entry.size() <= prefix.size() || Upper(entry.substr(0, prefix.size())) != prefix) continue;
+    std::string stamp;
+    long seq = 0;
+    if (!ParseCopySuffix(entry.substr(prefix.size()), stamp, seq)) continue;
+    struct stat st {};
+    if (::fstatat(dirfd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+      continue;
+    }
+    copies.emplace_back(stamp, seq, entry);
+  }
+  ::closedir(dir);
+  std::sort(copies.begin(), copies.end());
+  if (copies.size() <= static_cast<std::size_t>(kBackupsKept)) return;
+  std::size_t drop = copies.size() - static_cast<std::size_t>(kBackupsKept);
+  for (std::size_t i = 0; i < drop; ++i) ::unlinkat(dirfd, std::get<2>(copies[i]).c_str(), 0);
+}
+
+}  // namespace
+
+bool BackupFile(const std::string& network_dir, const std::string& name, BackupResult& result) {
+  return BackupFileAt(network_dir, name, std::time(nullptr), result);
+}
+
+bool BackupFileAt(const std::string& network_dir, const std::string& name, std::time_t now,
+                  BackupResult& result) {
+  result = BackupResult{};
+  if (!platform::IsPlainDosFileName(name)) return Fail(result, "Couldn't back up " + name);
+  platform::HostPath source = platform::ResolveDosPath(network_dir + name);
+  platform::HostPath backup_dir = platform::ResolveDosPath(network_dir + "BACKUP");
+  if (!source.ok) return Fail(result, "Couldn't back up " + name + ": " + source.error);
+  if (!backup_dir.ok) return Fail(result, "Couldn't back up " + name + ": " + backup_dir.error);
+
+  platform::Bytes bytes;
+  bool missing = false;
+  std::string error;
+  if (!ReadSource(source.path, name, bytes, missing, error)) {
+    if (missing) return true;  // nothing to keep
+    return Fail(result, error);
+  }
+
+  if (::mkdir(backup_dir.path.c_str(), 0777) != 0 && errno != EEXIST) {
+    return Fail(result, "Couldn't make BACKUP\\ for " + name + ": " + std::strerror(errno));
+  }
+  // The directory itself must not be a link that leads the copies elsewhere.
+  int dirfd = ::open(backup_dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirfd < 0) {
+    return Fail(result, "Couldn't use BACKUP\\ for " + name + ": " + std::strerror(errno));
+  }
+
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string copy;
+  int fd = -1;
+  for (int seq = 0; seq < 1000 && fd < 0; ++seq) {
+    copy = name + "." + stamp + (seq ? "-" + std::to_string(seq) : "");
+    fd = ::openat(dirfd, copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    int err = errno;
+    ::close(dirfd);
+    return Fail(result, "Couldn't write BACKUP\\" + copy + ": " + std::strerror(err));
+  }
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlinkat(dirfd, copy.c_str(), 0);
+    ::close(dirfd);
+    return Fail(result, "Couldn't write BACKUP\\" + copy + ": " + std::strerror(err));
+  }
+  ::fsync(dirfd);
+  PruneCopies(dirfd, name);
+  ::close(dirfd);
+  result.copied = true;
+  result.backup = copy;
+  return true;
+}
+
+}  // namespace nodelist

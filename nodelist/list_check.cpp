@@ -1,0 +1,770 @@
+#include "nodelist/list_check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "platform/dos_path.h"
+#include "platform/format.h"
+
+namespace nodelist {
+namespace {
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), IsDigit);
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Bytes from a line, shown so that no control code reaches a terminal.
+std::string Shown(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      out += platform::Format("^%c", b == 0x7F ? '?' : static_cast<char>(b + 0x40));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+class Problems {
+ public:
+  Problems(int line, std::vector<LineProblem>& out) : line_(line), out_(out) {}
+  void Error(std::string message) {
+    out_.push_back({line_, Severity::error, std::move(message)});
+    ++errors_;
+  }
+  void Warning(std::string message) {
+    out_.push_back({line_, Severity::warning, std::move(message)});
+  }
+  int errors() const { return errors_; }
+
+ private:
+  int line_;
+  std::vector<LineProblem>& out_;
+  int errors_ = 0;
+};
+
+// What every line of either kind must satisfy: no control codes, ended by CR LF.
+void CheckLineText(const TextLine& line, Problems& p) {
+  for (std::size_t i = 0; i < line.text.size(); ++i) {
+    auto b = static_cast<unsigned char>(line.text[i]);
+    if (b < 0x20 || b == 0x7F) {
+      p.Error(platform::Format("control character 0x%02X in column %zu", b, i + 1));
+      break;
+    }
+  }
+  if (!line.ended) {
+    p.Error("no line end (CR LF) after the last line");
+  } else if (!line.crlf) {
+    p.Error("line ends with LF alone, not CR LF");
+  }
+}
+
+// A node number field: digits, and in `width` columns spaces after them. Returns 0 on error.
+std::uint16_t ReadNodeField(std::string_view field, Problems& p) {
+  std::size_t digits = 0;
+  while (digits < field.size() && IsDigit(field[digits])) ++digits;
+  std::string_view rest = field.substr(digits);
+  if (digits == 0 || rest.find_first_not_of(' ') != std::string_view::npos) {
+    p.Error("node '" + Shown(field) + "' is not a number");
+    return 0;
+  }
+  // More than five digits are over the limit whatever they say.
+  unsigned long value = digits > 5 ? 65536 : std::stoul(std::string(field.substr(0, digits)));
+  if (value > 65535) {
+    p.Error("node number " + std::string(field.substr(0, digits)) + " is over 65535");
+    return 0;
+  }
+  if (value == 0) {
+    p.Error("node number 0 is not a node (1-65535)");
+    return 0;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+bool IsPhone(std::string_view s) {
+  if (s.size() != 12) return false;
+  for (std::size_t i = 0; i < 12; ++i) {
+    bool dash = i == 3 || i == 7;
+    if (dash ? s[i] != '-' : !IsDigit(s[i])) return false;
+  }
+  return true;
+}
+
+bool KnownSpeed(std::string_view s) {
+  return std::any_of(kSpeedTable.begin(), kSpeedTable.end(),
+                     [&](const SpeedEntry& e) { return e.name == s; });
+}
+
+std::optional<Position> PositionOfMarker(std::string_view marker) {
+  for (Position p : {Position::normal, Position::area_coordinator, Position::group_coordinator,
+                     Position::net_coordinator}) {
+    if (PositionMarker(p) == marker) return p;
+  }
+  return std::nullopt;
+}
+
+void CheckModem(std::string_view modem, std::size_t first_column, Problems& p) {
+  int misplaced = 0;
+  int unknown = 0;
+  std::string first_misplaced;
+  std::string first_unknown;
+  for (std::size_t i = 0; i < modem.size(); ++i) {
+    char c = modem[i];
+    if (c == ' ' || c == kAllModemIdentifiers[i]) continue;
+    std::size_t home = kAllModemIdentifiers.find(c);
+    if (home != std::string_view::npos) {
+      if (misplaced++ == 0) {
+        first_misplaced = platform::Format("'%c' in column %zu belongs in position %zu", c,
+                                           first_column + i + 1, home + 1);
+      }
+    } else if (unknown++ == 0) {
+      first_unknown = "'" + Shown(std::string_view(&modem[i], 1)) +
+                      platform::Format("' in column %zu", first_column + i + 1);
+    }
+  }
+  auto more = [](int n) {
+    return n > 1 ? platform::Format(" (and %d more)", n - 1) : std::string();
+  };
+  if (misplaced) p.Error("modem identifiers out of position: " + first_misplaced + more(misplaced));
+  if (unknown) p.Error("unknown modem identifier " + first_unknown + more(unknown));
+}
+
+// The registration field of nine columns: "[", the number, "]", blanks; a number of eight or
+// more characters loses its "]" to the width.
+void ReadRegistration(std::string_view field, std::size_t column, NodeListLine& out, Problems& p) {
+  if (field.empty() || field[0] != '[') {
+    p.Error(platform::Format("no '[' opening the registration field in column %zu", column + 1));
+    return;
+  }
+  std::string_view inner = field.substr(1);
+  std::size_t close = inner.find(']');
+  std::string_view number = inner.substr(0, close);
+  if (close != std::string_view::npos &&
+      inner.substr(close + 1).find_first_not_of(' ') != std::string_view::npos) {
+    p.Error("registration field '" + Shown(field) + "' has text after its ']'");
+  }
+  out.registration = std::string(number);
+  // Empty, or the one blank an all-blank number keeps, stand for no number.
+  if (number.empty() || number == " ") return;
+  if (!AllDigits(number)) p.Error("registration '" + Shown(number) + "' is not digits");
+}
+
+bool ParseDeletion(std::string_view text, NodeListLine& out, Problems& p) {
+  out.deletion = true;
+  // "@" + node left in 5 columns + three blanks + "." : the dot stands in the tenth column.
+  std::size_t dot = text.find('.');
+  out.node = ReadNodeField(text.substr(1, std::min<std::size_t>(5, dot - 1)), p);
+  // With the dot in its column the line is long enough to read the blanks before it.
+  if (dot != 9 || text.substr(6, 3) != "   ") {
+    p.Error(platform::Format("deletion line: the dot must stand in column 10, not %zu", dot + 1));
+  } else if (text.size() > 10) {
+    p.Error("deletion line: text after the dot");
+  }
+  return p.errors() == 0;
+}
+
+struct Cursor {
+  std::string_view text;
+  Problems& p;
+  // The piece [at, at + n); an error naming `what` when the line ends before it.
+  bool Take(std::size_t at, std::size_t n, const char* what, std::string_view& piece) {
+    if (text.size() < at + n) {
+      p.Error(platform::Format("line ends before the %s (column %zu)", what, at + 1));
+      return false;
+    }
+    piece = text.substr(at, n);
+    return true;
+  }
+};
+
+bool ParseNode(std::string_view text, NodeListLine& out, Problems& p) {
+  Cursor c{text, p};
+  std::string_view piece;
+  if (!c.Take(1, 5, "end of the node number", piece)) {
+    out.node = ReadNodeField(text.substr(1), p);
+    return false;
+  }
+  out.node = ReadNodeField(piece, p);
+  if (!c.Take(6, 5, "position marker", piece)) return false;
+  if (auto pos = PositionOfMarker(piece)) {
+    out.position = *pos;
+  } else {
+    p.Error("unknown position marker '" + Shown(piece) + "' in columns 7-11");
+  }
+  if (!c.Take(11, 1, "'*'", piece)) return false;
+  if (piece != "*") p.Error("no '*' before the phone number in column 12");
+  if (!c.Take(12, 12, "end of the phone number", piece)) {
+    p.Error("phone '" + Shown(text.substr(12)) + "' is not ddd-ddd-dddd");
+    return false;
+  }
+  out.phone = std::string(piece);
+  if (!IsPhone(piece)) p.Error("phone '" + Shown(piece) + "' is not ddd-ddd-dddd");
+  if (!c.Take(24, 2, "speed", piece)) return false;
+  if (piece != " #") p.Error("no ' #' before the speed in columns 25-26");
+  std::size_t speed_end = text.find(' ', 26);
+  if (speed_end == std::string_view::npos) {
+    out.speed = std::string(text.substr(26));
+    if (!KnownSpeed(out.speed)) p.Error("unknown speed '" + Shown(out.speed) + "'");
+    p.Error("line ends after the speed");
+    return false;
+  }
+  out.speed = std::string(text.substr(26, speed_end - 26));
+  if (!KnownSpeed(out.speed)) p.Error("unknown speed '" + Shown(out.speed) + "'");
+  // Everything after the speed moves with the length of its name.
+  std::size_t modem_at = speed_end + 1;
+  if (!c.Take(modem_at, 12, "end of the modem identifiers", piece)) return false;
+  out.modem = std::string(piece);
+  CheckModem(piece, modem_at, p);
+  if (!c.Take(modem_at + 12, 1, "registration field", piece)) return false;
+  if (piece != " ") {
+    p.Error(platform::Format("no blank after the modem identifiers in column %zu", modem_at + 13));
+  }
+  std::size_t reg_at = modem_at + 13;
+  if (!c.Take(reg_at, 9, "end of the registration field", piece)) {
+    ReadRegistration(text.substr(reg_at), reg_at, out, p);
+    return false;
+  }
+  ReadRegistration(piece, reg_at, out, p);
+  std::size_t name_at = reg_at + 9;
+  if (text.size() <= name_at || text[name_at] != '"') {
+    p.Error(platform::Format("name not quoted: no '\"' in column %zu", name_at + 1));
+    if (text.size() > name_at) out.name = std::string(text.substr(name_at));
+    return false;
+  }
+  if (text.size() < name_at + 2 || text.back() != '"') {
+    out.name = std::string(text.substr(name_at + 1));
+    p.Error("name not quoted: no '\"' at the end of the line");
+  } else {
+    out.name = std::string(text.substr(name_at + 1, text.size() - name_at - 2));
+  }
+  if (out.name.size() > kMaxSystemNameLength) {
+    p.Error(platform::Format("name longer than 40 characters (%zu)", out.name.size()));
+  }
+  return p.errors() == 0;
+}
+
+std::string PositionText(Position p) {
+  std::string_view choice = PositionChoice(p);
+  return choice == "  " ? "normal" : std::string(choice);
+}
+
+// Decimal costs compare by value: "1", "1.0" and "01.00" are the same.
+std::string NormalCost(std::string_view cost) {
+  std::string s(cost);
+  std::size_t dot = s.find('.');
+  if (dot != std::string::npos) {
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+  }
+  std::size_t lead = 0;
+  while (lead + 1 < s.size() && s[lead] == '0' && s[lead + 1] != '.') ++lead;
+  s.erase(0, lead);
+  if (s.empty() || s[0] == '.') s.insert(0, "0");
+  return s;
+}
+
+bool IsDecimal(std::string_view s) {
+  std::size_t dot = s.find('.');
+  std::string_view whole = s.substr(0, dot);
+  std::string_view frac = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
+  bool whole_ok = whole.empty() || AllDigits(whole);
+  bool frac_ok = frac.empty() || AllDigits(frac);
+  return whole_ok && frac_ok && (!whole.empty() || !frac.empty()) &&
+         frac.find('.') == std::string_view::npos;
+}
+
+std::string Thousands(std::size_t n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string BaseName(std::string_view path) {
+  std::size_t cut = path.find_last_of("/\\");
+  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+}  // namespace
+
+std::optional<ListKind> ListKindFromName(std::string_view path) {
+  std::string name = Upper(BaseName(path));
+  if (name.rfind("BBSLIST.", 0) == 0) return ListKind::node_list;
+  if (name.rfind("CONNECT.", 0) == 0) return ListKind::connect_list;
+  return std::nullopt;
+}
+
+std::vector<TextLine> SplitLines(std::string_view bytes, bool* text_after_eof) {
+  if (text_after_eof) *text_after_eof = false;
+  std::size_t eof = bytes.find('\x1A');
+  if (eof != std::string_view::npos) {
+    if (text_after_eof && eof + 1 < bytes.size()) *text_after_eof = true;
+    bytes = bytes.substr(0, eof);
+  }
+  std::vector<TextLine> lines;
+  std::size_t at = 0;
+  int number = 0;
+  while (at < bytes.size()) {
+    TextLine l;
+    l.number = ++number;
+    std::size_t lf = bytes.find('\n', at);
+    if (lf == std::string_view::npos) {
+      l.text = bytes.substr(at);
+      at = bytes.size();
+    } else {
+      l.ended = true;
+      std::size_t end = lf;
+      if (end > at && bytes[end - 1] == '\r') {
+        l.crlf = true;
+        --end;
+      }
+      l.text = bytes.substr(at, end - at);
+      at = lf + 1;
+    }
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+bool ParseNodeListLine(const TextLine& line, NodeListLine& out,
+                       std::vector<LineProblem>& problems) {
+  out = NodeListLine{};
+  out.line = line.number;
+  Problems p(line.number, problems);
+  CheckLineText(line, p);
+  std::string_view text = line.text;
+  if (text.size() > kMaxNodeLineLength) {
+    p.Error(platform::Format("line too long (%zu characters, at most %zu)", text.size(),
+                             kMaxNodeLineLength));
+  }
+  if (text.empty()) {
+    p.Error("empty line, no '@'");
+    return false;
+  }
+  if (text[0] != '@') {
+    p.Error("no '@' at the start of the line");
+    return false;
+  }
+  bool deletion = text.find('*') == std::string_view::npos &&
+                  text.find('"') == std::string_view::npos &&
+                  text.find('.') != std::string_view::npos;
+  bool ok = deletion ? ParseDeletion(text, out, p) : ParseNode(text, out, p);
+  return ok && p.errors() == 0;
+}
+
+std::vector<LineProblem> CheckNodeList(std::string_view bytes, std::vector<NodeListLine>* lines) {
+  std::vector<LineProblem> problems;
+  bool after_eof = false;
+  std::vector<TextLine> text_lines = SplitLines(bytes, &after_eof);
+  std::map<std::uint16_t, int> first_line;
+  for (const TextLine& tl : text_lines) {
+    NodeListLine l;
+    ParseNodeListLine(tl, l, problems);
+    if (l.node == 0) continue;
+    auto [it, fresh] = first_line.emplace(l.node, tl.number);
+    if (!fresh) {
+      problems.push_back(
+          {tl.number, Severity::warning,
+           platform::Format("node @%u listed twice (first on line %d)", l.node, it->second)});
+    }
+    if (lines) lines->push_back(l);
+  }
+  if (after_eof) {
+    problems.push_back({static_cast<int>(text_lines.size()) + 1, Severity::warning,
+                        "text after the end-of-file mark (^Z) is not read"});
+  }
+  return problems;
+}
+
+std::vector<LineProblem> CheckConnectList(std::string_view bytes, std::vector<ConnectLine>* lines) {
+  std::vector<LineProblem> problems;
+  bool after_eof = false;
+  std::vector<TextLine> text_lines = SplitLines(bytes, &after_eof);
+  std::map<std::uint16_t, int> first_line;
+  for (const TextLine& tl : text_lines) {
+    Problems p(tl.number, problems);
+    CheckLineText(tl, p);
+    std::string_view text = tl.text;
+    std::vector<std::string_view> tokens;
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t start = text.find_first_not_of(' ', at);
+      if (start == std::string_view::npos) break;
+      std::size_t end = text.find(' ', start);
+      if (end == std::string_view::npos) end = text.size();
+      tokens.push_back(text.substr(start, end - start));
+      at = end;
+    }
+    if (text.empty()) {
+      p.Error("empty line, no '@'");
+      continue;
+    }
+    if (text[0] != '@') {
+      p.Error("no '@' at the start of the line");
+      continue;
+    }
+    ConnectLine cl;
+    cl.line = tl.number;
+    cl.node = ReadNodeField(tokens[0].substr(1), p);
+    if (tokens.size() == 1) p.Warning("no links after the node");
+    std::set<std::uint16_t> seen;
+    for (std::size_t i = 1; i < tokens.size(); ++i) {
+      std::string_view t = tokens[i];
+      std::size_t eq = t.find('=');
+      if (eq == std::string_view::npos) {
+        p.Error("link '" + Shown(t) + "' is not <node>=<cost>");
+        continue;
+      }
+      std::uint16_t to = ReadNodeField(t.substr(0, eq), p);
+      std::string_view cost = t.substr(eq + 1);
+      if (!IsDecimal(cost)) {
+        p.Error("cost '" + Shown(cost) + "' of the link to " + Shown(t.substr(0, eq)) +
+                " is not a decimal");
+        continue;
+      }
+      if (to == 0) continue;
+      if (to == cl.node) p.Warning(platform::Format("@%u links to itself", to));
+      if (!seen.insert(to).second) p.Warning(platform::Format("link to @%u listed twice", to));
+      cl.links.push_back({to, std::string(cost)});
+    }
+    if (cl.node == 0) continue;
+    auto [it, fresh] = first_line.emplace(cl.node, tl.number);
+    if (!fresh) {
+      p.Warning(platform::Format("node @%u listed twice (first on line %d)", cl.node, it->second));
+    }
+    if (lines) lines->push_back(std::move(cl));
+  }
+  if (after_eof) {
+    problems.push_back({static_cast<int>(text_lines.size()) + 1, Severity::warning,
+                        "text after the end-of-file mark (^Z) is not read"});
+  }
+  return problems;
+}
+
+std::vector<LineProblem> CheckListBytes(ListKind kind, std::string_view bytes) {
+  return kind == ListKind::node_list ? CheckNodeList(bytes) : CheckConnectList(bytes);
+}
+
+NodeListDiff DiffNodeList(std::string_view current, const std::vector<NodeListLine>& update,
+                          std::string_view current_name) {
+  std::map<std::uint16_t, NodeListLine> have;
+  std::vector<LineProblem> ignored;
+  for (const TextLine& tl : SplitLines(current)) {
+    NodeListLine l;
+    ParseNodeListLine(tl, l, ignored);
+    if (l.node != 0 && !l.deletion) have.emplace(l.node, l);
+  }
+  NodeListDiff diff;
+  for (const NodeListLine& u : update) {
+    auto it = have.find(u.node);
+    if (u.deletion) {
+      if (it == have.end()) {
+        diff.warnings.push_back(
+            {u.line, Severity::warning,
+             platform::Format("deletion of @%u, which %.*s does not list", u.node,
+                              static_cast<int>(current_name.size()), current_name.data())});
+      } else {
+        diff.changes.push_back({ChangeKind::deleted, u.line, u.node, it->second.name, {}});
+      }
+      continue;
+    }
+    if (it == have.end()) {
+      diff.changes.push_back({ChangeKind::added, u.line, u.node, u.name, {}});
+      continue;
+    }
+    const NodeListLine& o = it->second;
+    std::vector<std::string> fields;
+    auto field = [&](const char* what, const std::string& a, const std::string& b) {
+      if (a != b) fields.push_back(std::string(what) + " " + Shown(a) + " -> " + Shown(b));
+    };
+    field("position", PositionText(o.position), PositionText(u.position));
+    field("phone", o.phone, u.phone);
+    field("speed", o.speed, u.speed);
+    field("modem", "\"" + o.modem + "\"", "\"" + u.modem + "\"");
+    field("registration", "[" + o.registration + "]", "[" + u.registration + "]");
+    field("name", "\"" + o.name + "\"", "\"" + u.name + "\"");
+    if (fields.empty()) {
+      ++diff.unchanged;
+    } else {
+      diff.changes.push_back({ChangeKind::changed, u.line, u.node, u.name, std::move(fields)});
+    }
+  }
+  return diff;
+}
+
+std::vector<LinkChange> DiffConnectList(std::string_view current, std::string_view update) {
+  auto links = [](std::string_view bytes) {
+    std::vector<ConnectLine> lines;
+    CheckConnectList(bytes, &lines);
+    std::map<std::pair<std::uint16_t, std::uint16_t>, std::string> out;
+    for (const ConnectLine& l : lines) {
+      for (const ConnectLink& k : l.links) out.emplace(std::make_pair(l.node, k.to), k.cost);
+    }
+    return out;
+  };
+  auto old_links = links(current);
+  auto new_links = links(update);
+  std::vector<LinkChange> changes;
+  for (const auto& [key, cost] : new_links) {
+    auto it = old_links.find(key);
+    if (it == old_links.end()) {
+      changes.push_back({LinkChangeKind::added, key.first, key.second, "", cost});
+    } else if (NormalCost(it->second) != NormalCost(cost)) {
+      changes.push_back({LinkChangeKind::repriced, key.first, key.second, it->second, cost});
+    }
+  }
+  for (const auto& [key, cost] : old_links) {
+    if (!new_links.count(key)) {
+      changes.push_back({LinkChangeKind::dropped, key.first, key.second, cost, ""});
+    }
+  }
+  return changes;
+}
+
+std::string PendingLinesWarning(int lines, int group) {
+  return platform::Format("Accepting replaces your %d pending lines for group %d", lines, group);
+}
+
+std::vector<ReportLine> BuildGcUpdateReport(const GcUpdateFiles& f) {
+  const int g = f.group;
+  std::vector<ReportLine> body;
+  int errors = 0;
+  int lines = 0;
+  int added = 0;
+  int changed = 0;
+  int deleted = 0;
+  auto add = [&](ReportRole role, std::string text) { body.push_back({role, std::move(text)}); };
+  auto problems = [&](const std::vector<LineProblem>& list) {
+    for (const LineProblem& p : list) {
+      if (p.severity == Severity::error) ++errors;
+      add(p.severity == Severity::error ? ReportRole::error : ReportRole::warning,
+          platform::Format("  line %d: ", p.line) + p.message);
+    }
+  };
+
+  if (f.update_list) {
+    std::string update_name = BbsListName(g + GcUpdateOffset);
+    std::string current_name = BbsListName(g);
+    lines = static_cast<int>(SplitLines(*f.update_list).size());
+    add(ReportRole::heading, update_name + ":");
+    std::vector<NodeListLine> parsed;
+    problems(CheckNodeList(*f.update_list, &parsed));
+    // Nodes the directory places in another group.
+    std::map<std::uint16_t, std::uint8_t> group_of;
+    for (const packet::NodeRecord& r : f.nodes) group_of.emplace(r.node_number, r.group);
+    for (const NodeListLine& l : parsed) {
+      auto it = group_of.find(l.node);
+      if (it != group_of.end() && it->second != g) {
+        add(ReportRole::warning,
+            platform::Format("  line %d: @%u is a node of group %u in BBSDATA.NET", l.line, l.node,
+                             it->second));
+      }
+    }
+    if (!f.current_list) {
+      add(ReportRole::note, "  " + current_name + " does not exist; every system counts as added");
+    }
+    NodeListDiff diff = DiffNodeList(f.current_list.value_or(""), parsed, current_name);
+    problems(diff.warnings);
+    for (const NodeListChange& c : diff.changes) {
+      std::string who = platform::Format("@%u \"", c.node) + Shown(c.name) + "\"";
+      switch (c.kind) {
+        case ChangeKind::added:
+          ++added;
+          add(ReportRole::change, platform::Format("  line %d: added ", c.line) + who);
+          break;
+        case ChangeKind::deleted:
+          ++deleted;
+          add(ReportRole::change, platform::Format("  line %d: deleted ", c.line) + who);
+          break;
+        case ChangeKind::changed: {
+          ++changed;
+          std::string text = platform::Format("  line %d: changed ", c.line) + who + ":";
+          for (std::size_t i = 0; i < c.fields.size(); ++i) {
+            text += (i ? ", " : " ") + c.fields[i];
+          }
+          add(ReportRole::change, text);
+          break;
+        }
+      }
+    }
+    if (diff.unchanged > 0) {
+      add(ReportRole::note, platform::Format("  %d lines as %s already has them", diff.unchanged,
+                                             current_name.c_str()));
+    }
+  }
+
+  int links_added = 0;
+  int links_dropped = 0;
+  int links_repriced = 0;
+  if (f.update_connect) {
+    add(ReportRole::heading, ConnectName(g + GcUpdateOffset) + ":");
+    problems(CheckConnectList(*f.update_connect));
+    if (!f.current_connect) {
+      add(ReportRole::note, "  " + ConnectName(g) + " does not exist; every link counts as added");
+    }
+    for (const LinkChange& c : DiffConnectList(f.current_connect.value_or(""), *f.update_connect)) {
+      std::string link = platform::Format("  link @%u -> @%u ", c.from, c.to);
+      switch (c.kind) {
+        case LinkChangeKind::added:
+          ++links_added;
+          add(ReportRole::change, link + "added, cost " + c.new_cost);
+          break;
+        case LinkChangeKind::dropped:
+          ++links_dropped;
+          add(ReportRole::change, link + "dropped (cost was " + c.old_cost + ")");
+          break;
+        case LinkChangeKind::repriced:
+          ++links_repriced;
+          add(ReportRole::change, link + "re-priced " + c.old_cost + " -> " + c.new_cost);
+          break;
+      }
+    }
+  }
+  if (!f.update_list && !f.update_connect) {
+    add(ReportRole::note, platform::Format("  No update from GC-%d", g));
+  }
+
+  std::vector<ReportLine> report;
+  std::string summary =
+      platform::Format("GC-%d: %d lines, %d added, %d changed, %d deleted, %d errors", g, lines,
+                       added, changed, deleted, errors);
+  if (f.update_connect) {
+    summary += platform::Format("; links: %d added, %d dropped, %d re-priced", links_added,
+                                links_dropped, links_repriced);
+  }
+  report.push_back({ReportRole::summary, summary});
+  // Only a node-list update takes the place of what is pending.
+  if (f.update_list && f.pending_list) {
+    int pending = static_cast<int>(SplitLines(*f.pending_list).size());
+    if (pending > 0) report.push_back({ReportRole::pending, PendingLinesWarning(pending, g)});
+  }
+  report.insert(report.end(), body.begin(), body.end());
+  return report;
+}
+
+bool ReadListFile(std::string_view dos_path, std::string& out, bool& missing, std::string& error) {
+  missing = false;
+  out.clear();
+  platform::HostPath hp = platform::ResolveDosPath(dos_path);
+  if (!hp.ok) {
+    error = std::string(dos_path) + ": " + hp.error;
+    return false;
+  }
+  // Non-blocking, so a FIFO in the list's place cannot hang the check.
+  int fd = ::open(hp.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    missing = errno == ENOENT;
+    error = std::string(dos_path) + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  if (!ok || !S_ISREG(st.st_mode)) {
+    error = std::string(dos_path) + ": not an ordinary file";
+    ::close(fd);
+    return false;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxListFileSize) {
+    error = std::string(dos_path) + ": too large for a node list (" +
+            Thousands(static_cast<std::size_t>(st.st_size)) + " bytes)";
+    ::close(fd);
+    return false;
+  }
+  out.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < out.size()) {
+    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::string(dos_path) + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
+  ::close(fd);
+  return true;
+}
+
+bool ReadGcUpdateFiles(const std::string& network_dir, int group, GcUpdateFiles& out,
+                       std::string& error) {
+  out = GcUpdateFiles{};
+  out.group = group;
+  auto read = [&](const std::string& name, std::optional<std::string>& slot) {
+    std::string text;
+    bool missing = false;
+    if (ReadListFile(network_dir + name, text, missing, error)) {
+      slot = std::move(text);
+      return true;
+    }
+    return missing;
+  };
+  if (!read(BbsListName(group + GcUpdateOffset), out.update_list) ||
+      !read(BbsListName(group), out.current_list) ||
+      !read(BbsListName(group + PendingUpdateOffset), out.pending_list) ||
+      !read(ConnectName(group + GcUpdateOffset), out.update_connect) ||
+      !read(ConnectName(group), out.current_connect)) {
+    return false;
+  }
+  std::string dir_error;
+  if (!packet::ReadNodeDirectory(network_dir, out.nodes, dir_error)) out.nodes.clear();
+  error.clear();
+  return true;
+}
+
+int RunCheckList(const std::vector<std::string>& files, platform::OutputPort& out,
+                 platform::OutputPort& errors) {
+  if (files.empty()) {
+    errors.Write("korvex --check-list: name at least one BBSLIST.* or CONNECT.* file\n");
+    return 2;
+  }
+  int status = 0;
+  for (const std::string& file : files) {
+    std::optional<ListKind> kind = ListKindFromName(file);
+    if (!kind) {
+      errors.Write(Shown(file) + ": not a BBSLIST.* or CONNECT.* file\n");
+      status = 2;
+      continue;
+    }
+    std::string bytes;
+    bool missing = false;
+    std::string error;
+    if (!ReadListFile(file, bytes, missing, error)) {
+      errors.Write(Shown(error) + "\n");
+      status = 2;
+      continue;
+    }
+    for (const LineProblem& p : CheckListBytes(*kind, bytes)) {
+      out.Write(Shown(file) + platform::Format(":%d: ", p.line) +
+                (p.severity == Severity::warning ? "warning: " : "") + p.message + "\n");
+      if (status == 0) status = 1;
+    }
+  }
+  return status;
+}
+
+}  // namespace nodelist

@@ -1,0 +1,444 @@
+#include "packet/spool_inspect.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <map>
+
+#include "packet/update_encryption.h"
+#include "platform/cp437.h"
+#include "platform/dos_path.h"
+#include "platform/format.h"
+#include "platform/le_bytes.h"
+
+namespace packet {
+namespace {
+
+constexpr std::size_t kShownText = 70;
+
+std::string Thousands(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string Bytes(std::uint64_t n) {
+  return Thousands(n) + (n == 1 ? " byte" : " bytes");
+}
+
+// Text from a packet as it may be shown: colour codes dropped, control codes as ^X, cut short.
+std::string Shown(std::span<const std::uint8_t> text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::uint8_t b = text[i];
+    if (b == 0x03 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') {
+      ++i;
+      continue;
+    }
+    if (b < 0x20 || b == 0x7F) {
+      out += '^';
+      out += b == 0x7F ? '?' : static_cast<char>(b + 0x40);
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  if (out.size() > kShownText) out = out.substr(0, kShownText - 3) + "...";
+  return out;
+}
+
+std::string Shown(std::string_view text) {
+  return Shown(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                             text.size()));
+}
+
+// The message's title: its bytes up to the terminator.
+std::string Title(std::span<const std::uint8_t> message, std::uint8_t terminator) {
+  auto end = std::find(message.begin(), message.end(), terminator);
+  return "\"" + Shown(message.subspan(0, static_cast<std::size_t>(end - message.begin()))) + "\"";
+}
+
+std::string LocalTime(std::uint32_t t) {
+  std::time_t tt = static_cast<std::time_t>(t);
+  std::tm local{};
+  localtime_r(&tt, &local);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
+  return buf;
+}
+
+// Who a packet goes to, in words: "@7", "all 37 nodes", "group 2 (5 nodes)", "3 nodes".
+struct Addressing {
+  std::string words;
+  int group = -1;  // the group the list is exactly, when known
+};
+Addressing Destinations(const PacketHeader& h, const std::vector<std::uint16_t>& list,
+                        const InspectContext& ctx) {
+  Addressing a;
+  if (h.list_len == 0) {
+    a.words = h.to_system ? platform::Format("@%u", h.to_system) : "no node";
+    return a;
+  }
+  std::string count = Thousands(list.size()) + (list.size() == 1 ? " node" : " nodes");
+  if (!ctx.nodes.empty()) {
+    bool all = list.size() == ctx.nodes.size();
+    for (std::size_t i = 0; all && i < list.size(); ++i) all = list[i] == ctx.nodes[i].node_number;
+    if (all) {
+      a.words = "all " + count;
+      return a;
+    }
+    // The list is a group's when it is exactly that group's members in directory order.
+    std::unordered_map<std::uint16_t, std::uint8_t> group_of;
+    for (const NodeRecord& r : ctx.nodes) group_of.emplace(r.node_number, r.group);
+    std::vector<std::uint16_t> members;
+    int group = -1;
+    for (std::uint16_t n : list) {
+      auto it = group_of.find(n);
+      if (it == group_of.end() || (group >= 0 && it->second != group)) {
+        group = -2;
+        break;
+      }
+      group = it->second;
+    }
+    if (group >= 0) {
+      for (const NodeRecord& r : ctx.nodes) {
+        if (r.group == group) members.push_back(r.node_number);
+      }
+      if (members == list) {
+        a.group = group;
+        a.words = platform::Format("group %d (", group) + count + ")";
+        return a;
+      }
+    }
+  }
+  a.words = count;
+  return a;
+}
+
+bool HasEnvelope(const PacketHeader& h) {
+  return (h.main_type == 9 && h.method == kFileUpdateMethod) ||
+         (h.main_type == 14 && (h.method == 511 || (h.method >= 257 && h.method <= 261)));
+}
+
+}  // namespace
+
+SpoolReader BytesReader(std::span<const std::uint8_t> bytes) {
+  return [bytes](std::uint64_t offset, std::span<std::uint8_t> out) {
+    if (offset > bytes.size() || bytes.size() - offset < out.size()) return false;
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+    return true;
+  };
+}
+
+bool WalkSpool(std::uint64_t size, const SpoolReader& read, const SpoolVisitor& visit,
+               SpoolWalkEnd& end, std::string& error) {
+  end = SpoolWalkEnd{};
+  end.file_size = size;
+  std::uint64_t at = 0;
+  std::array<std::uint8_t, kPacketHeaderSize> raw{};
+  while (at < size) {
+    end.boundary = at;
+    std::uint64_t left = size - at;
+    if (left < kPacketHeaderSize) {
+      end.fault = SpoolFault::torn_header;
+      end.message = platform::Format("torn tail at offset %llu: %llu bytes, less than a header",
+                                     static_cast<unsigned long long>(at),
+                                     static_cast<unsigned long long>(left));
+      return true;
+    }
+    if (!read(at, raw)) {
+      error = platform::Format("couldn't read the header at offset %llu",
+                               static_cast<unsigned long long>(at));
+      return false;
+    }
+    SpoolPacketAt p{at, DecodePacketHeader(raw)};
+    std::uint64_t list_bytes = 2u * p.header.list_len;
+    if ((p.header.length >> 16) != 0) {
+      end.fault = SpoolFault::length_high_bits;
+      end.message =
+          platform::Format("bad packet at offset %llu: length 0x%08X has its high 16 bits set",
+                           static_cast<unsigned long long>(at), p.header.length);
+      return true;
+    }
+    if (left - kPacketHeaderSize < list_bytes) {
+      end.fault = SpoolFault::list_past_end;
+      end.message = platform::Format(
+          "bad packet at offset %llu: a list of %u destinations does not fit in the %llu bytes "
+          "after its header",
+          static_cast<unsigned long long>(at), p.header.list_len,
+          static_cast<unsigned long long>(left - kPacketHeaderSize));
+      return true;
+    }
+    if (left - kPacketHeaderSize - list_bytes < p.header.length) {
+      end.fault = SpoolFault::payload_past_end;
+      end.message = platform::Format(
+          "bad packet at offset %llu: its payload of %u bytes runs %llu bytes past the end",
+          static_cast<unsigned long long>(at), p.header.length,
+          static_cast<unsigned long long>(p.header.length -
+                                          (left - kPacketHeaderSize - list_bytes)));
+      return true;
+    }
+    if (visit && !visit(p)) return true;
+    ++end.packets;
+    at = p.end();
+  }
+  end.boundary = at;
+  return true;
+}
+
+bool WalkSpoolFd(int fd, const SpoolVisitor& visit, SpoolWalkEnd& end, std::string& error) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error = std::string("couldn't look at the spool: ") + std::strerror(errno);
+    return false;
+  }
+  SpoolReader read = [fd](std::uint64_t offset, std::span<std::uint8_t> out) {
+    std::size_t got = 0;
+    while (got < out.size()) {
+      ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      got += static_cast<std::size_t>(n);
+    }
+    return true;
+  };
+  return WalkSpool(static_cast<std::uint64_t>(st.st_size), read, visit, end, error);
+}
+
+bool FindTornTail(int fd, bool& torn, std::uint64_t& boundary, std::string& error) {
+  SpoolWalkEnd end;
+  if (!WalkSpoolFd(fd, {}, end, error)) return false;
+  torn = end.fault != SpoolFault::none;
+  boundary = end.boundary;
+  return true;
+}
+
+InspectedPacket DescribePacket(const SpoolPacketAt& at, std::vector<std::uint16_t> destinations,
+                               std::span<const std::uint8_t> payload, const InspectContext& ctx) {
+  InspectedPacket p;
+  p.at = at;
+  p.destinations = std::move(destinations);
+  const PacketHeader& h = at.header;
+  Addressing to = Destinations(h, p.destinations, ctx);
+
+  if (HasEnvelope(h)) {
+    p.envelope.present = true;
+    if (ctx.passwords) {
+      p.envelope.checked = true;
+      p.envelope.opened = OpenUpdatePayload(*ctx.passwords, h.method, payload);
+    } else if (payload.size() >= kEnvelopeSize) {
+      p.envelope.opened.data_length = platform::GetU32(payload, kEnvDataLengthOff);
+    }
+  }
+  const OpenedUpdate& env = p.envelope.opened;
+  std::string d;
+  if (h.main_type == 9 && h.method == kFileUpdateMethod) {
+    d = "file update " + (env.opens ? Shown(env.file_name) + " " : "") + "for " + to.words;
+  } else if (h.main_type == 20) {
+    d = "ping to " + to.words;
+  } else if (h.main_type == 15 && h.method == 99) {
+    d = "mail verification " + Shown(payload) + " to " + to.words;
+  } else if (h.main_type == 15) {
+    std::string whom = to.words;
+    if (h.minor_type == 1000) {
+      whom = to.group >= 0 ? platform::Format("group %d", to.group) : "a group (" + to.words + ")";
+    }
+    d = "SSM to " + whom + ": " + Shown(payload);
+  } else if (h.main_type == 14 && HasEnvelope(h)) {
+    d = h.method == 511 ? "mail to all sysops"
+                        : platform::Format("mail to the sysops of group %d", h.method - 256);
+    d += ", " + Bytes(env.data_length);
+    if (env.opens) d += ": " + Title(env.data, '\r');
+  } else if (h.main_type == 2) {
+    d = platform::Format("e-mail to user #%u @%u, ", h.to_user, h.to_system) +
+        Bytes(payload.size()) + ": " + Title(payload, '\r');
+  } else if (h.main_type == 7 || h.main_type == 26) {
+    auto nul = std::find(payload.begin(), payload.end(), 0);
+    std::size_t name_len = static_cast<std::size_t>(nul - payload.begin());
+    std::span<const std::uint8_t> message =
+        nul == payload.end() ? std::span<const std::uint8_t>() : payload.subspan(name_len + 1);
+    std::string name = Shown(payload.subspan(0, name_len));
+    d = h.main_type == 7 ? "e-mail to " + name + platform::Format(" @%u, ", h.to_system)
+                         : "post on sub-type " + name + ", ";
+    d += Bytes(message.size()) + ": " + Title(message, h.main_type == 7 ? '\r' : '\0');
+  } else if (h.main_type == 5) {
+    d = platform::Format("post on sub-type %u, ", h.minor_type) + Bytes(payload.size()) + ": " +
+        Title(payload, '\0');
+  } else {
+    d = platform::Format("main type %u, minor type %u, to ", h.main_type, h.minor_type) + to.words;
+  }
+  p.description = d;
+  return p;
+}
+
+std::string FormatPacketText(const InspectedPacket& p, bool verbose) {
+  const PacketHeader& h = p.at.header;
+  std::string line = platform::Format(
+      "%llu: to %u/%u from %u/%u, type %u/%u, method %u, sent %s, %u destination%s, ",
+      static_cast<unsigned long long>(p.at.offset), h.to_system, h.to_user, h.from_system,
+      h.from_user, h.main_type, h.minor_type, h.method, LocalTime(h.sent_time).c_str(), h.list_len,
+      h.list_len == 1 ? "" : "s");
+  line += Bytes(h.length) + ": " + p.description;
+  if (p.envelope.present) {
+    const OpenedUpdate& e = p.envelope.opened;
+    if (!p.envelope.checked) {
+      line += "; envelope not opened (no passwords)";
+    } else if (e.opens) {
+      line += "; envelope opens: ";
+      if (!e.file_name.empty()) line += Shown(e.file_name) + ", ";
+      line += Bytes(e.data_length);
+      if (!e.length_matches) line += " (not what follows it)";
+    } else {
+      line += "; envelope does not open: " + e.problem;
+    }
+  }
+  line += "\n";
+  if (verbose && !p.destinations.empty()) {
+    line += "  destinations:";
+    for (std::uint16_t n : p.destinations) line += platform::Format(" @%u", n);
+    line += "\n";
+  }
+  return line;
+}
+
+std::string JsonString(std::string_view cp437_text) {
+  std::string utf8 = platform::Cp437ToUtf8(cp437_text);
+  std::string out = "\"";
+  for (char c : utf8) {
+    auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (b < 0x20 || b == 0x7F) {
+      out += platform::Format("\\u%04x", b);
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string FormatPacketJson(const InspectedPacket& p) {
+  const PacketHeader& h = p.at.header;
+  std::string j = platform::Format(
+      "{\"offset\":%llu,\"to_system\":%u,\"to_user\":%u,\"from_system\":%u,\"from_user\":%u,"
+      "\"main_type\":%u,\"minor_type\":%u,\"method\":%u,\"sent_time\":%u,\"sent\":",
+      static_cast<unsigned long long>(p.at.offset), h.to_system, h.to_user, h.from_system,
+      h.from_user, h.main_type, h.minor_type, h.method, h.sent_time);
+  j += JsonString(LocalTime(h.sent_time));
+  j += platform::Format(",\"list_len\":%u,\"destinations\":[", h.list_len);
+  for (std::size_t i = 0; i < p.destinations.size(); ++i) {
+    j += (i ? "," : "") + std::to_string(p.destinations[i]);
+  }
+  j += platform::Format("],\"length\":%u,\"description\":", h.length) + JsonString(p.description);
+  j += ",\"envelope\":";
+  if (!p.envelope.present) {
+    j += "null";
+  } else if (!p.envelope.checked) {
+    j += "{\"checked\":false}";
+  } else {
+    const OpenedUpdate& e = p.envelope.opened;
+    j += std::string("{\"checked\":true,\"opens\":") + (e.opens ? "true" : "false");
+    if (e.opens) {
+      j += ",\"name\":" + JsonString(e.file_name);
+      j += platform::Format(",\"data_length\":%u,\"length_matches\":%s", e.data_length,
+                            e.length_matches ? "true" : "false");
+    } else {
+      j += ",\"problem\":" + JsonString(e.problem);
+    }
+    j += "}";
+  }
+  return j + "}\n";
+}
+
+int InspectSpool(const std::string& dos_path, const InspectContext& ctx, const InspectOptions& opt,
+                 platform::OutputPort& out, platform::OutputPort& errors) {
+  platform::HostPath hp = platform::ResolveDosPath(dos_path);
+  if (!hp.ok) {
+    errors.Write(dos_path + ": " + hp.error + "\n");
+    return 2;
+  }
+  int fd = ::open(hp.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    int err = errno;
+    if (err == ENOENT && opt.missing_is_empty) {
+      if (opt.json) {
+        out.Write("{\"summary\":true,\"packets\":0,\"bytes\":0,\"well_formed\":true}\n");
+      } else {
+        out.Write(dos_path + " does not exist: nothing is waiting\n");
+      }
+      return 0;
+    }
+    errors.Write("Couldn't open " + dos_path + ": " + std::strerror(err) + "\n");
+    return 2;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errors.Write(dos_path + ": not an ordinary file\n");
+    return 2;
+  }
+  bool read_failed = false;
+  std::vector<std::uint8_t> list_bytes;
+  std::vector<std::uint8_t> payload;
+  SpoolVisitor show = [&](const SpoolPacketAt& at) {
+    list_bytes.resize(2u * at.header.list_len);
+    payload.resize(at.header.length);
+    auto pread_all = [&](std::uint64_t offset, std::vector<std::uint8_t>& buf) {
+      std::size_t got = 0;
+      while (got < buf.size()) {
+        ssize_t n =
+            ::pread(fd, buf.data() + got, buf.size() - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+      }
+      return true;
+    };
+    if (!pread_all(at.list_offset(), list_bytes) || !pread_all(at.payload_offset(), payload)) {
+      read_failed = true;
+      return false;
+    }
+    std::vector<std::uint16_t> dest(at.header.list_len);
+    for (std::size_t i = 0; i < dest.size(); ++i) dest[i] = platform::GetU16(list_bytes, 2 * i);
+    InspectedPacket p = DescribePacket(at, std::move(dest), payload, ctx);
+    out.Write(opt.json ? FormatPacketJson(p) : FormatPacketText(p, opt.verbose));
+    return true;
+  };
+  SpoolWalkEnd end;
+  std::string error;
+  bool walked = WalkSpoolFd(fd, show, end, error);
+  ::close(fd);
+  if (!walked || read_failed) {
+    errors.Write("Couldn't read " + dos_path + (error.empty() ? "" : ": " + error) + "\n");
+    return 2;
+  }
+  bool well_formed = end.fault == SpoolFault::none;
+  if (opt.json) {
+    if (!well_formed) {
+      out.Write(platform::Format("{\"offset\":%llu,\"malformed\":",
+                                 static_cast<unsigned long long>(end.boundary)) +
+                JsonString(end.message) + "}\n");
+    }
+    out.Write(platform::Format(
+        "{\"summary\":true,\"packets\":%llu,\"bytes\":%llu,\"well_formed\":%s}\n",
+        static_cast<unsigned long long>(end.packets),
+        static_cast<unsigned long long>(end.file_size), well_formed ? "true" : "false"));
+  } else {
+    std::string summary = Thousands(end.packets) + (end.packets == 1 ? " packet, " : " packets, ") +
+                          Bytes(end.file_size) + ": ";
+    summary += well_formed ? "well-formed" : "malformed, " + end.message;
+    out.Write(summary + "\n");
+  }
+  return well_formed ? 0 : 1;
+}
+
+}  // namespace packet
