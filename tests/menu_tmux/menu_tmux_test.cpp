@@ -35,12 +35,13 @@ class KorvexSession : public fixtures::TmuxSession {
   // `args` are shell words after the program name (the switches of a batch run).
   explicit KorvexSession(const std::string& dir, const std::string& extra_env = "",
                          const std::string& args = "")
-      : fixtures::TmuxSession("menu", 80, 25,
-                              "cd " + ShellQuote(dir) +
-                                  " && env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 TERM=tmux-256color "
-                                  "ASAN_OPTIONS=detect_leaks=0 " +
-                                  extra_env + " " + ShellQuote(KORVEX_BINARY_DIR "/korvex") + " " +
-                                  args + "; echo \"[exit $?]\"; sleep 600") {}
+      : fixtures::TmuxSession(
+            "menu", 80, 25,
+            "cd " + ShellQuote(dir) +
+                " && env -u LC_ALL -u LC_CTYPE -u KORVEX_CHARSET LANG=C.UTF-8 TERM=tmux-256color "
+                "ASAN_OPTIONS=detect_leaks=0 " +
+                extra_env + " " + ShellQuote(KORVEX_BINARY_DIR "/korvex") + " " + args +
+                "; echo \"[exit $?]\"; sleep 600") {}
 
   void Key(const std::string& name) const { Keys(name); }
   void Answer(const std::string& text) const {
