@@ -316,7 +316,15 @@ Event NcursesTerminal::NextEvent() {
     if (ended_) return Event{Event::Kind::end_of_input, 0, MouseButton::left, 0, 0};
     wint_t ch = 0;
     errno = 0;
-    const int got = get_wch(&ch);
+    int got = OK;
+    if (charset_ == Charset::cp437) {
+      // Bytes as they come: the C character type would turn the upper half away.
+      const int c = getch();
+      got = c == ERR ? ERR : c >= KEY_MIN ? KEY_CODE_YES : OK;
+      ch = static_cast<wint_t>(c);
+    } else {
+      got = get_wch(&ch);
+    }
     if (got == ERR) {
       if (errno == EINTR) continue;
       ended_ = true;  // hang-up or end of input

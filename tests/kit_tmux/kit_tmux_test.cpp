@@ -582,6 +582,11 @@ TEST(KitTmuxTest, Cp437SendsTheScreensBytesRaw) {
   EXPECT_EQ(bytes.find("\xE2\x95"), std::string::npos) << "no UTF-8 box drawing";
   EXPECT_NE(bytes.find("oo******oomfdd*><|!PS-|^v><L-^v^"), std::string::npos)
       << "control codes as ASCII, never sent raw";
+  // What such a terminal types is code page 437 too: 0x82 is e acute, whatever the locale.
+  tmux.Keys("-H 82");
+  EXPECT_TRUE(tmux.WaitForText("Last key: Char 0x82")) << tmux.Text();
+  tmux.Keys("F2");
+  EXPECT_TRUE(tmux.WaitForText("Last key: F2")) << "named keys still decoded: " << tmux.Text();
   tmux.Keys("q");
   EXPECT_TRUE(tmux.WaitForText("[exit 0 tty same]")) << tmux.Text();
   std::filesystem::remove_all(dir);
