@@ -49,7 +49,7 @@ bool AllDigits(const std::string& s) {
 std::map<unsigned, unsigned> NodeDirectory(const std::vector<std::uint8_t>& bytes) {
   std::map<unsigned, unsigned> nodes;
   for (std::size_t at = 0; at + 68 <= bytes.size(); at += 68) {
-    nodes[bytes[at] | (bytes[at + 1] << 8)] = bytes[at + 55];
+    nodes[static_cast<unsigned>(bytes[at] | (bytes[at + 1] << 8))] = bytes[at + 55];
   }
   return nodes;
 }
