@@ -567,8 +567,7 @@ TEST(MenuInTmux, MonochromeAsciiTerminalShowsTheHighlight) {
              !ReverseCells(CapturedRow(k, first)).at(column);
     })) << term
         << ": the highlight moves down";
-    k.Escape();
-    k.Escape();
+    ASSERT_TRUE(k.Escape("CONNECT.* Update")) << term << k.Text();
     k.Type("q");
     EXPECT_TRUE(k.Shows("[exit 0]")) << term << k.Text();
   }
