@@ -65,9 +65,11 @@ TEST(AskYesNo, Geometry) {
   const Screen& shown = term.last_presented();
   const std::size_t width = question.size() + 4;
   EXPECT_EQ(Cut(shown, 19, 10, width + 2), Cut(PatternScreen(), 19, 10, width + 2));
-  EXPECT_EQ(Cut(shown, 19, 11, width), "\xC9" + std::string(width - 2, '\xCD') + "\xBB");
+  EXPECT_EQ(Cut(shown, 19, 11, width),
+            std::string("\xC9").append(width - 2, '\xCD').append("\xBB"));
   EXPECT_EQ(Cut(shown, 19, 12, width), "\xBA " + question + " \xBA");
-  EXPECT_EQ(Cut(shown, 19, 13, width), "\xC8" + std::string(width - 2, '\xCD') + "\xBC");
+  EXPECT_EQ(Cut(shown, 19, 13, width),
+            std::string("\xC8").append(width - 2, '\xCD').append("\xBC"));
   EXPECT_EQ(shown.At(19 + static_cast<int>(width), 12).ch,
             PatternScreen().At(19 + static_cast<int>(width), 12).ch);
   EXPECT_EQ(shown.At(19, 11).attr, 0x2F);
