@@ -5,23 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/screens.h"
+
 namespace textui {
 namespace {
 
-Screen PatternScreen() {
-  Screen s;
-  for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kColumns; ++c) s.Put(c, r, static_cast<std::uint8_t>('0' + c % 10), 0x19);
-  }
-  return s;
-}
-
-bool SameScreen(const Screen& a, const Screen& b) {
-  for (int r = 1; r <= kRows; ++r) {
-    if (a.RowText(r) != b.RowText(r) || a.RowAttrs(r) != b.RowAttrs(r)) return false;
-  }
-  return true;
-}
+using fixtures::PatternScreen;
+using fixtures::SameScreen;
 
 std::string Cut(const Screen& s, int column, int row, std::size_t width) {
   return s.RowText(row).substr(static_cast<std::size_t>(column - 1), width);
