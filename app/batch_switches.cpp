@@ -1,17 +1,16 @@
 #include "app/batch_switches.h"
 
 #include <climits>
-#include <cstdio>
 
 #include "packet/fan_out.h"
 #include "packet/update_encryption.h"
 #include "platform/leading_number.h"
 #include "platform/text_file.h"
+#include "platform/version.h"
 
 namespace app {
 namespace {
 
-constexpr double kVersion = 2.40;
 constexpr std::size_t kGroupListLineLength = 78;
 
 char Upper(char c) {
@@ -44,11 +43,9 @@ void SendGroupLists(platform::OutputPort& console, const settings::SettingsInFor
 }  // namespace
 
 std::string BatchHelpText() {
-  std::string text;
-  char version_line[80];
-  std::snprintf(version_line, sizeof version_line,
-                "\r\nKorvex v%.2f - Valid Command Line Arguments:\r\n", kVersion);
-  text += version_line;
+  std::string text = "\r\nKorvex v";
+  text += platform::kVersionText;
+  text += " - Valid Command Line Arguments:\r\n";
   text += std::string(44, '\xCD') + "\r\n";
   text += "/? or -H will give you this list (ie. KORVEX /h)\n";
   text += "/U or -U will perform a COMPLETE network update (ie.  KORVEX /U)\n";

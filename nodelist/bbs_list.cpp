@@ -95,13 +95,17 @@ std::string TrimTrailingSpacesKeepFirst(std::string_view text) {
 }
 
 std::string BbsListEntry(const NodeLineFields& f) {
-  std::string line = "@" + LeftInWidth(f.node_text, 5);
+  std::string line = "@";
+  line += LeftInWidth(f.node_text, 5);
   line += PositionMarker(f.position);
   line += "*" + f.phone + " #";
   line += f.speed_name;
   line += " " + f.modem + " ";
-  line += LeftInWidth("[" + TrimTrailingSpacesKeepFirst(f.registration) + "]", 9);
-  line += "\"" + TrimTrailingSpacesKeepFirst(f.name) + "\"\n";
+  line += LeftInWidth(
+      std::string("[").append(TrimTrailingSpacesKeepFirst(f.registration)).append("]"), 9);
+  line += '"';
+  line += TrimTrailingSpacesKeepFirst(f.name);
+  line += "\"\n";
   return line;
 }
 
@@ -147,7 +151,7 @@ bool FindNodeLine(const std::string& network_dir, int group, std::uint16_t node,
   line.clear();
   platform::TextReader reader;
   if (!reader.Open(network_dir + BbsListName(group))) return false;
-  const std::string search = "@" + std::to_string(node);
+  const std::string search = std::string("@").append(std::to_string(node));
   std::string piece;
   bool at_line_start = true;
   while (reader.ReadLine(piece, kNodeListPiece)) {

@@ -34,7 +34,7 @@ PacketAddress FileUpdateAddress(const settings::SettingsInForce& s) {
 }
 
 // Encrypt, then one packet to every node. The texts before and after the progress list are
-// the caller's; `label` names the file in the error lines.
+// the caller's: `sending_line` opens it, `sent_label` names the file in the closing count.
 void EncryptAndSend(platform::OutputPort& console, const settings::SettingsInForce& s,
                     const std::string& name, const std::string& sending_line,
                     const std::string& sent_label, const AllNodesList* preloaded) {

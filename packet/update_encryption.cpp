@@ -71,7 +71,10 @@ bool BuildUpdatePayload(const settings::MethodPasswords& passwords, std::uint16_
                         std::string_view name, std::span<const std::uint8_t> data,
                         platform::Bytes& out, std::string& error) {
   if (data.size() > kMaxUpdateDataLength) {
-    error = "'" + std::string(name) + "' is too big to send through the network!";
+    std::string text = "'";
+    text += name;
+    text += "' is too big to send through the network!";
+    error = std::move(text);
     return false;
   }
   Envelope envelope;

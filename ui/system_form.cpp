@@ -68,7 +68,7 @@ enum class LineOutcome { refused, aborted, written };
 LineOutcome BuildAndWriteLine(textui::Form& form, const commands::Context& ports) {
   platform::OutputPort& status = ports.status;
   const std::string node_text = form.GetText("nodenum");
-  const std::string shown_node = "@" + node_text.substr(0, 5);
+  const std::string shown_node = std::string("@").append(node_text, 0, 5);
   if (!IsValidNodeText(node_text)) {
     form.Hide();
     status.Printf("\r\nInvalid Node Number %s\r\n", shown_node.c_str());

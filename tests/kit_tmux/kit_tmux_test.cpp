@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -288,6 +289,11 @@ struct ScreenCase {
   bool sixteen;
   ShowcaseColours colours;
 };
+
+// The name CTest lists and a failure shows, instead of the case's bytes.
+void PrintTo(const ScreenCase& sc, std::ostream* os) {
+  *os << sc.name << ": " << sc.term << ' ' << sc.lang << ' ' << sc.columns << 'x' << sc.rows;
+}
 
 class KitTmuxScreenTest : public ::testing::TestWithParam<ScreenCase> {};
 

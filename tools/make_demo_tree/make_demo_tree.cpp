@@ -78,7 +78,8 @@ std::string NodeLine(const DemoNode& n) {
                                                                    : "     ";
   char node_text[8], reg[16];
   std::snprintf(node_text, sizeof node_text, "%-5.5s", std::to_string(n.node).c_str());
-  std::snprintf(reg, sizeof reg, "%-9.9s", ("[" + std::to_string(1000 + n.node) + "]").c_str());
+  std::snprintf(reg, sizeof reg, "%-9.9s",
+                std::string("[").append(std::to_string(1000 + n.node)).append("]").c_str());
   return std::string("@") + node_text + marker + "*" + Phone(n.node) + " #14400 <|>!$/?+=\\_~ " +
          reg + "\"" + n.name + " BBS\"\n";
 }

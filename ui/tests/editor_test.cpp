@@ -178,7 +178,7 @@ TEST(ChooseFile, NamesShowInTheScreensCodePage) {
 
 TEST(ChooseFile, AtMostTwentyOneOfTheSearchSorted) {
   EditorRig rig;
-  for (int i = 0; i < 30; ++i) rig.Touch("F" + std::to_string(i) + ".TXT");
+  for (int i = 0; i < 30; ++i) rig.Touch(std::string("F").append(std::to_string(i)).append(".TXT"));
   std::vector<std::string> found = platform::FindFiles("NET\\*.TXT");
   ASSERT_EQ(found.size(), 30u);
   found.resize(21);
