@@ -8,6 +8,7 @@
 #include "packet/node_record.h"
 #include "platform/file_search.h"
 #include "platform/files.h"
+#include "platform/format.h"
 
 namespace nodelist {
 namespace {
@@ -24,7 +25,7 @@ commands::YesNoQuestion Centred(std::string text, int row, std::uint8_t frame,
 }
 
 void ReportError(platform::OutputPort& status, const std::string& error) {
-  status.Printf("\r\n!! ERROR:  %s !!\r\n", error.c_str());
+  status.Write("\r\n" + platform::ErrorLine(error) + "\r\n");
 }
 
 bool NetFilePresent(const std::string& dir, const std::string& name) {
@@ -172,8 +173,10 @@ void TransmitPendingUpdates(const NodeListPorts& ports, const FileSender& send_f
           std::string error;
           if (!platform::DeleteFile(dir + pending, error)) ReportError(status, error);
         } else {
-          status.Printf("\r\n!! ERROR:  %s was not sent, it stays for the next transmission !!\r\n",
-                        pending.c_str());
+          status.Write(
+              "\r\n" +
+              platform::ErrorLine(pending + " was not sent, it stays for the next transmission") +
+              "\r\n");
         }
         if (send_file) send_file(ConnectName(g));
         status.Write("\r\n  Checking for pending updates  ");

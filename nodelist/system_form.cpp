@@ -6,6 +6,7 @@
 #include "nodelist/form_parts.h"
 #include "packet/fan_out.h"
 #include "packet/node_record.h"
+#include "platform/format.h"
 #include "textui/boxes.h"
 #include "textui/keys.h"
 
@@ -76,7 +77,7 @@ LineOutcome BuildAndWriteLine(textui::Form& form, const NodeListPorts& ports) {
   std::string error;
   if (!AppendPendingUpdate(dir, group, line, error)) {
     form.Hide();
-    status.Printf("\r\n!! ERROR:  %s !!\r\n", error.c_str());
+    status.Write("\r\n" + platform::ErrorLine(error) + "\r\n");
     return LineOutcome::aborted;
   }
   form.Hide();

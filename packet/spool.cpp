@@ -63,12 +63,4 @@ bool AppendToSpool(const std::string& network_dir, std::span<const std::uint8_t>
   return platform::AppendWhole(SpoolPath(network_dir), packet, error);
 }
 
-bool SendPacket(const std::string& network_dir, const PacketAddress& address,
-                std::span<const std::uint16_t> destinations, std::span<const std::uint8_t> payload,
-                std::string& error) {
-  platform::Bytes packet;
-  return AssemblePacket(address, destinations, payload, packet, error) &&
-         AppendToSpool(network_dir, packet, error);
-}
-
 }  // namespace packet

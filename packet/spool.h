@@ -47,9 +47,4 @@ platform::Bytes EncodeDestinations(std::span<const std::uint16_t> destinations);
 bool AppendToSpool(const std::string& network_dir, std::span<const std::uint8_t> packet,
                    std::string& error);
 
-// AssemblePacket then AppendToSpool.
-bool SendPacket(const std::string& network_dir, const PacketAddress& address,
-                std::span<const std::uint16_t> destinations, std::span<const std::uint8_t> payload,
-                std::string& error);
-
 }  // namespace packet

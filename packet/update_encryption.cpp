@@ -1,5 +1,6 @@
 #include "packet/update_encryption.h"
 
+#include "packet/send.h"
 #include "platform/dos_path.h"
 #include "platform/file_search.h"
 #include "platform/le_bytes.h"
@@ -92,11 +93,7 @@ namespace {
 enum class MessageForm { status, console };
 
 void Complain(platform::OutputPort& out, MessageForm form, const std::string& what) {
-  if (form == MessageForm::status) {
-    out.Write("  !! ERROR:  " + what + " !!\n");
-  } else {
-    out.Write("\r\n!! ERROR:  " + what + " !!\r\n");
-  }
+  ReportError(out, form == MessageForm::status ? Voice::status : Voice::console, what);
 }
 
 bool PresenceCheck(platform::OutputPort& out, MessageForm form, const std::string& network_dir,
@@ -182,10 +179,6 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
 bool EncryptUpdate(platform::OutputPort& status, const settings::SettingsInForce& s,
                    std::uint16_t method, const std::string& name) {
   return EncryptUpdate(status, status, s, method, name, nullptr);
-}
-
-bool ReadPayloadFile(const std::string& network_dir, platform::Bytes& out, std::string& error) {
-  return platform::ReadWholeFile(network_dir + "\\NET2.TMP", out, error);
 }
 
 }  // namespace packet

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "packet/packet_types.h"
 #include "platform/files.h"
 #include "platform/output_port.h"
 #include "settings/records.h"
@@ -19,7 +20,6 @@ namespace packet {
 inline constexpr std::size_t kEnvelopeSize = 124;
 inline constexpr std::size_t kMaxPayloadFileSize = 32767;
 inline constexpr std::size_t kMaxUpdateDataLength = kMaxPayloadFileSize - kEnvelopeSize;  // 32643
-inline constexpr std::uint16_t kFileUpdateMethod = 10;
 
 // Envelope layout.
 inline constexpr std::size_t kEnvPasswordOff = 0;  // 25 bytes, then scrambled by the chain
@@ -77,8 +77,5 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
 // Everything to one port (the status window).
 bool EncryptUpdate(platform::OutputPort& status, const settings::SettingsInForce& s,
                    std::uint16_t method, const std::string& name);
-
-// Reads NET2.TMP ("<network_dir>\\NET2.TMP") whole.
-bool ReadPayloadFile(const std::string& network_dir, platform::Bytes& out, std::string& error);
 
 }  // namespace packet
