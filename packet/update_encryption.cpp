@@ -70,7 +70,8 @@ void ScrambleData(std::span<std::uint8_t> data, const std::function<void(int)>& 
 
 bool BuildUpdatePayload(const settings::MethodPasswords& passwords, std::uint16_t method,
                         std::string_view name, std::span<const std::uint8_t> data,
-                        platform::Bytes& out, std::string& error) {
+                        platform::Bytes& out, std::string& error,
+                        const std::function<void(int)>& before_pass) {
   if (data.size() > kMaxUpdateDataLength) {
     error = "'" + std::string(name) + "' is too big to send through the network!";
     return false;
@@ -83,7 +84,7 @@ bool BuildUpdatePayload(const settings::MethodPasswords& passwords, std::uint16_
   ChainEnvelope(envelope);
   out.assign(envelope.begin(), envelope.end());
   out.insert(out.end(), data.begin(), data.end());
-  ScrambleData(std::span<std::uint8_t>(out).subspan(kEnvelopeSize));
+  ScrambleData(std::span<std::uint8_t>(out).subspan(kEnvelopeSize), before_pass);
   return true;
 }
 
@@ -120,11 +121,6 @@ bool NetFileExistsConsole(platform::OutputPort& console, const std::string& netw
   return PresenceCheck(console, MessageForm::console, network_dir, name);
 }
 
-bool NetFileExistsConsole(const std::string& network_dir, const std::string& name) {
-  platform::ConsolePort console;
-  return NetFileExistsConsole(console, network_dir, name);
-}
-
 bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failures,
                    const settings::SettingsInForce& s, std::uint16_t method,
                    const std::string& name, platform::Bytes* payload_out) {
@@ -156,16 +152,13 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
     Abort(failures, "");
     return false;
   }
-  Envelope envelope;
-  BuildEnvelope(s.passwords, method, name, static_cast<std::uint32_t>(data.size()), envelope);
-  ChainEnvelope(envelope);
-  platform::Bytes payload(envelope.begin(), envelope.end());
-  payload.insert(payload.end(), data.begin(), data.end());
-  ScrambleData(std::span<std::uint8_t>(payload).subspan(kEnvelopeSize), [&progress](int k) {
+  platform::Bytes payload;
+  const auto spinner = [&progress](int k) {
     const char turn[2] = {kSpinner[k], '\b'};
     progress.Write(std::string_view(turn, 2));
-  });
-  if (!platform::WriteWholeFile(PayloadPath(dir), payload, error)) {
+  };
+  if (!BuildUpdatePayload(s.passwords, method, name, data, payload, error, spinner) ||
+      !platform::WriteWholeFile(PayloadPath(dir), payload, error)) {
     Abort(failures, error);
     return false;
   }

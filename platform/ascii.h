@@ -25,6 +25,14 @@ inline std::string AsciiUpper(std::string_view text) {
   return out;
 }
 
+inline bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!AsciiSameLetter(a[i], b[i])) return false;
+  }
+  return true;
+}
+
 inline bool AsciiStartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "commands/entries.h"
+#include "commands/file_sends.h"
 #include "commands/pings_ssm.h"
 #include "nodelist/bbs_list.h"
 #include "nodelist/gc_updates.h"
@@ -81,9 +83,6 @@ class MainMenu {
     return screens_.Ask(prompt, positions, letter_case);
   }
   bool Present(const std::string& name) { return packet::NetFileExists(status(), dir(), name); }
-  std::string Announcement(const std::string& name) const {
-    return Format(text::kAnnouncement, name.c_str(), s_.net.network_name.c_str());
-  }
   bool GroupListed(std::uint16_t g) const { return nodelist::IsGroupListed(dir(), g); }
   void ClearWindows();
   void KeepInputColour();
@@ -173,7 +172,7 @@ settings::SetupEnd MainMenu::Run() {
     KeepInputColour();
   }
 
-  nodelist::TransmitPendingUpdates(ports_, commands_.FileSender(), true);
+  nodelist::TransmitPendingUpdates(ports_, true);
   bar.Close();
   screens_.CloseMainWindows();
   return {};
@@ -328,7 +327,7 @@ void MainMenu::GroupSpecific(int item) {
         const std::string name = Format("DE%d.EXE", g + nodelist::GcUpdateOffset);
         // The notice goes where the file went: to the group, even when that is group 0.
         if (Present(name) && commands_.SendFileToGroup(name, g)) {
-          commands_.SendSsmToGroup(Announcement(name), g);
+          commands::AnnounceNewFileToGroup(status(), s_, name, g);
         }
       } else {
         status().Printf(text::kInvalidGroupNumbered, static_cast<int>(g));
@@ -391,7 +390,7 @@ void MainMenu::Miscellaneous(int item) {
       break;
     case kWwivNews:
       if (Present("WWIVNEWS.NET") && commands_.SendFileToNet("WWIVNEWS.NET")) {
-        commands_.SendSsm(Announcement("WWIVNEWS.NET"), 0);
+        commands::AnnounceNewFileToNet(status(), s_, "WWIVNEWS.NET");
       }
       break;
     case kNetworksLst:
@@ -407,7 +406,7 @@ void MainMenu::Miscellaneous(int item) {
       if (name.empty()) {
         status().Write(text::kAborted);
       } else if (Present(name) && commands_.SendFileToNet(name)) {
-        commands_.SendSsm(Announcement(name), 0);
+        commands::AnnounceNewFileToNet(status(), s_, name);
       }
       screens_.EndEntry();
       break;
@@ -427,7 +426,7 @@ void MainMenu::Miscellaneous(int item) {
       if (!node_entry.empty()) {
         const std::uint16_t node = platform::LeadingInteger16(node_entry);
         if (Present(name) && commands_.SendFileToNode(name, node)) {
-          commands_.SendSsmToNode(Announcement(name), node);
+          commands::AnnounceNewFileToNode(status(), s_, name, node);
         }
       }
       screens_.EndEntry();
@@ -449,20 +448,17 @@ void MainMenu::Miscellaneous(int item) {
       screens_.EndEntry();
       if (title.empty()) {
         status().Write(text::kAborted);
-      } else if (user[0] >= '1' && user[0] <= '9') {
-        commands_.EmailUserByNumber(title, platform::LeadingInteger16(user), node);
       } else {
-        commands_.EmailUserByName(title, user, node);
+        commands::EmailSomeone(status(), ports_.user, s_, user, node, title);
       }
       break;
     }
     case kPost: {
-      std::string sub_type =
+      const commands::PostSubType sub = commands::ChoosePostSubType(
           Ask("Please enter the sub-type for the sub to post on(name OR number)\n:  ",
-              kSubTypePositions);
-      const bool by_name = UpperCaseEntry(sub_type);
+              kSubTypePositions));
       screens_.EndEntry();
-      if (sub_type.empty()) {
+      if (sub.sub_type.empty()) {
         status().Write(text::kAborted);
         break;
       }
@@ -471,7 +467,7 @@ void MainMenu::Miscellaneous(int item) {
       if (title.empty()) {
         status().Write(text::kAborted);
       } else {
-        commands_.PostMessage(title, sub_type, by_name);
+        commands_.PostMessage(title, sub.sub_type, sub.by_name);
       }
       break;
     }
@@ -564,7 +560,7 @@ void MainMenu::UpdateOptionsItem(int item) {
       }
       break;
     case kTransmitGc:
-      nodelist::TransmitPendingUpdates(ports_, commands_.FileSender(), false);
+      nodelist::TransmitPendingUpdates(ports_, false);
       break;
     case kEditOptions:
       RunEditWhich(screens_, kEditWhichFromUpdateOptions.column, kEditWhichFromUpdateOptions.row);

@@ -51,26 +51,8 @@ void MenuCommands::SendSsm(const std::string& text, std::uint16_t group) {
   commands::SendSsm(screens_.status(), s_, text, group, s_.net.node_number);
 }
 
-void MenuCommands::SendSsmToGroup(const std::string& text, std::uint16_t group) {
-  commands::SendSsmToGroup(screens_.status(), s_, text, group, s_.net.node_number);
-}
-
-void MenuCommands::SendSsmToNode(const std::string& text, std::uint16_t node) {
-  commands::SendSsmToNode(screens_.status(), s_, text, node);
-}
-
 void MenuCommands::MailAllSysops(std::uint16_t group) {
   commands::MailAllSysops(screens_.status(), user_, s_, group);
-}
-
-void MenuCommands::EmailUserByNumber(const std::string& title, std::uint16_t user,
-                                     std::uint16_t node) {
-  commands::EmailUserByNumber(screens_.status(), user_, s_, title, user, node);
-}
-
-void MenuCommands::EmailUserByName(const std::string& title, const std::string& user,
-                                   std::uint16_t node) {
-  commands::EmailUserByName(screens_.status(), user_, s_, title, user, node);
 }
 
 void MenuCommands::PostMessage(const std::string& title, const std::string& sub_type,
@@ -89,10 +71,6 @@ void MenuCommands::EditSystem(std::uint16_t node) {
 // The menu shows the item disabled, so this is never reached from it.
 void MenuCommands::EditCallout() {
   nodelist::EditCallout(screens_.display());
-}
-
-nodelist::FileSender MenuCommands::FileSender() {
-  return [this](const std::string& name) { return SendFileToNet(name); };
 }
 
 }  // namespace ui

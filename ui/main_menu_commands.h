@@ -29,22 +29,14 @@ class MenuCommands {
   void PingNode(std::uint16_t node);
   // Group 0 is every node; the sender is our own node.
   void SendSsm(const std::string& text, std::uint16_t group);
-  // To the members of `group`, group 0 included (SendSsm takes 0 for every node).
-  void SendSsmToGroup(const std::string& text, std::uint16_t group);
-  void SendSsmToNode(const std::string& text, std::uint16_t node);
 
   void MailAllSysops(std::uint16_t group);
-  void EmailUserByNumber(const std::string& title, std::uint16_t user, std::uint16_t node);
-  void EmailUserByName(const std::string& title, const std::string& user, std::uint16_t node);
   void PostMessage(const std::string& title, const std::string& sub_type, bool by_name);
 
   // Whether to offer another system.
   bool AddSystem();
   void EditSystem(std::uint16_t node);
   void EditCallout();
-
-  // SendFileToNet for the transmission of pending updates.
-  nodelist::FileSender FileSender();
 
  private:
   nodelist::NodeListPorts Ports() { return {screens_.status(), user_, s_}; }
