@@ -209,8 +209,11 @@ bool MailAllSysops(platform::OutputPort& status, UserPort& user, const settings:
                    std::uint16_t group) {
   WorkFiles work(s.net.network_dir);
   if (group > kHighestMailGroup) {
-    status.Printf("  !! ERROR:  Group %u has no mail password (only groups 1 to %u have one) !!%s",
-                  unsigned{group}, unsigned{kHighestMailGroup}, kNoMail);
+    status.Write("  " +
+                 platform::ErrorLine(platform::Format(
+                     "Group %u has no mail password (only groups 1 to %u have one)",
+                     unsigned{group}, unsigned{kHighestMailGroup})) +
+                 kNoMail);
     return false;
   }
   // Read before the editor, so nobody writes a mail that cannot go anywhere.

@@ -54,7 +54,7 @@ bool SendPacket(platform::OutputPort& out, Voice voice, const std::string& netwo
   // One buffer for the run: the complete update assembles hundreds of large packets.
   static thread_local platform::Bytes packet;
   std::string error;
-  if (!AssemblePacketWithList(p.address, p.destinations, p.payload, packet, error)) {
+  if (!AssemblePacket(p.address, p.destinations, p.payload, packet, error)) {
     ReportNotSent(out, voice, error, mid_line);
     return false;
   }

@@ -68,7 +68,9 @@ TEST(AssemblePacket, ThreeDestinationsThenThePayload) {
   std::uint32_t before = fixtures::NowNetTime();
   platform::Bytes out;
   std::string error;
-  ASSERT_TRUE(packet::AssemblePacket(FileUpdate(2), nodes, payload, out, error)) << error;
+  ASSERT_TRUE(
+      packet::AssemblePacket(FileUpdate(2), packet::EncodeDestinations(nodes), payload, out, error))
+      << error;
   std::uint32_t after = fixtures::NowNetTime();
   ASSERT_EQ(out.size(), 24 + 6 + payload.size());
   EXPECT_EQ(std::vector<std::uint8_t>(out.begin() + 24, out.begin() + 30),
@@ -90,8 +92,11 @@ TEST(AssemblePacket, RefusesWhatTheHeaderCannotDescribe) {
   EXPECT_NE(error.find("65536"), std::string::npos) << error;
 
   std::vector<std::uint16_t> most(65535, 7), too_many(65536, 7);
-  EXPECT_TRUE(packet::AssemblePacket(FileUpdate(1), most, {}, out, error)) << error;
-  EXPECT_FALSE(packet::AssemblePacket(FileUpdate(1), too_many, {}, out, error));
+  EXPECT_TRUE(
+      packet::AssemblePacket(FileUpdate(1), packet::EncodeDestinations(most), {}, out, error))
+      << error;
+  EXPECT_FALSE(
+      packet::AssemblePacket(FileUpdate(1), packet::EncodeDestinations(too_many), {}, out, error));
   EXPECT_NE(error.find("destinations"), std::string::npos) << error;
 }
 
