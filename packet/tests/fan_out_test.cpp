@@ -148,4 +148,39 @@ TEST_F(BatchSendTest, EncryptionFailureIsShownWithoutTheProgress) {
   EXPECT_FALSE(tree.Exists("NET/P99.NET"));
 }
 
+TEST_F(BatchSendTest, EachVoiceFramesAnUnreadableDirectoryItsOwnWay) {
+  // The one file send serves both modes: the console names the file before the directory is
+  // read and shows no encryption progress; the status window reads first and says why.
+  Make(fixtures::Nodes({{1, 1}}));
+  tree.WriteFile("NET/A.TXT", "data");
+  tree.Remove("NET/BBSDATA.NET");
+  struct Case {
+    packet::Voice voice;
+    const char* sending;
+    const char* starts;
+    const char* ends;
+  };
+  const Case cases[] = {
+      {packet::Voice::console, "\r\nSending the file 'A.TXT' to ",
+       "\r\nSending the file 'A.TXT' to \r\n!! ERROR:  ", " - nothing was sent !!\r\n"},
+      {packet::Voice::status, "  Sending the file 'A.TXT' to ", "  Encrypting 'A.TXT'...",
+       " - nothing was sent !!\n"},
+  };
+  for (const Case& c : cases) {
+    platform::BufferPort out;
+    EXPECT_FALSE(
+        packet::SendFileUpdate(out, c.voice, s, "A.TXT", packet::Reach{}, c.sending, "'A.TXT'"));
+    const std::string& text = out.text;
+    EXPECT_EQ(text.rfind(c.starts, 0), 0u) << text;
+    ASSERT_GE(text.size(), std::string(c.ends).size());
+    EXPECT_EQ(text.substr(text.size() - std::string(c.ends).size()), c.ends) << text;
+    EXPECT_NE(text.find("BBSDATA.NET"), std::string::npos) << text;
+    if (c.voice == packet::Voice::status) {
+      EXPECT_NE(text.find("Done!\n  !! ERROR:  "), std::string::npos) << text;
+      EXPECT_EQ(text.find("Sending"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(tree.Exists("NET/P99.NET"));
+  }
+}
+
 }  // namespace
