@@ -209,11 +209,10 @@ bool MailAllSysops(platform::OutputPort& status, UserPort& user, const settings:
                    std::uint16_t group) {
   WorkFiles work(s.net.network_dir);
   if (group > kHighestMailGroup) {
-    status.Write("  " +
-                 platform::ErrorLine(platform::Format(
-                     "Group %u has no mail password (only groups 1 to %u have one)",
-                     unsigned{group}, unsigned{kHighestMailGroup})) +
-                 kNoMail);
+    const std::string line = platform::ErrorLine(
+        platform::Format("Group %u has no mail password (only groups 1 to %u have one)",
+                         unsigned{group}, unsigned{kHighestMailGroup}));
+    status.Printf("  %s%s", line.c_str(), kNoMail);
     return false;
   }
   // Read before the editor, so nobody writes a mail that cannot go anywhere.

@@ -22,7 +22,7 @@ std::span<const std::uint8_t> AsBytes(std::string_view s) {
 }
 
 void ReportError(platform::OutputPort& console, const std::string& what) {
-  console.Write("\n\n" + platform::ErrorLine(what) + "\r\n");
+  console.Printf("\n\n%s\r\n", platform::ErrorLine(what).c_str());
 }
 
 void ReportFailure(platform::OutputPort& console, std::string_view what, std::string_view dos_path,

@@ -25,7 +25,7 @@ commands::YesNoQuestion Centred(std::string text, int row, std::uint8_t frame,
 }
 
 void ReportError(platform::OutputPort& status, const std::string& error) {
-  status.Write("\r\n" + platform::ErrorLine(error) + "\r\n");
+  status.Printf("\r\n%s\r\n", platform::ErrorLine(error).c_str());
 }
 
 bool NetFilePresent(const std::string& dir, const std::string& name) {
@@ -173,10 +173,8 @@ void TransmitPendingUpdates(const NodeListPorts& ports, const FileSender& send_f
           std::string error;
           if (!platform::DeleteFile(dir + pending, error)) ReportError(status, error);
         } else {
-          status.Write(
-              "\r\n" +
-              platform::ErrorLine(pending + " was not sent, it stays for the next transmission") +
-              "\r\n");
+          const std::string why = pending + " was not sent, it stays for the next transmission";
+          status.Printf("\r\n%s\r\n", platform::ErrorLine(why).c_str());
         }
         if (send_file) send_file(ConnectName(g));
         status.Write("\r\n  Checking for pending updates  ");

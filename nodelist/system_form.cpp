@@ -77,7 +77,7 @@ LineOutcome BuildAndWriteLine(textui::Form& form, const NodeListPorts& ports) {
   std::string error;
   if (!AppendPendingUpdate(dir, group, line, error)) {
     form.Hide();
-    status.Write("\r\n" + platform::ErrorLine(error) + "\r\n");
+    status.Printf("\r\n%s\r\n", platform::ErrorLine(error).c_str());
     return LineOutcome::aborted;
   }
   form.Hide();

@@ -20,11 +20,7 @@ DestinationList MakeList(std::vector<std::uint16_t> nodes, bool whole_net) {
 
 void ReportError(platform::OutputPort& out, Voice voice, std::string_view what) {
   const std::string line = platform::ErrorLine(what);
-  if (voice == Voice::status) {
-    out.Write("  " + line + "\n");
-  } else {
-    out.Write("\r\n" + line + "\r\n");
-  }
+  out.Printf(voice == Voice::status ? "  %s\n" : "\r\n%s\r\n", line.c_str());
 }
 
 void ReportNotSent(platform::OutputPort& out, Voice voice, std::string_view what, bool mid_line) {
