@@ -32,6 +32,10 @@ DestinationList NetDestinations(const std::vector<NodeRecord>& directory) {
   return MakeList(AllNodes(directory), true);
 }
 
+DestinationList NetDestinations(std::vector<std::uint16_t> nodes) {
+  return MakeList(std::move(nodes), true);
+}
+
 DestinationList GroupDestinations(const std::vector<NodeRecord>& directory, unsigned group) {
   return MakeList(GroupMembers(directory, group), false);
 }

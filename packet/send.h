@@ -35,6 +35,8 @@ struct DestinationList {
 };
 // Every node of the directory ("@1, @7."), or the members of one group ("@1 @7 ").
 DestinationList NetDestinations(const std::vector<NodeRecord>& directory);
+// Every node of NodeNumbersOfDirectory, the same way.
+DestinationList NetDestinations(std::vector<std::uint16_t> nodes);
 DestinationList GroupDestinations(const std::vector<NodeRecord>& directory, unsigned group);
 
 // The node directory read for a send; a failure is reported as not sent.

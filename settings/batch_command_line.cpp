@@ -22,6 +22,16 @@ void SendNetworkFileTo(platform::OutputPort& console, const SettingsInForce& s,
   }
 }
 
+// Every node of the directory, read once for a whole update; the directory's bytes go before
+// the sends begin.
+bool LoadNetDestinations(const std::string& network_dir, packet::DestinationList& all) {
+  platform::Bytes directory;
+  std::string error;
+  if (!packet::ReadNodeDirectoryBytes(network_dir, directory, error)) return false;
+  all = packet::NetDestinations(packet::NodeNumbersOfDirectory(directory));
+  return true;
+}
+
 // The groups of the area list in BBSLIST.0, when its second line carries the area marker.
 void SendGroupLists(platform::OutputPort& console, const SettingsInForce& s,
                     const packet::DestinationList* all) {
@@ -75,14 +85,9 @@ void SendNetworkFile(platform::OutputPort& console, const SettingsInForce& s,
 void RunCompleteUpdate(platform::OutputPort& console, const SettingsInForce& s) {
   // One reading of the node directory serves every file of the update; when it cannot be
   // read, each send says so itself.
-  std::vector<packet::NodeRecord> directory;
-  std::string error;
   packet::DestinationList all;
-  const packet::DestinationList* preloaded = nullptr;
-  if (packet::ReadNodeDirectory(s.net.network_dir, directory, error)) {
-    all = packet::NetDestinations(directory);
-    preloaded = &all;
-  }
+  const packet::DestinationList* preloaded =
+      LoadNetDestinations(s.net.network_dir, all) ? &all : nullptr;
   SendNetworkFileTo(console, s, "BBSLIST.0", preloaded);
   SendNetworkFileTo(console, s, "CONNECT.0", preloaded);
   SendGroupLists(console, s, preloaded);
