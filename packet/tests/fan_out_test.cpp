@@ -23,6 +23,30 @@ TEST(Destinations, DirectoryOrderWithDuplicatesAndOwnNode) {
   EXPECT_EQ(packet::FindNode(nodes, 13), nullptr);
 }
 
+TEST(Destinations, TheNumbersAloneMatchTheDecodedDirectory) {
+  const auto nodes = fixtures::Nodes({{1, 1}, {7, 2}, {65535, 3}, {7, 2}});
+  platform::Bytes bytes;
+  for (const packet::NodeRecord& r : nodes) {
+    const auto record = packet::EncodeNodeRecord(r);
+    bytes.insert(bytes.end(), record.begin(), record.end());
+  }
+  bytes.resize(bytes.size() + 67, 0x01);  // a trailing partial record is no node
+  const auto decoded = packet::DecodeNodeDirectory(bytes);
+  ASSERT_EQ(decoded.size(), 4u);
+  EXPECT_EQ(decoded[2].node_number, 65535);
+  EXPECT_EQ(decoded[1].name, nodes[1].name);
+  EXPECT_EQ(packet::NodeNumbersOfDirectory(bytes), packet::AllNodes(decoded));
+  const packet::DestinationList from_numbers =
+      packet::NetDestinations(packet::NodeNumbersOfDirectory(bytes));
+  const packet::DestinationList from_records = packet::NetDestinations(decoded);
+  EXPECT_EQ(from_numbers.nodes, from_records.nodes);
+  EXPECT_EQ(from_numbers.encoded, from_records.encoded);
+  EXPECT_EQ(from_numbers.progress, "@1, @7, @65535, @7.");
+  EXPECT_EQ(packet::GroupDestinations(decoded, 2).progress, "@7 @7 ");
+  EXPECT_EQ(packet::GroupDestinations(decoded, 2).encoded,
+            (platform::Bytes{0x07, 0x00, 0x07, 0x00}));
+}
+
 TEST(Destinations, ProgressTexts) {
   const std::vector<std::uint16_t> three{1, 7, 12}, one{65535}, none;
   EXPECT_EQ(packet::ProgressToAll(three), "@1, @7, @12.");
