@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "packet/group_list.h"
 #include "packet/node_record.h"
 #include "platform/text_file.h"
 
@@ -117,13 +118,9 @@ std::string DeletionLine(std::uint16_t node) {
 
 bool ReadGroupList(const std::string& network_dir, std::vector<std::uint16_t>& groups) {
   groups.clear();
-  platform::TextReader reader;
-  if (!reader.Open(network_dir + "BBSLIST.0")) return false;
-  std::string line;
-  if (!reader.ReadLine(line, kGroupListPiece)) return false;  // line 1: free text
-  if (!reader.ReadLine(line, kGroupListPiece)) return false;
-  if (line.size() < 2 || line[0] != ':' || (line[1] != 'A' && line[1] != 'a')) return false;
-  while (reader.ReadLine(line, kGroupListPiece)) groups.push_back(LeadingInteger16(line));
+  std::vector<std::string> lines;
+  if (!packet::ReadGroupLines(network_dir, lines)) return false;
+  for (const std::string& line : lines) groups.push_back(LeadingInteger16(line));
   return true;
 }
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
+
 namespace textui {
 namespace {
-int AsciiLower(int c) {
-  return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
+using platform::AsciiLower;
 std::vector<std::string> SplitChoices(const std::string& text) {
   std::vector<std::string> list;
   std::size_t start = 0;

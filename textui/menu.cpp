@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
+
 namespace textui {
 namespace {
-int AsciiLower(int c) {
-  return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
+using platform::AsciiLower;
 bool Contains(const std::vector<int>& keys, int code) {
   return std::find(keys.begin(), keys.end(), code) != keys.end();
 }

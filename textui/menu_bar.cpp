@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
+
 namespace textui {
 namespace {
-int AsciiLower(int c) {
-  return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
+using platform::AsciiLower;
 std::string ShownTitle(const MenuBarTitle& t) {
   return t.text.empty() ? "" : t.text.substr(1);
 }
