@@ -121,12 +121,16 @@ std::string Cost(const Link& link) {
 
 // One connect line: "@<node>" and each system it calls as " <node>=<cost>".
 std::string ConnectLine(std::uint16_t node, const std::vector<Link>& links) {
-  std::string line = "@" + std::to_string(node);
+  std::string line(1, '@');
+  line += std::to_string(node);
   for (const Link& l : links) {
-    if (l.a == node) line += " " + std::to_string(l.b) + "=" + Cost(l);
-    if (l.b == node) line += " " + std::to_string(l.a) + "=" + Cost(l);
+    if (l.a != node && l.b != node) continue;
+    line += ' ';
+    line += std::to_string(l.a == node ? l.b : l.a);
+    line += '=';
+    line += Cost(l);
   }
-  return line + "\n";
+  return line += '\n';
 }
 
 }  // namespace
