@@ -18,7 +18,7 @@ inline constexpr std::size_t kHelpRecordSize = 112;
 inline constexpr std::size_t kHelpTextOffset = 0;
 inline constexpr std::size_t kHelpTextSize = 90;
 inline constexpr std::size_t kHelpNumberOffset = 90;
-inline constexpr int kHelpRecordCount = 112;
+inline constexpr int kHelpRecordCount = 120;
 // The closing line of every help box.
 inline constexpr int kHelpClosingRecord = 109;
 // Longer lines are left out of a box.

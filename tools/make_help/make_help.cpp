@@ -1,5 +1,5 @@
 // make_help SOURCE OUTPUT: writes the help file of numbered 112-byte records from its
-// readable source. Every record 1-112 must be there once, in order, with a text the help box
+// readable source. Every record 1-120 must be there once, in order, with a text the help box
 // can show; anything else stops the build with the line that is wrong.
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +16,7 @@ constexpr std::size_t kRecordSize = 112;
 constexpr std::size_t kTextSize = 90;
 constexpr std::size_t kNumberOffset = 90;
 constexpr std::size_t kLineLimit = 76;
-constexpr int kRecords = 112;
+constexpr int kRecords = 120;
 
 bool Fail(const std::string& source, int line_number, const std::string& why) {
   std::cerr << source << ":" << line_number << ": " << why << "\n";
