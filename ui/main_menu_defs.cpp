@@ -78,7 +78,7 @@ textui::MenuDef UpdateOptionsDef() {
   def.title = "Update Options";
   def.items = {"AAdd System(s)",    "DDelete System(s)",       "SEdit System(s)",
                "CEdit CALLOUT.NET", "VValidate GC Updates",    "TTransmit GC Updates",
-               "FFind a System",    "RReview Pending Updates", Submenu("EEdit Options", 8)};
+               "FFind a System",    "RReview Pending Updates", Submenu("EEdit Options", 9)};
   def.colours = fixed::kPullDownMenu;
   def.frame = textui::FrameStyle::double_line;
   def.closing_keys = SecondLevelClosingKeys();

@@ -217,7 +217,8 @@ void FillForm(textui::Form& form, const ShownSystem& v, StatusNotes& notes) {
   // The template's dashes are put in; a phone written another way keeps its digits.
   if (!form.SetText("phonenum", v.phone)) form.SetText("phonenum", PhoneDigits(v.phone));
   const std::string phone = TrimTrailingSpacesKeepFirst(form.GetText("phonenum"));
-  if (phone != TrimTrailingSpacesKeepFirst(v.phone)) {
+  const bool no_phone = v.phone.find_first_not_of(' ') == std::string::npos;
+  if (!no_phone && phone != TrimTrailingSpacesKeepFirst(v.phone)) {
     notes.Add("phone " + v.phone.substr(0, 20) + " is not written ddd-ddd-dddd; " + phone +
               " is shown");
   }
