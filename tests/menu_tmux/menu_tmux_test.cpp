@@ -498,6 +498,17 @@ TEST(MenuInTmux, SystemFoundByPartOfItsNameEditedAndItsLinePending) {
   ASSERT_TRUE(fixtures::WaitUntil([&] { return t.tree.ReadFile("NET\\BBSLIST.514") == line; }))
       << t.tree.ReadFile("NET\\BBSLIST.514");
 
+  // Review Pending Updates shows it as the change of the listed line.
+  k.Type("r");
+  ASSERT_TRUE(k.Shows("Group 2, BBSLIST.514: 1 line")) << k.Text();
+  const std::string text = k.Text();
+  const std::size_t change = text.find("change @7" + std::string(9, ' ') + "*555-987-6543 #14400");
+  const std::size_t was = text.find("  was  @7" + std::string(9, ' ') + "*555-700-0007 #14400");
+  EXPECT_NE(change, std::string::npos) << text;
+  EXPECT_NE(was, std::string::npos) << text;
+  EXPECT_LT(change, was) << "the change over the line it replaces";
+  ASSERT_TRUE(k.Escape("BBSLIST.514: 1 line")) << k.Text();
+
   ASSERT_TRUE(k.Escape("Review Pending Updates")) << k.Text();  // Update Options
   ASSERT_TRUE(k.Escape("Specific CONNECT")) << k.Text();        // the pull-down
   k.Key("Escape");
