@@ -288,7 +288,8 @@ textui::FormDef SystemForm() {
   for (FormField& f : def.fields) {
     // A quote would end the name on every node; letters in the registration read as 0 there.
     if (f.name == "NAME") f.refused = "\"";
-    if (f.name == "WWIVREG") f.digits_only = true;
+    // The node and group numbers are read up to their first non-digit: nothing else is taken.
+    if (f.name == "WWIVREG" || f.name == "NODENUM" || f.name == "GROUP") f.digits_only = true;
     // Each identifier has its own place on the wire.
     if (f.name == "MODEM") f.slots = std::string(kAllModemIdentifiers);
   }

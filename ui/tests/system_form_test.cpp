@@ -578,22 +578,23 @@ TEST(AddSystemTest, PendingDuplicateQuestion) {
   EXPECT_FALSE(s.tree.Exists("BBSLIST.514"));
 }
 
-TEST(AddSystemTest, NameRefusesQuotesRegistrationRefusesLettersModemKeepsItsPlaces) {
+TEST(AddSystemTest, RefusedCharactersAndModemPlacesWriteWhatTheFormShowed) {
   Session s;
-  // Typed: a quote in the name, a letter in the registration, a wrong identifier and a blank
-  // (Delete) in the modem field.
-  TypeInto(s.term, {"A \"q\" name", "9", 0, 0, "5551234567", std::string("12x3"), std::nullopt,
+  // Typed: a quote in the name, letters in the node number and the registration, a wrong
+  // identifier and a blank (Delete) in the modem field, a letter in the group.
+  TypeInto(s.term, {"A \"q\" name", "9x", 0, 0, "5551234567", std::string("12x3"), std::nullopt,
                     std::nullopt});
   // Delete blanks "<", "x" beeps at the place of "|", Right and Delete blank ">".
   s.term.PushKeys({key::kShiftTab});  // back from GROUP to MODEM
   s.term.PushKeys({key::kDelete, key::kRight});
   s.term.Type("x");
-  s.term.PushKeys({key::kRight, key::kDelete});
+  s.term.PushKeys({key::kRight, key::kDelete, key::kTab});
+  s.term.Type("2a");
   s.term.PushKeys({key::F(2)});
   s.term.Type("yn");
   EXPECT_TRUE(s.Add());
-  EXPECT_EQ(s.term.beeps, 4);
-  EXPECT_EQ(s.tree.Read("BBSLIST.513"),
+  EXPECT_EQ(s.term.beeps, 6);
+  EXPECT_EQ(s.tree.Read("BBSLIST.514"),
             Dos(std::string("@9    ") + "     " + "*555-123-4567 #300 " + " | !$/?+=\\_~" + " " +
                 "[123]    " + "\"A q name\"\n"))
       << "what the form showed";
