@@ -168,7 +168,9 @@ void TakeLine(ShownSystem& shown, const nodelist::ListLine& line, int group) {
 }
 
 std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text.substr(0, 40)) + "\"";
+  std::string quoted(1, '"');
+  quoted.append(text.substr(0, 40));
+  return quoted.append(1, '"');
 }
 
 // The phone's digits in the template's places, for a phone written another way.
@@ -288,7 +290,7 @@ textui::FormDef SystemForm() {
   };
   for (FormField& f : def.fields) {
     // A quote would end the name on every node; letters in the registration read as 0 there.
-    if (f.name == "NAME") f.refused = "\"";
+    if (f.name == "NAME") f.refused.assign(1, '"');
     // The node and group numbers are read up to their first non-digit: nothing else is taken.
     if (f.name == "WWIVREG" || f.name == "NODENUM" || f.name == "GROUP") f.digits_only = true;
     // Each identifier has its own place on the wire.
