@@ -1,40 +1,42 @@
 #include "app/batch_switches.h"
 
 #include <climits>
-#include <cstdio>
 
 #include "packet/fan_out.h"
+#include "packet/group_list.h"
 #include "packet/update_encryption.h"
+#include "platform/ascii.h"
 #include "platform/leading_number.h"
-#include "platform/text_file.h"
+#include "platform/version.h"
 
 namespace app {
 namespace {
 
-constexpr double kVersion = 2.40;
-constexpr std::size_t kGroupListLineLength = 78;
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
+using platform::AsciiUpper;
 
 void SendNetworkFileTo(platform::OutputPort& console, const settings::SettingsInForce& s,
-                       const std::string& name, const packet::AllNodesList* all) {
+                       const std::string& name, const packet::DestinationList* all) {
   if (packet::NetFileExistsConsole(console, s.net.network_dir, name)) {
     packet::BatchSendFile(console, s, name, all);
   }
 }
 
+// Every node of the directory, read once for a whole update; the directory's bytes go before
+// the sends begin.
+bool LoadNetDestinations(const std::string& network_dir, packet::DestinationList& all) {
+  platform::Bytes directory;
+  std::string error;
+  if (!packet::ReadNodeDirectoryBytes(network_dir, directory, error)) return false;
+  all = packet::NetDestinations(packet::NodeNumbersOfDirectory(directory));
+  return true;
+}
+
 // The groups of the area list in BBSLIST.0, when its second line carries the area marker.
 void SendGroupLists(platform::OutputPort& console, const settings::SettingsInForce& s,
-                    const packet::AllNodesList* all) {
-  platform::TextReader list;
-  if (!list.Open(s.net.network_dir + "BBSLIST.0")) return;
-  std::string line;
-  if (!list.ReadLine(line, kGroupListLineLength)) return;
-  if (!list.ReadLine(line, kGroupListLineLength)) return;
-  if (line.size() < 2 || line[0] != ':' || Upper(line[1]) != 'A') return;
-  while (list.ReadLine(line, kGroupListLineLength)) {
+                    const packet::DestinationList* all) {
+  std::vector<std::string> lines;
+  if (!packet::ReadGroupLines(s.net.network_dir, lines)) return;
+  for (const std::string& line : lines) {
     int g = platform::LeadingInteger(line);
     packet::BatchSendBbsList(console, s, g, all);
     packet::BatchSendConnect(console, s, g, all);
@@ -44,11 +46,9 @@ void SendGroupLists(platform::OutputPort& console, const settings::SettingsInFor
 }  // namespace
 
 std::string BatchHelpText() {
-  std::string text;
-  char version_line[80];
-  std::snprintf(version_line, sizeof version_line,
-                "\r\nKorvex v%.2f - Valid Command Line Arguments:\r\n", kVersion);
-  text += version_line;
+  std::string text = "\r\nKorvex v";
+  text += platform::kVersionText;
+  text += " - Valid Command Line Arguments:\r\n";
   text += std::string(44, '\xCD') + "\r\n";
   text += "/? or -H will give you this list (ie. KORVEX /h)\n";
   text += "/U or -U will perform a COMPLETE network update (ie.  KORVEX /U)\n";
@@ -68,7 +68,7 @@ std::string BatchHelpText() {
 
 std::string NodeListFileOfSwitch(std::string_view arg, std::string_view base) {
   std::string name(base);
-  if (arg.size() > 2 && Upper(arg[2]) == 'N') return name + ".NET";
+  if (arg.size() > 2 && AsciiUpper(arg[2]) == 'N') return name + ".NET";
   name += '.';
   for (std::size_t i = 2; i < 5 && i < arg.size() && arg[i] != '\0'; ++i) name += arg[i];
   return name;
@@ -82,10 +82,9 @@ void SendNetworkFile(platform::OutputPort& console, const settings::SettingsInFo
 void RunCompleteUpdate(platform::OutputPort& console, const settings::SettingsInForce& s) {
   // One reading of the node directory serves every file of the update; when it cannot be
   // read, each send says so itself.
-  packet::AllNodesList all;
-  std::string error;
-  const packet::AllNodesList* preloaded =
-      packet::LoadAllNodes(s.net.network_dir, all, error) ? &all : nullptr;
+  packet::DestinationList all;
+  const packet::DestinationList* preloaded =
+      LoadNetDestinations(s.net.network_dir, all) ? &all : nullptr;
   SendNetworkFileTo(console, s, "BBSLIST.0", preloaded);
   SendNetworkFileTo(console, s, "CONNECT.0", preloaded);
   SendGroupLists(console, s, preloaded);
@@ -102,7 +101,8 @@ void RunSetup(platform::OutputPort& console,
   if (dialog) {
     dialog(s);
   } else {
-    console.Printf("\r\n!! ERROR:  The %s is not available !!\r\n", what);
+    packet::ReportError(console, packet::Voice::console,
+                        std::string("The ") + what + " is not available");
   }
 }
 
@@ -111,7 +111,7 @@ void RunSetup(platform::OutputPort& console,
 void RunSwitches(platform::OutputPort& console, settings::SettingsInForce& s,
                  const std::vector<std::string>& args, const SetupHooks& hooks) {
   for (const std::string& arg : args) {
-    char letter = arg.size() > 1 ? Upper(arg[1]) : '\0';
+    char letter = arg.size() > 1 ? AsciiUpper(arg[1]) : '\0';
     switch (letter) {
       case '?':
       case 'H':
@@ -137,7 +137,7 @@ void RunSwitches(platform::OutputPort& console, settings::SettingsInForce& s,
         break;
       case '@': {
         std::string name;
-        for (std::size_t i = 2; i < arg.size(); ++i) name += Upper(arg[i]);
+        for (std::size_t i = 2; i < arg.size(); ++i) name += AsciiUpper(arg[i]);
         SendNetworkFile(console, s, name);
         break;
       }

@@ -14,6 +14,29 @@ function(korvex_warnings target)
   endif()
 endfunction()
 
+# Every target lists its sources and the targets it depends on by name. The names are checked
+# once all folders are read (korvex_check_dependencies), so a misspelt one stops the configure
+# instead of turning into a linker flag.
+function(korvex_record_dependencies target)
+  set_property(TARGET ${target} PROPERTY KORVEX_DEPENDENCIES ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY KORVEX_TARGETS ${target})
+endfunction()
+
+function(korvex_check_dependencies)
+  get_property(targets GLOBAL PROPERTY KORVEX_TARGETS)
+  foreach(target ${targets})
+    get_target_property(deps ${target} KORVEX_DEPENDENCIES)
+    if(NOT deps)
+      continue()
+    endif()
+    foreach(dep ${deps})
+      if(NOT TARGET ${dep})
+        message(FATAL_ERROR "${target} depends on ${dep}, which is no target")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # korvex_library(name SOURCES ... DEPS ...): a static library of one folder.
 function(korvex_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
@@ -21,22 +44,28 @@ function(korvex_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   korvex_warnings(${name})
+  korvex_record_dependencies(${name} ${ARG_DEPS})
 endfunction()
 
-# korvex_test(name [SERIAL] SOURCES ... DEPS ...): a GoogleTest executable, discovered into
-# CTest. SERIAL runs its tests one at a time, apart from all others: the terminal suites time
-# key sequences, which a machine busy with the whole suite in parallel would upset.
+# korvex_test(name [SERIAL] SOURCES ... DEPS ... [NEEDS ...] [DEFINITIONS ...]): a GoogleTest
+# executable, discovered into CTest. SERIAL runs its tests one at a time, apart from all others:
+# the terminal suites time key sequences, which a machine busy with the whole suite in parallel
+# would upset. NEEDS names the targets built before it: the programs and files its tests use.
 function(korvex_test name)
   if(NOT KORVEX_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS;NEEDS;DEFINITIONS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   korvex_warnings(${name})
+  korvex_record_dependencies(${name} ${ARG_DEPS} ${ARG_NEEDS})
+  if(ARG_NEEDS)
+    add_dependencies(${name} ${ARG_NEEDS})
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-  target_compile_definitions(${name} PRIVATE
+  target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS}
     KORVEX_BINARY_DIR="${PROJECT_BINARY_DIR}" KORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(ARG_SERIAL)
     gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 30
@@ -53,27 +82,6 @@ function(korvex_program name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   korvex_warnings(${name})
+  korvex_record_dependencies(${name} ${ARG_DEPS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
-endfunction()
-
-# korvex_glob(var dir regex): the .cpp files of a folder whose names match the regex.
-function(korvex_glob var dir regex)
-  file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp)
-  list(FILTER found INCLUDE REGEX "${regex}")
-  set(${var} ${found} PARENT_SCOPE)
-endfunction()
-
-# korvex_folder_tests(name DEPS ...): every tests/*_test.cpp of the folder in one executable.
-function(korvex_folder_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  set(deps)
-  foreach(dep ${ARG_DEPS})
-    if(TARGET ${dep})
-      list(APPEND deps ${dep})
-    endif()
-  endforeach()
-  if(tests)
-    korvex_test(${name} SOURCES ${tests} DEPS ${deps})
-  endif()
 endfunction()

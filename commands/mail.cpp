@@ -6,25 +6,27 @@
 #include "commands/message_text.h"
 #include "commands/send_support.h"
 #include "packet/fan_out.h"
+#include "packet/packet_types.h"
 #include "packet/update_encryption.h"
 #include "platform/clock.h"
 #include "platform/file_search.h"
+#include "platform/format.h"
 #include "platform/leading_number.h"
 #include "platform/text_file.h"
 
 namespace commands {
 namespace {
 
-constexpr std::uint16_t kMailMainType = 14;
-constexpr std::uint16_t kNetMailMethod = 511;
-constexpr std::uint16_t kGroupMailMethodBase = 256;
-constexpr std::uint16_t kVerificationMainType = 15;
-constexpr std::uint16_t kVerificationMinorType = 99;
-constexpr std::uint16_t kVerificationMethod = 99;
-constexpr std::uint16_t kEmailByNumberMainType = 2;
-constexpr std::uint16_t kEmailByNameMainType = 7;
-constexpr std::uint16_t kPostByNumberMainType = 5;
-constexpr std::uint16_t kPostByNameMainType = 26;
+using packet::kEmailByNameMainType;
+using packet::kEmailByNumberMainType;
+using packet::kGroupMailMethodBase;
+using packet::kMailMainType;
+using packet::kNetMailMethod;
+using packet::kPostByNameMainType;
+using packet::kPostByNumberMainType;
+using packet::kVerificationMainType;
+using packet::kVerificationMethod;
+using packet::kVerificationMinorType;
 
 constexpr const char* kMessageFile = "MAIL.TMP";
 constexpr const char* kBodyFile = "MAIL2.TMP";
@@ -67,7 +69,7 @@ bool ComposeMessage(platform::OutputPort& status, UserPort& user,
   platform::Bytes body;
   std::string error;
   if (!platform::ReadWholeFile(dir + kBodyFile, body, error)) {
-    status.Printf("  !! ERROR:  %s !!\n", error.c_str());
+    packet::ReportError(status, packet::Voice::status, error);
     status.Write(nothing_sent);
     return false;
   }
@@ -112,9 +114,7 @@ bool SendPlainMessage(platform::OutputPort& status, const settings::SettingsInFo
   }
   payload.insert(payload.end(), text.begin(), text.end());
   if (!FitsOnePacket(status, payload.size(), nothing_sent)) return false;
-  platform::Bytes packet;
-  if (!detail::Assemble(status, address, {}, payload, packet)) return false;
-  return detail::Append(status, s, packet);
+  return detail::Send(status, s, {address, {}, payload});
 }
 
 bool SendEmail(platform::OutputPort& status, UserPort& user, const settings::SettingsInForce& s,
@@ -192,34 +192,27 @@ bool EnsureSubscribed(platform::OutputPort& status, const settings::SettingsInFo
 bool SendMailVerification(platform::OutputPort& status, const settings::SettingsInForce& s,
                           const std::string& stamp_text, std::uint16_t source_node,
                           const std::vector<packet::NodeRecord>& nodes) {
-  std::vector<std::uint16_t> destinations = packet::AllNodes(nodes);
+  const packet::DestinationList to = packet::NetDestinations(nodes);
   packet::PacketAddress a = detail::OwnAddress(s, 0, 1, kVerificationMainType,
                                                kVerificationMinorType, kVerificationMethod);
   a.from_system = source_node;
-  platform::Bytes packet;
-  if (!detail::Assemble(status, a, destinations, detail::BytesOf(stamp_text), packet)) {
+  const platform::Bytes payload = detail::BytesOf(stamp_text);
+  if (!detail::Send(status, s, {a, to.encoded, payload}, "  Sending Mail Verification To ",
+                    to.progress)) {
     return false;
   }
-  status.Write("  Sending Mail Verification To ");
-  status.Write(packet::ProgressToAll(destinations));
-  if (!detail::Append(status, s, packet)) return false;
-  status.Printf("\n  Sent Mail Verification To %zu Systems\n", destinations.size());
+  status.Printf("\n  Sent Mail Verification To %zu Systems\n", to.nodes.size());
   return true;
-}
-
-bool SendMailVerification(platform::OutputPort& status, const settings::SettingsInForce& s,
-                          const std::string& stamp_text, std::uint16_t source_node) {
-  std::vector<packet::NodeRecord> nodes;
-  if (!detail::LoadNodes(status, s, nodes, false)) return false;
-  return SendMailVerification(status, s, stamp_text, source_node, nodes);
 }
 
 bool MailAllSysops(platform::OutputPort& status, UserPort& user, const settings::SettingsInForce& s,
                    std::uint16_t group) {
   WorkFiles work(s.net.network_dir);
   if (group > kHighestMailGroup) {
-    status.Printf("  !! ERROR:  Group %u has no mail password (only groups 1 to %u have one) !!%s",
-                  unsigned{group}, unsigned{kHighestMailGroup}, kNoMail);
+    const std::string line = platform::ErrorLine(
+        platform::Format("Group %u has no mail password (only groups 1 to %u have one)",
+                         unsigned{group}, unsigned{kHighestMailGroup}));
+    status.Printf("  %s%s", line.c_str(), kNoMail);
     return false;
   }
   // Read before the editor, so nobody writes a mail that cannot go anywhere.
@@ -243,30 +236,22 @@ bool MailAllSysops(platform::OutputPort& status, UserPort& user, const settings:
   if (!ComposeMessage(status, user, s, title, kMailTitleEnd, kNoMail, text)) return false;
   std::string error;
   if (!platform::WriteWholeFile(s.net.network_dir + kMessageFile, text, error)) {
-    detail::ReportNotSent(status, error, false);
+    packet::ReportNotSent(status, packet::Voice::status, error, false);
     return false;
   }
-  if (!packet::EncryptUpdate(status, s, method, kMessageFile)) return false;
   platform::Bytes payload;
-  if (!detail::LoadPayloadFile(status, s, payload)) return false;
-  std::vector<std::uint16_t> destinations =
-      whole_net ? packet::AllNodes(nodes) : packet::GroupMembers(nodes, group);
-  platform::Bytes packet;
-  if (!detail::Assemble(status, detail::OwnAddress(s, 0, 1, kMailMainType, 0, method), destinations,
-                        payload, packet)) {
-    return false;
-  }
-  if (whole_net) {
-    status.Write("  Sending Net Mail To ");
-    status.Write(packet::ProgressToAll(destinations));
-  } else {
-    status.Printf("  Sending Group %u Mail To ", unsigned{group});
-    status.Write(packet::ProgressToGroup(destinations));
-  }
-  const bool sent = detail::Append(status, s, packet);
+  if (!packet::EncryptUpdate(status, status, s, method, kMessageFile, &payload)) return false;
+  const packet::DestinationList to =
+      whole_net ? packet::NetDestinations(nodes) : packet::GroupDestinations(nodes, group);
+  const std::string sending =
+      whole_net ? std::string("  Sending Net Mail To ")
+                : platform::Format("  Sending Group %u Mail To ", unsigned{group});
+  const bool sent = detail::Send(
+      status, s, {detail::OwnAddress(s, 0, 1, kMailMainType, 0, method), to.encoded, payload},
+      sending, to.progress);
   work.Remove();
   if (!sent) return false;
-  status.Printf("\n  Sent mail to %zu Systems\n", destinations.size());
+  status.Printf("\n  Sent mail to %zu Systems\n", to.nodes.size());
   // Only a mail that went out may be confirmed at the nodes.
   if (whole_net) SendMailVerification(status, s, stamp, s.net.node_number, nodes);
   return true;

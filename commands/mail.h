@@ -23,10 +23,8 @@ inline constexpr std::uint16_t kHighestMailGroup = 5;
 bool MailAllSysops(platform::OutputPort& status, UserPort& user, const settings::SettingsInForce& s,
                    std::uint16_t group);
 
-// The verification after a network-wide mail: `stamp_text` (no terminator) to every node,
-// method 99. The second form uses a node directory already read.
-bool SendMailVerification(platform::OutputPort& status, const settings::SettingsInForce& s,
-                          const std::string& stamp_text, std::uint16_t source_node);
+// The verification after a network-wide mail: `stamp_text` (no terminator) to every node of
+// the directory already read, method 99.
 bool SendMailVerification(platform::OutputPort& status, const settings::SettingsInForce& s,
                           const std::string& stamp_text, std::uint16_t source_node,
                           const std::vector<packet::NodeRecord>& nodes);

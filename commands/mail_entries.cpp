@@ -1,16 +1,13 @@
 #include "commands/mail_entries.h"
 
 #include "commands/mail.h"
+#include "platform/ascii.h"
 #include "platform/leading_number.h"
 
 namespace commands {
 
 std::string UpperCaseEntry(std::string_view typed) {
-  std::string out(typed);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
+  return platform::AsciiUpper(typed);
 }
 
 EmailAddressee ChooseEmailAddressee(std::string_view typed_user) {

@@ -1,17 +1,10 @@
 #include "commands/message_text.h"
 
-#include <cstdio>
-
 #include "platform/text_file.h"
+#include "platform/version.h"
 
 namespace commands {
 namespace {
-
-std::string VersionText() {
-  char v[16];
-  std::snprintf(v, sizeof v, "%.2f", kKorvexVersion);
-  return v;
-}
 
 // Colour code: byte 3, then the colour digit.
 std::string Colour(char digit) {
@@ -32,8 +25,9 @@ platform::Bytes MessageHeadingBytes(const MessageHeading& h) {
   text += date + "\n";
   text +=
       "\x04"
-      "0R [Korvex v" +
-      VersionText() + "] - @" + std::to_string(h.node_number) + "." + h.network_name + "\n";
+      "0R [Korvex v";
+  text += platform::kVersionText;
+  text += "] - @" + std::to_string(h.node_number) + "." + h.network_name + "\n";
   // Written as a text-mode file writes it.
   std::string dos = platform::ToDosText(text);
   return platform::Bytes(dos.begin(), dos.end());
@@ -47,7 +41,8 @@ platform::Bytes Tagline() {
   t += Colour('7') + "Korvex";
   t += separator;
   t += Colour('9') + "v";
-  t += Colour('2') + VersionText();
+  t += Colour('2');
+  t += platform::kVersionText;
   t += separator;
   for (const auto& [digit, word] :
        {std::pair{'5', "Network"}, std::pair{'1', "Coordinator's"}, std::pair{'6', "Toolkit"}}) {

@@ -9,8 +9,6 @@
 
 namespace commands {
 
-inline constexpr double kKorvexVersion = 2.40;
-
 // The byte after the title: a carriage return alone for mail and e-mail, a zero for a post.
 inline constexpr std::uint8_t kMailTitleEnd = 0x0D;
 inline constexpr std::uint8_t kPostTitleEnd = 0x00;
@@ -24,7 +22,7 @@ struct MessageHeading {
   std::string network_name;
 };
 
-// Title and its end byte, "<sysop> #1 @<node>", the date, 0x04 "0R [Korvex v2.40] - @<node>.
+// Title and its end byte, "<sysop> #1 @<node>", the date, 0x04 "0R [Korvex v<version>] - @<node>.
 // <network>", each line ended with CR LF.
 platform::Bytes MessageHeadingBytes(const MessageHeading& h);
 

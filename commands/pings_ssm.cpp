@@ -4,14 +4,17 @@
 
 #include "commands/send_support.h"
 #include "packet/fan_out.h"
+#include "packet/packet_types.h"
+#include "platform/format.h"
 
 namespace commands {
 namespace {
 
-constexpr std::uint16_t kPingMainType = 20;
-constexpr std::uint16_t kSsmMainType = 15;
-constexpr std::uint16_t kSsmMinorType = 99;
-constexpr std::uint16_t kGroupSsmMinorType = 1000;
+using packet::kGroupSsmMinorType;
+using packet::kPingMainType;
+using packet::kSsmMainType;
+using packet::kSsmMinorType;
+
 constexpr std::uint8_t kPingByte = '!';
 
 enum class Reach { all, group };
@@ -21,18 +24,16 @@ bool SendSsmPacket(platform::OutputPort& status, const settings::SettingsInForce
                    std::uint16_t source_node) {
   std::vector<packet::NodeRecord> nodes;
   if (!detail::LoadNodes(status, s, nodes, false)) return false;
-  std::vector<std::uint16_t> destinations =
-      reach == Reach::all ? packet::AllNodes(nodes) : packet::GroupMembers(nodes, group);
+  const packet::DestinationList to = reach == Reach::all ? packet::NetDestinations(nodes)
+                                                         : packet::GroupDestinations(nodes, group);
   packet::PacketAddress a = detail::OwnAddress(
       s, 0, 1, kSsmMainType, reach == Reach::all ? kSsmMinorType : kGroupSsmMinorType, 0);
   a.from_system = source_node;
-  platform::Bytes packet;
-  if (!detail::Assemble(status, a, destinations, detail::BytesOf(text), packet)) return false;
-  status.Write("  Sending SSM to ");
-  status.Write(reach == Reach::all ? packet::ProgressToAll(destinations)
-                                   : packet::ProgressToGroup(destinations));
-  if (!detail::Append(status, s, packet)) return false;
-  status.Printf("\n  Sent SSM to %zu Systems\n", destinations.size());
+  const platform::Bytes payload = detail::BytesOf(text);
+  if (!detail::Send(status, s, {a, to.encoded, payload}, "  Sending SSM to ", to.progress)) {
+    return false;
+  }
+  status.Printf("\n  Sent SSM to %zu Systems\n", to.nodes.size());
   return true;
 }
 
@@ -48,13 +49,10 @@ bool PingNode(platform::OutputPort& status, const settings::SettingsInForce& s,
     return false;
   }
   const std::uint8_t ping[1] = {kPingByte};
-  platform::Bytes packet;
-  if (!detail::Assemble(status, detail::OwnAddress(s, node, 1, kPingMainType, 0, 0), {}, ping,
-                        packet)) {
+  if (!detail::Send(status, s, {detail::OwnAddress(s, node, 1, kPingMainType, 0, 0), {}, ping},
+                    platform::Format("  Sending ping to @%u...", unsigned{node}))) {
     return false;
   }
-  status.Printf("  Sending ping to @%u...", unsigned{node});
-  if (!detail::Append(status, s, packet)) return false;
   status.Write("Sent\n");
   return true;
 }
@@ -62,17 +60,13 @@ bool PingNode(platform::OutputPort& status, const settings::SettingsInForce& s,
 bool PingNet(platform::OutputPort& status, const settings::SettingsInForce& s) {
   std::vector<packet::NodeRecord> nodes;
   if (!detail::LoadNodes(status, s, nodes, false)) return false;
-  std::vector<std::uint16_t> destinations = packet::AllNodes(nodes);
+  const packet::DestinationList to = packet::NetDestinations(nodes);
   const std::uint8_t ping[1] = {kPingByte};
-  platform::Bytes packet;
-  if (!detail::Assemble(status, detail::OwnAddress(s, 0, 1, kPingMainType, 0, 0), destinations,
-                        ping, packet)) {
+  if (!detail::Send(status, s, {detail::OwnAddress(s, 0, 1, kPingMainType, 0, 0), to.encoded, ping},
+                    "  Sending Ping to ", to.progress)) {
     return false;
   }
-  status.Write("  Sending Ping to ");
-  status.Write(packet::ProgressToAll(destinations));
-  if (!detail::Append(status, s, packet)) return false;
-  status.Printf("\n  Sent Ping to %zu Systems\n", destinations.size());
+  status.Printf("\n  Sent Ping to %zu Systems\n", to.nodes.size());
   return true;
 }
 
@@ -80,7 +74,7 @@ bool WriteSubsInf(platform::OutputPort& status, const settings::SettingsInForce&
   static constexpr std::uint8_t kEmptyLine[2] = {'\r', '\n'};
   std::string error;
   if (platform::WriteWholeFile(s.net.network_dir + "SUBS.INF", kEmptyLine, error)) return true;
-  status.Printf("  !! ERROR:  %s !!\n", error.c_str());
+  packet::ReportError(status, packet::Voice::status, error);
   return false;
 }
 
@@ -105,12 +99,12 @@ bool SendSsmToNode(platform::OutputPort& status, const settings::SettingsInForce
   if (!detail::LoadNodes(status, s, nodes, true)) return false;
   // An unlisted node sends nothing and adds nothing to the line.
   if (packet::CountNode(nodes, node) == 0) return false;
-  platform::Bytes packet;
-  if (!detail::Assemble(status, detail::OwnAddress(s, node, 1, kSsmMainType, kSsmMinorType, 0), {},
-                        detail::BytesOf(text), packet, true)) {
+  const platform::Bytes payload = detail::BytesOf(text);
+  if (!detail::Send(status, s,
+                    {detail::OwnAddress(s, node, 1, kSsmMainType, kSsmMinorType, 0), {}, payload},
+                    {}, {}, true)) {
     return false;
   }
-  if (!detail::Append(status, s, packet)) return false;
   status.Write("...done!\n");
   return true;
 }

@@ -1,45 +1,20 @@
 #include "commands/send_support.h"
 
 #include "packet/fan_out.h"
-#include "packet/update_encryption.h"
 
 namespace commands::detail {
 
-void ReportNotSent(platform::OutputPort& status, const std::string& what, bool mid_line) {
-  status.Printf("%s  !! ERROR:  %s - nothing was sent !!\n", mid_line ? "\n" : "", what.c_str());
-}
-
 bool LoadNodes(platform::OutputPort& status, const settings::SettingsInForce& s,
                std::vector<packet::NodeRecord>& nodes, bool mid_line) {
-  std::string error;
-  if (packet::ReadNodeDirectory(s.net.network_dir, nodes, error)) return true;
-  ReportNotSent(status, error, mid_line);
-  return false;
+  return packet::LoadNodeDirectory(status, packet::Voice::status, s.net.network_dir, nodes,
+                                   mid_line);
 }
 
-bool LoadPayloadFile(platform::OutputPort& status, const settings::SettingsInForce& s,
-                     platform::Bytes& payload) {
-  std::string error;
-  if (packet::ReadPayloadFile(s.net.network_dir, payload, error)) return true;
-  ReportNotSent(status, error, false);
-  return false;
-}
-
-bool Assemble(platform::OutputPort& status, const packet::PacketAddress& address,
-              std::span<const std::uint16_t> destinations, std::span<const std::uint8_t> payload,
-              platform::Bytes& packet, bool mid_line) {
-  std::string error;
-  if (packet::AssemblePacket(address, destinations, payload, packet, error)) return true;
-  ReportNotSent(status, error, mid_line);
-  return false;
-}
-
-bool Append(platform::OutputPort& status, const settings::SettingsInForce& s,
-            std::span<const std::uint8_t> packet) {
-  std::string error;
-  if (packet::AppendToSpool(s.net.network_dir, packet, error)) return true;
-  ReportNotSent(status, error, true);
-  return false;
+bool Send(platform::OutputPort& status, const settings::SettingsInForce& s,
+          const packet::Outgoing& packet, std::string_view sending, std::string_view progress,
+          bool mid_line) {
+  return packet::SendPacket(status, packet::Voice::status, s.net.network_dir, packet, sending,
+                            progress, mid_line);
 }
 
 std::size_t ReportMatches(platform::OutputPort& status,

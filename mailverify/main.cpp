@@ -6,7 +6,8 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
-  mailverify::Console console{[](std::string_view text) { platform::ConsoleWrite(text); },
-                              [] { platform::ConsoleClearToEndOfLine(); }};
-  return mailverify::RunMailVerify(args, console);
+  platform::ConsolePort console;
+  const int status = mailverify::RunMailVerify(args, console);
+  if (status == mailverify::kExitDone) platform::ConsoleClearToEndOfLine();
+  return status;
 }

@@ -2,10 +2,11 @@
 // the network log.
 #pragma once
 
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/output_port.h"
 
 namespace mailverify {
 
@@ -15,14 +16,10 @@ inline constexpr int kExitNoArgument = 1;    // started without the argument fil
 inline constexpr int kExitWriteFailed = 2;   // something could not be written; said on the console
 inline constexpr int kExitCannotOpen = 255;  // argument file, config.dat or email.dat not opened
 
-// Where the run's texts go: code page 437 text as it stands, and clearing the rest of the line.
-struct Console {
-  std::function<void(std::string_view)> write;
-  std::function<void()> clear_to_end_of_line;
-};
-
 // `args` as main() has them: args[0] is the program, args[1] the argument file (a host path or
-// a DOS path). Works in the current directory, the BBS's main directory. Returns the exit status.
-int RunMailVerify(std::span<const std::string> args, const Console& console);
+// a DOS path). Works in the current directory, the BBS's main directory. Texts go to `console`;
+// a run that ends with kExitDone has just printed "Done\r", and the caller clears the rest of
+// that line. Returns the exit status.
+int RunMailVerify(std::span<const std::string> args, platform::OutputPort& console);
 
 }  // namespace mailverify

@@ -169,7 +169,9 @@ bool BackupFileAt(const std::string& network_dir, const std::string& name, std::
   std::string copy;
   int fd = -1;
   for (int seq = 0; seq < 1000 && fd < 0; ++seq) {
-    copy = name + "." + stamp + (seq ? "-" + std::to_string(seq) : "");
+    copy = name;
+    copy.append(1, '.').append(stamp);
+    if (seq) copy.append(1, '-').append(std::to_string(seq));
     fd = ::openat(dirfd, copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "packet/group_list.h"
 #include "packet/node_record.h"
 #include "platform/text_file.h"
 
@@ -95,13 +96,17 @@ std::string TrimTrailingSpacesKeepFirst(std::string_view text) {
 }
 
 std::string BbsListEntry(const NodeLineFields& f) {
-  std::string line = "@" + LeftInWidth(f.node_text, 5);
+  std::string line = "@";
+  line += LeftInWidth(f.node_text, 5);
   line += PositionMarker(f.position);
   line += "*" + f.phone + " #";
   line += f.speed_name;
   line += " " + f.modem + " ";
-  line += LeftInWidth("[" + TrimTrailingSpacesKeepFirst(f.registration) + "]", 9);
-  line += "\"" + TrimTrailingSpacesKeepFirst(f.name) + "\"\n";
+  line += LeftInWidth(
+      std::string("[").append(TrimTrailingSpacesKeepFirst(f.registration)).append("]"), 9);
+  line += '"';
+  line += TrimTrailingSpacesKeepFirst(f.name);
+  line += "\"\n";
   return line;
 }
 
@@ -113,13 +118,9 @@ std::string DeletionLine(std::uint16_t node) {
 
 bool ReadGroupList(const std::string& network_dir, std::vector<std::uint16_t>& groups) {
   groups.clear();
-  platform::TextReader reader;
-  if (!reader.Open(network_dir + "BBSLIST.0")) return false;
-  std::string line;
-  if (!reader.ReadLine(line, kGroupListPiece)) return false;  // line 1: free text
-  if (!reader.ReadLine(line, kGroupListPiece)) return false;
-  if (line.size() < 2 || line[0] != ':' || (line[1] != 'A' && line[1] != 'a')) return false;
-  while (reader.ReadLine(line, kGroupListPiece)) groups.push_back(LeadingInteger16(line));
+  std::vector<std::string> lines;
+  if (!packet::ReadGroupLines(network_dir, lines)) return false;
+  for (const std::string& line : lines) groups.push_back(LeadingInteger16(line));
   return true;
 }
 
@@ -147,7 +148,7 @@ bool FindNodeLine(const std::string& network_dir, int group, std::uint16_t node,
   line.clear();
   platform::TextReader reader;
   if (!reader.Open(network_dir + BbsListName(group))) return false;
-  const std::string search = "@" + std::to_string(node);
+  const std::string search = std::string("@").append(std::to_string(node));
   std::string piece;
   bool at_line_start = true;
   while (reader.ReadLine(piece, kNodeListPiece)) {

@@ -76,14 +76,11 @@ std::string DeletionLine(std::uint16_t node);
 // Group numbers and typed node numbers are read as 16-bit leading integers.
 using platform::LeadingInteger16;
 
-// Lines of BBSLIST.0 are read in pieces of at most this many characters.
-inline constexpr std::size_t kGroupListPiece = 78;
 // Lines of a node list are read in pieces of at most this many characters.
 inline constexpr std::size_t kNodeListPiece = 89;
 
-// The group number of every group line of "<network_dir>BBSLIST.0", in file order, a line
-// without a number giving 0. False (no groups) when the file cannot be read or its second
-// line does not begin with ":A" or ":a".
+// The group number of every group line of "<network_dir>BBSLIST.0" (packet::ReadGroupLines),
+// in file order, a line without a number giving 0.
 bool ReadGroupList(const std::string& network_dir, std::vector<std::uint16_t>& groups);
 
 // Whether a group line of BBSLIST.0 carries this number. A missing file lists nothing.

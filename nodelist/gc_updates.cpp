@@ -10,6 +10,7 @@
 #include "packet/node_record.h"
 #include "platform/file_search.h"
 #include "platform/files.h"
+#include "platform/format.h"
 
 namespace nodelist {
 namespace {
@@ -26,7 +27,7 @@ commands::YesNoQuestion Centred(std::string text, int row, QuestionLook look) {
 }
 
 void ReportError(platform::OutputPort& status, const std::string& error) {
-  status.Printf("\r\n!! ERROR:  %s !!\r\n", error.c_str());
+  status.Printf("\r\n%s\r\n", platform::ErrorLine(error).c_str());
 }
 
 bool NetFilePresent(const std::string& dir, const std::string& name) {
@@ -227,8 +228,8 @@ void TransmitPendingUpdates(const commands::Context& ports, const FileSender& se
           std::string error;
           if (!platform::DeleteFile(dir + pending, error)) ReportError(status, error);
         } else {
-          status.Printf("\r\n!! ERROR:  %s was not sent, it stays for the next transmission !!\r\n",
-                        pending.c_str());
+          const std::string why = pending + " was not sent, it stays for the next transmission";
+          status.Printf("\r\n%s\r\n", platform::ErrorLine(why).c_str());
         }
         if (send_file) send_file(ConnectName(g));
         status.Write("\r\n  Checking for pending updates  ");

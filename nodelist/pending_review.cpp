@@ -7,6 +7,7 @@
 #include "nodelist/list_line.h"
 #include "platform/file_search.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/text_file.h"
 
 namespace nodelist {
@@ -190,8 +191,8 @@ bool FindPendingNode(const std::string& network_dir, std::uint16_t node, int& gr
 }
 
 std::string PendingUpdateWarning(std::uint16_t node, int group) {
-  return "@" + std::to_string(node) + " is already in the pending update for group " +
-         std::to_string(group);
+  return platform::Format("@%u is already in the pending update for group %d", unsigned{node},
+                          group);
 }
 
 }  // namespace nodelist

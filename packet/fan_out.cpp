@@ -3,14 +3,9 @@
 #include <charconv>
 
 #include "packet/update_encryption.h"
-#include "platform/files.h"
-#include "platform/le_bytes.h"
 
 namespace packet {
 namespace {
-
-constexpr std::uint16_t kFileMainType = 9;
-constexpr std::uint16_t kFileMinorType = 99;
 
 void AppendNumber(std::string& out, unsigned v) {
   char buf[8];
@@ -18,46 +13,10 @@ void AppendNumber(std::string& out, unsigned v) {
   out.append(buf, r.ptr);
 }
 
-void ReportNothingSent(platform::OutputPort& console, const std::string& error) {
-  console.Printf("\r\n!! ERROR:  %s - nothing was sent !!\r\n", error.c_str());
-}
-
-PacketAddress FileUpdateAddress(const settings::SettingsInForce& s) {
-  PacketAddress a;
-  a.to_system = 0;
-  a.to_user = 1;
-  a.from_system = s.net.node_number;
-  a.main_type = kFileMainType;
-  a.minor_type = kFileMinorType;
-  a.method = kFileUpdateMethod;
-  return a;
-}
-
-// Encrypt, then one packet to every node. The texts before and after the progress list are
-// the caller's; `label` names the file in the error lines.
-void EncryptAndSend(platform::OutputPort& console, const settings::SettingsInForce& s,
-                    const std::string& name, const std::string& sending_line,
-                    const std::string& sent_label, const AllNodesList* preloaded) {
-  platform::NullPort progress;
-  // The payload as written to NET2.TMP, without reading it back.
-  platform::Bytes payload;
-  if (!EncryptUpdate(progress, console, s, kFileUpdateMethod, name, &payload)) return;
-  std::string error;
-  console.Write(sending_line);
-  AllNodesList own;
-  const AllNodesList* all = preloaded;
-  if (all == nullptr) {
-    if (!LoadAllNodes(s.net.network_dir, own, error)) {
-      ReportNothingSent(console, error);
-      return;
-    }
-    all = &own;
-  }
-  if (!FanOutToAll(console, s.net.network_dir, *all, FileUpdateAddress(s), payload, error)) {
-    ReportNothingSent(console, error);
-    return;
-  }
-  console.Printf("\nSent %s to %zu Systems\n", sent_label.c_str(), all->nodes.size());
+void BatchSend(platform::OutputPort& console, const settings::SettingsInForce& s,
+               const std::string& name, const std::string& sending, const std::string& label,
+               const DestinationList* all) {
+  SendFileUpdate(console, Voice::console, s, name, Reach{}, sending, label, all);
 }
 
 }  // namespace
@@ -111,69 +70,23 @@ std::string ProgressToGroup(std::span<const std::uint16_t> nodes) {
   return out;
 }
 
-AllNodesList MakeAllNodesList(const std::vector<NodeRecord>& nodes) {
-  AllNodesList all;
-  all.nodes = AllNodes(nodes);
-  all.encoded = EncodeDestinations(all.nodes);
-  all.progress = ProgressToAll(all.nodes);
-  return all;
-}
-
-bool LoadAllNodes(const std::string& network_dir, AllNodesList& out, std::string& error) {
-  // Only the node numbers: a large directory is read without decoding its texts.
-  platform::Bytes bytes;
-  if (!platform::ReadWholeFile(network_dir + "BBSDATA.NET", bytes, error)) return false;
-  out.nodes.clear();
-  out.nodes.reserve(bytes.size() / kNodeRecordSize);
-  for (std::size_t off = 0; off + kNodeRecordSize <= bytes.size(); off += kNodeRecordSize) {
-    out.nodes.push_back(platform::GetU16(bytes, off));
-  }
-  out.encoded = EncodeDestinations(out.nodes);
-  out.progress = ProgressToAll(out.nodes);
-  return true;
-}
-
-bool FanOutToAll(platform::OutputPort& progress, const std::string& network_dir,
-                 const AllNodesList& all, const PacketAddress& address,
-                 std::span<const std::uint8_t> payload, std::string& error) {
-  PacketAddress a = address;
-  a.to_system = 0;
-  // One buffer for the run: the complete update assembles hundreds of large packets.
-  static thread_local platform::Bytes packet;
-  if (!AssemblePacketWithList(a, all.encoded, payload, packet, error)) return false;
-  progress.Write(all.progress);
-  return AppendToSpool(network_dir, packet, error);
-}
-
-bool FanOutToAll(platform::OutputPort& progress, const std::string& network_dir,
-                 const PacketAddress& address, std::span<const std::uint8_t> payload,
-                 std::size_t& sent_to, std::string& error) {
-  AllNodesList all;
-  sent_to = 0;
-  if (!LoadAllNodes(network_dir, all, error)) return false;
-  if (!FanOutToAll(progress, network_dir, all, address, payload, error)) return false;
-  sent_to = all.nodes.size();
-  return true;
-}
-
 void BatchSendFile(platform::OutputPort& console, const settings::SettingsInForce& s,
-                   const std::string& name, const AllNodesList* all) {
-  EncryptAndSend(console, s, name, "\r\nSending the file '" + name + "' to ", "'" + name + "'",
-                 all);
+                   const std::string& name, const DestinationList* all) {
+  BatchSend(console, s, name, "\r\nSending the file '" + name + "' to ", "'" + name + "'", all);
 }
 
 void BatchSendBbsList(platform::OutputPort& console, const settings::SettingsInForce& s, int g,
-                      const AllNodesList* all) {
+                      const DestinationList* all) {
   std::string name = "BBSLIST." + std::to_string(g);
   if (!NetFileExistsConsole(console, s.net.network_dir, name)) return;
-  EncryptAndSend(console, s, name, "\r\nSending " + name + " To ", name, all);
+  BatchSend(console, s, name, "\r\nSending " + name + " To ", name, all);
 }
 
 void BatchSendConnect(platform::OutputPort& console, const settings::SettingsInForce& s, int g,
-                      const AllNodesList* all) {
+                      const DestinationList* all) {
   std::string name = "CONNECT." + std::to_string(g);
   if (!NetFileExistsConsole(console, s.net.network_dir, name)) return;
-  EncryptAndSend(console, s, name, "\r\nSending " + name + " To ", name, all);
+  BatchSend(console, s, name, "\r\nSending " + name + " To ", name, all);
 }
 
 }  // namespace packet

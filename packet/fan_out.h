@@ -1,4 +1,4 @@
-// Destinations from the node directory and the net-wide sends of batch mode.
+// Destinations from the node directory, their progress texts, and the sends of batch mode.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "packet/node_record.h"
-#include "packet/spool.h"
+#include "packet/send.h"
 #include "platform/output_port.h"
 #include "settings/records.h"
 
@@ -27,37 +27,15 @@ const NodeRecord* FindNode(const std::vector<NodeRecord>& nodes, std::uint16_t n
 std::string ProgressToAll(std::span<const std::uint16_t> nodes);
 std::string ProgressToGroup(std::span<const std::uint16_t> nodes);
 
-// Every node of the directory, made ready once for any number of net-wide sends.
-struct AllNodesList {
-  std::vector<std::uint16_t> nodes;  // directory order
-  platform::Bytes encoded;           // the destination list in its spool form
-  std::string progress;              // ProgressToAll(nodes)
-};
-AllNodesList MakeAllNodesList(const std::vector<NodeRecord>& nodes);
-// Reads the node directory once (ReadNodeDirectory) into `out`.
-bool LoadAllNodes(const std::string& network_dir, AllNodesList& out, std::string& error);
-
-// One packet to every node: to_system 0, the destination list in directory order. The
-// progress list goes to `progress` before the packet is appended with one write; on failure
-// nothing is appended and `error` says which file.
-bool FanOutToAll(platform::OutputPort& progress, const std::string& network_dir,
-                 const AllNodesList& all, const PacketAddress& address,
-                 std::span<const std::uint8_t> payload, std::string& error);
-// The same, reading the node directory itself; `sent_to` receives the number of destinations.
-bool FanOutToAll(platform::OutputPort& progress, const std::string& network_dir,
-                 const PacketAddress& address, std::span<const std::uint8_t> payload,
-                 std::size_t& sent_to, std::string& error);
-
-// The batch senders: encrypt with method 10 and send to every node, texts on `console`.
-// Encryption failures are shown on the console, its progress is not. BatchSendFile expects
-// the caller to have checked that the file exists. `all`, when given, is the node directory
-// read beforehand (the complete update reads it once for all its files); otherwise each send
-// reads it.
+// The batch senders: SendFileUpdate to every node in the console's voice and texts.
+// BatchSendFile expects the caller to have checked that the file exists. `all`, when given, is
+// the destination list made beforehand (NetDestinations); otherwise each send reads the node
+// directory.
 void BatchSendFile(platform::OutputPort& console, const settings::SettingsInForce& s,
-                   const std::string& name, const AllNodesList* all = nullptr);
+                   const std::string& name, const DestinationList* all = nullptr);
 void BatchSendBbsList(platform::OutputPort& console, const settings::SettingsInForce& s, int g,
-                      const AllNodesList* all = nullptr);
+                      const DestinationList* all = nullptr);
 void BatchSendConnect(platform::OutputPort& console, const settings::SettingsInForce& s, int g,
-                      const AllNodesList* all = nullptr);
+                      const DestinationList* all = nullptr);
 
 }  // namespace packet

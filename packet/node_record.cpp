@@ -41,10 +41,24 @@ std::vector<NodeRecord> DecodeNodeDirectory(std::span<const std::uint8_t> bytes)
   return nodes;
 }
 
+std::vector<std::uint16_t> NodeNumbersOfDirectory(std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint16_t> numbers;
+  numbers.reserve(bytes.size() / kNodeRecordSize);
+  for (std::size_t off = 0; off + kNodeRecordSize <= bytes.size(); off += kNodeRecordSize) {
+    numbers.push_back(platform::GetU16(bytes, off + kNodeOff));
+  }
+  return numbers;
+}
+
+bool ReadNodeDirectoryBytes(const std::string& network_dir, platform::Bytes& bytes,
+                            std::string& error) {
+  return platform::ReadWholeFile(network_dir + "BBSDATA.NET", bytes, error);
+}
+
 bool ReadNodeDirectory(const std::string& network_dir, std::vector<NodeRecord>& nodes,
                        std::string& error) {
   platform::Bytes bytes;
-  if (!platform::ReadWholeFile(network_dir + "BBSDATA.NET", bytes, error)) return false;
+  if (!ReadNodeDirectoryBytes(network_dir, bytes, error)) return false;
   nodes = DecodeNodeDirectory(bytes);
   return true;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace packet {
 
 inline constexpr std::size_t kNodeRecordSize = 68;
@@ -32,8 +34,15 @@ std::array<std::uint8_t, kNodeRecordSize> EncodeNodeRecord(const NodeRecord& r);
 // ignored.
 std::vector<NodeRecord> DecodeNodeDirectory(std::span<const std::uint8_t> bytes);
 
-// Reads "<network_dir>BBSDATA.NET" once. False (with a message naming the file) when it cannot
-// be opened.
+// The node numbers of the whole records, in file order, without decoding the texts: the
+// complete update of a large network needs nothing else.
+std::vector<std::uint16_t> NodeNumbersOfDirectory(std::span<const std::uint8_t> bytes);
+
+// Reads "<network_dir>BBSDATA.NET" once, whole. False (with a message naming the file) when it
+// cannot be opened.
+bool ReadNodeDirectoryBytes(const std::string& network_dir, platform::Bytes& bytes,
+                            std::string& error);
+// The same, decoded (DecodeNodeDirectory).
 bool ReadNodeDirectory(const std::string& network_dir, std::vector<NodeRecord>& nodes,
                        std::string& error);
 

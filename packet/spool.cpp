@@ -19,10 +19,9 @@ platform::Bytes EncodeDestinations(std::span<const std::uint16_t> destinations) 
   return b;
 }
 
-bool AssemblePacketWithList(const PacketAddress& a,
-                            std::span<const std::uint8_t> encoded_destinations,
-                            std::span<const std::uint8_t> payload, platform::Bytes& out,
-                            std::string& error) {
+bool AssemblePacket(const PacketAddress& a, std::span<const std::uint8_t> encoded_destinations,
+                    std::span<const std::uint8_t> payload, platform::Bytes& out,
+                    std::string& error) {
   // The header's fields cannot describe more; a packet that lies about its size would
   // corrupt every packet after it in the spool.
   if (payload.size() > kMaxPacketPayload) {
@@ -47,28 +46,9 @@ bool AssemblePacketWithList(const PacketAddress& a,
   return true;
 }
 
-bool AssemblePacket(const PacketAddress& a, std::span<const std::uint16_t> destinations,
-                    std::span<const std::uint8_t> payload, platform::Bytes& out,
-                    std::string& error) {
-  if (destinations.size() > kMaxDestinations) {
-    error = "Too many destinations for one packet: " + std::to_string(destinations.size()) +
-            " (at most 65535)";
-    return false;
-  }
-  return AssemblePacketWithList(a, EncodeDestinations(destinations), payload, out, error);
-}
-
 bool AppendToSpool(const std::string& network_dir, std::span<const std::uint8_t> packet,
                    std::string& error) {
   return platform::AppendWhole(SpoolPath(network_dir), packet, error);
-}
-
-bool SendPacket(const std::string& network_dir, const PacketAddress& address,
-                std::span<const std::uint16_t> destinations, std::span<const std::uint8_t> payload,
-                std::string& error) {
-  platform::Bytes packet;
-  return AssemblePacket(address, destinations, payload, packet, error) &&
-         AppendToSpool(network_dir, packet, error);
 }
 
 }  // namespace packet

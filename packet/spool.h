@@ -25,31 +25,21 @@ inline constexpr std::size_t kMaxDestinations = 65535;
 // "<network_dir>\\P99.NET".
 std::string SpoolPath(const std::string& network_dir);
 
-// The whole packet in `out`: header (stamped now), destination list, payload. A payload over
-// 65535 bytes or more than 65535 destinations cannot be described by the header and is
-// refused with a message in `error`.
-bool AssemblePacket(const PacketAddress& address, std::span<const std::uint16_t> destinations,
+// The whole packet in `out`: header (stamped now), destination list in its spool form (2 bytes
+// a node, low byte first; EncodeDestinations), payload. A payload over 65535 bytes or more than
+// 65535 destinations cannot be described by the header and is refused with a message in
+// `error`. Senders go through SendPacket (packet/send.h), which appends what this assembles.
+bool AssemblePacket(const PacketAddress& address,
+                    std::span<const std::uint8_t> encoded_destinations,
                     std::span<const std::uint8_t> payload, platform::Bytes& out,
                     std::string& error);
-
-// The same with the destination list already in its spool form (2 bytes a node, low byte
-// first), for senders that send to the same list many times.
-bool AssemblePacketWithList(const PacketAddress& address,
-                            std::span<const std::uint8_t> encoded_destinations,
-                            std::span<const std::uint8_t> payload, platform::Bytes& out,
-                            std::string& error);
 
 // The destination list in its spool form.
 platform::Bytes EncodeDestinations(std::span<const std::uint16_t> destinations);
 
-// Appends one assembled packet with one write; on failure the spool is left as it was and
-// `error` names the file.
+// Appends one assembled packet with one write (SendPacket's last step); on failure the spool is
+// left as it was and `error` names the file.
 bool AppendToSpool(const std::string& network_dir, std::span<const std::uint8_t> packet,
                    std::string& error);
-
-// AssemblePacket then AppendToSpool.
-bool SendPacket(const std::string& network_dir, const PacketAddress& address,
-                std::span<const std::uint16_t> destinations, std::span<const std::uint8_t> payload,
-                std::string& error);
 
 }  // namespace packet

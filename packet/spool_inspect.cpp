@@ -63,7 +63,9 @@ std::string Shown(std::string_view text) {
 // The message's title: its bytes up to the terminator.
 std::string Title(std::span<const std::uint8_t> message, std::uint8_t terminator) {
   auto end = std::find(message.begin(), message.end(), terminator);
-  return "\"" + Shown(message.subspan(0, static_cast<std::size_t>(end - message.begin()))) + "\"";
+  std::string title(1, '"');
+  title.append(Shown(message.subspan(0, static_cast<std::size_t>(end - message.begin()))));
+  return title.append(1, '"');
 }
 
 std::string LocalTime(std::uint32_t t) {
@@ -336,7 +338,8 @@ std::string FormatPacketJson(const InspectedPacket& p) {
   j += JsonString(LocalTime(h.sent_time));
   j += platform::Format(",\"list_len\":%u,\"destinations\":[", h.list_len);
   for (std::size_t i = 0; i < p.destinations.size(); ++i) {
-    j += (i ? "," : "") + std::to_string(p.destinations[i]);
+    if (i) j += ',';
+    j += std::to_string(p.destinations[i]);
   }
   j += platform::Format("],\"length\":%u,\"description\":", h.length) + JsonString(p.description);
   j += ",\"envelope\":";

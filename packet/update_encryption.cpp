@@ -1,5 +1,6 @@
 #include "packet/update_encryption.h"
 
+#include "packet/send.h"
 #include "platform/dos_path.h"
 #include "platform/file_search.h"
 #include "platform/le_bytes.h"
@@ -69,9 +70,13 @@ void ScrambleData(std::span<std::uint8_t> data, const std::function<void(int)>& 
 
 bool BuildUpdatePayload(const settings::MethodPasswords& passwords, std::uint16_t method,
                         std::string_view name, std::span<const std::uint8_t> data,
-                        platform::Bytes& out, std::string& error) {
+                        platform::Bytes& out, std::string& error,
+                        const std::function<void(int)>& before_pass) {
   if (data.size() > kMaxUpdateDataLength) {
-    error = "'" + std::string(name) + "' is too big to send through the network!";
+    std::string text = "'";
+    text += name;
+    text += "' is too big to send through the network!";
+    error = std::move(text);
     return false;
   }
   Envelope envelope;
@@ -82,7 +87,7 @@ bool BuildUpdatePayload(const settings::MethodPasswords& passwords, std::uint16_
   ChainEnvelope(envelope);
   out.assign(envelope.begin(), envelope.end());
   out.insert(out.end(), data.begin(), data.end());
-  ScrambleData(std::span<std::uint8_t>(out).subspan(kEnvelopeSize));
+  ScrambleData(std::span<std::uint8_t>(out).subspan(kEnvelopeSize), before_pass);
   return true;
 }
 
@@ -92,11 +97,7 @@ namespace {
 enum class MessageForm { status, console };
 
 void Complain(platform::OutputPort& out, MessageForm form, const std::string& what) {
-  if (form == MessageForm::status) {
-    out.Write("  !! ERROR:  " + what + " !!\n");
-  } else {
-    out.Write("\r\n!! ERROR:  " + what + " !!\r\n");
-  }
+  ReportError(out, form == MessageForm::status ? Voice::status : Voice::console, what);
 }
 
 bool PresenceCheck(platform::OutputPort& out, MessageForm form, const std::string& network_dir,
@@ -121,11 +122,6 @@ bool NetFileExists(platform::OutputPort& status, const std::string& network_dir,
 bool NetFileExistsConsole(platform::OutputPort& console, const std::string& network_dir,
                           const std::string& name) {
   return PresenceCheck(console, MessageForm::console, network_dir, name);
-}
-
-bool NetFileExistsConsole(const std::string& network_dir, const std::string& name) {
-  platform::ConsolePort console;
-  return NetFileExistsConsole(console, network_dir, name);
 }
 
 bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failures,
@@ -159,16 +155,13 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
     Abort(failures, "");
     return false;
   }
-  Envelope envelope;
-  BuildEnvelope(s.passwords, method, name, static_cast<std::uint32_t>(data.size()), envelope);
-  ChainEnvelope(envelope);
-  platform::Bytes payload(envelope.begin(), envelope.end());
-  payload.insert(payload.end(), data.begin(), data.end());
-  ScrambleData(std::span<std::uint8_t>(payload).subspan(kEnvelopeSize), [&progress](int k) {
+  platform::Bytes payload;
+  const auto spinner = [&progress](int k) {
     const char turn[2] = {kSpinner[k], '\b'};
     progress.Write(std::string_view(turn, 2));
-  });
-  if (!platform::WriteWholeFile(PayloadPath(dir), payload, error)) {
+  };
+  if (!BuildUpdatePayload(s.passwords, method, name, data, payload, error, spinner) ||
+      !platform::WriteWholeFile(PayloadPath(dir), payload, error)) {
     Abort(failures, error);
     return false;
   }
@@ -182,10 +175,6 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
 bool EncryptUpdate(platform::OutputPort& status, const settings::SettingsInForce& s,
                    std::uint16_t method, const std::string& name) {
   return EncryptUpdate(status, status, s, method, name, nullptr);
-}
-
-bool ReadPayloadFile(const std::string& network_dir, platform::Bytes& out, std::string& error) {
-  return platform::ReadWholeFile(network_dir + "\\NET2.TMP", out, error);
 }
 
 }  // namespace packet

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "packet/packet_types.h"
 #include "platform/files.h"
 #include "platform/output_port.h"
 #include "settings/records.h"
@@ -19,7 +20,6 @@ namespace packet {
 inline constexpr std::size_t kEnvelopeSize = 124;
 inline constexpr std::size_t kMaxPayloadFileSize = 32767;
 inline constexpr std::size_t kMaxUpdateDataLength = kMaxPayloadFileSize - kEnvelopeSize;  // 32643
-inline constexpr std::uint16_t kFileUpdateMethod = 10;
 
 // Envelope layout.
 inline constexpr std::size_t kEnvPasswordOff = 0;  // 25 bytes, then scrambled by the chain
@@ -51,18 +51,19 @@ void ScramblePass(std::span<std::uint8_t> data);
 // The five data passes; `before_pass(k)` runs before pass k (the spinner), when given.
 void ScrambleData(std::span<std::uint8_t> data, const std::function<void(int)>& before_pass = {});
 
-// Envelope (chained) + scrambled data: the whole of NET2.TMP for `data`. False when the data
-// is too big or the method has no password slot (error says which).
+// Envelope (chained) + scrambled data: the whole of NET2.TMP for `data`; `before_pass` as for
+// ScrambleData. False when the data is too big or the method has no password slot (error
+// says which).
 bool BuildUpdatePayload(const settings::MethodPasswords& passwords, std::uint16_t method,
                         std::string_view name, std::span<const std::uint8_t> data,
-                        platform::Bytes& out, std::string& error);
+                        platform::Bytes& out, std::string& error,
+                        const std::function<void(int)>& before_pass = {});
 
 // Presence check of a file of the network directory ("<network_dir>\\<name>"). Not found, or a
 // name that is not a plain file name: the status form of the message goes to `status`.
 bool NetFileExists(platform::OutputPort& status, const std::string& network_dir,
                    const std::string& name);
-// The same, with the console form of the message, on standard output or on `console`.
-bool NetFileExistsConsole(const std::string& network_dir, const std::string& name);
+// The same, with the console form of the message on `console`.
 bool NetFileExistsConsole(platform::OutputPort& console, const std::string& network_dir,
                           const std::string& name);
 
@@ -77,8 +78,5 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
 // Everything to one port (the status window).
 bool EncryptUpdate(platform::OutputPort& status, const settings::SettingsInForce& s,
                    std::uint16_t method, const std::string& name);
-
-// Reads NET2.TMP ("<network_dir>\\NET2.TMP") whole.
-bool ReadPayloadFile(const std::string& network_dir, platform::Bytes& out, std::string& error);
 
 }  // namespace packet

@@ -1,12 +1,13 @@
 #include "platform/dos_path.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <vector>
+
+#include "platform/ascii.h"
 
 namespace platform {
 namespace {
@@ -47,7 +48,7 @@ bool FindEntry(const std::string& dir, const std::string& name, std::string& fou
   if (d == nullptr) return false;
   bool ok = false;
   while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+    if (AsciiEqualNoCase(e->d_name, name)) {
       found = e->d_name;
       ok = true;
       break;
@@ -76,7 +77,7 @@ HostPath ResolveDosPath(std::string_view dos_path) {
   std::string_view rest = dos_path;
   if (dos_path.size() >= 2 && dos_path[1] == ':' &&
       std::isalpha(static_cast<unsigned char>(dos_path[0]))) {
-    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(dos_path[0])));
+    char letter = AsciiUpper(dos_path[0]);
     std::string var = std::string("KORVEX_DRIVE_") + letter;
     const char* root = std::getenv(var.c_str());
     if (root == nullptr || *root == '\0') {

@@ -3,15 +3,14 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cctype>
-
+#include "platform/ascii.h"
 #include "platform/dos_path.h"
 
 namespace platform {
 namespace {
 
-bool SameLetter(char a, char b) {
-  return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+constexpr bool SameLetter(char a, char b) {
+  return AsciiSameLetter(a, b);
 }
 
 // One part (base or extension) against its pattern part.

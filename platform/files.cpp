@@ -16,10 +16,16 @@ std::string Describe(std::string_view what, std::string_view dos_path, int err) 
   return std::string(what) + " " + std::string(dos_path) + ": " + std::strerror(err);
 }
 
-bool Resolve(std::string_view dos_path, std::string& host, std::string& error) {
+void Note(FileFailure* why, FileFailure::Step step, int code) {
+  if (why != nullptr) *why = FileFailure{step, code};
+}
+
+bool Resolve(std::string_view dos_path, std::string& host, std::string& error,
+             FileFailure* why = nullptr) {
   HostPath p = ResolveDosPath(dos_path);
   if (!p.ok) {
     error = std::string(dos_path) + ": " + p.error;
+    Note(why, FileFailure::Step::open, ENOENT);
     return false;
   }
   host = p.path;
@@ -45,11 +51,13 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes, int& err) {
   return true;
 }
 
-bool ReadUpTo(std::string_view dos_path, std::size_t max_bytes, Bytes& out, std::string& error) {
+bool ReadUpTo(std::string_view dos_path, std::size_t max_bytes, Bytes& out, std::string& error,
+              FileFailure* why) {
   std::string host;
-  if (!Resolve(dos_path, host, error)) return false;
+  if (!Resolve(dos_path, host, error, why)) return false;
   int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
+    Note(why, FileFailure::Step::open, errno);
     error = Describe("Couldn't open", dos_path, errno);
     return false;
   }
@@ -82,6 +90,7 @@ bool ReadUpTo(std::string_view dos_path, std::size_t max_bytes, Bytes& out, std:
     out.insert(out.end(), chunk, chunk + n);
   }
   if (failed) {
+    Note(why, FileFailure::Step::use, errno);
     error = Describe("Couldn't read", dos_path, errno);
     ::close(fd);
     out.clear();
@@ -96,9 +105,10 @@ bool ReadUpTo(std::string_view dos_path, std::size_t max_bytes, Bytes& out, std:
 // rewrite wait for the disk.
 bool WriteFileWithFlags(const std::string& host, std::string_view dos_path, int flags,
                         std::span<const std::uint8_t> bytes, bool sync, bool truncate_after,
-                        std::string& error) {
+                        std::string& error, FileFailure* why = nullptr) {
   int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) {
+    Note(why, FileFailure::Step::open, errno);
     error = Describe("Couldn't create", dos_path, errno);
     return false;
   }
@@ -116,19 +126,22 @@ bool WriteFileWithFlags(const std::string& host, std::string_view dos_path, int 
     err = errno;
     ok = false;
   }
-  if (!ok) error = Describe("Couldn't write", dos_path, err);
+  if (!ok) {
+    Note(why, FileFailure::Step::use, err);
+    error = Describe("Couldn't write", dos_path, err);
+  }
   return ok;
 }
 
 }  // namespace
 
-bool ReadWholeFile(std::string_view dos_path, Bytes& out, std::string& error) {
-  return ReadUpTo(dos_path, static_cast<std::size_t>(-1), out, error);
+bool ReadWholeFile(std::string_view dos_path, Bytes& out, std::string& error, FileFailure* why) {
+  return ReadUpTo(dos_path, static_cast<std::size_t>(-1), out, error, why);
 }
 
 bool ReadFilePrefix(std::string_view dos_path, std::size_t max_bytes, Bytes& out,
-                    std::string& error) {
-  return ReadUpTo(dos_path, max_bytes, out, error);
+                    std::string& error, FileFailure* why) {
+  return ReadUpTo(dos_path, max_bytes, out, error, why);
 }
 
 bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes,
@@ -172,20 +185,32 @@ bool WriteWholeFile(std::string_view dos_path, std::span<const std::uint8_t> byt
   return WriteFileWithFlags(host, dos_path, O_WRONLY | O_CREAT, bytes, false, true, error);
 }
 
-bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
-                 std::string& error) {
+bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes, std::string& error,
+                 FileFailure* why, std::string_view work_path) {
   std::string host;
-  if (!Resolve(dos_path, host, error)) return false;
+  if (!Resolve(dos_path, host, error, why)) return false;
   std::string temp = host + ".new-" + std::to_string(::getpid());
-  if (!WriteFileWithFlags(temp, dos_path, O_WRONLY | O_CREAT | O_TRUNC | O_EXCL, bytes, true, false,
-                          error)) {
-    ::unlink(temp.c_str());
+  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_EXCL;
+  std::string_view temp_name = dos_path;
+  if (!work_path.empty()) {
+    if (!Resolve(work_path, temp, error, why)) return false;
+    // A work file left by an interrupted run is simply written again.
+    flags = O_WRONLY | O_CREAT | O_TRUNC;
+    temp_name = work_path;
+  }
+  FileFailure own;
+  FileFailure* failure = why != nullptr ? why : &own;
+  if (!WriteFileWithFlags(temp, temp_name, flags, bytes, true, false, error, failure)) {
+    // A named work file that could not be created is not ours to remove.
+    if (work_path.empty() || failure->step != FileFailure::Step::open) ::unlink(temp.c_str());
     return false;
   }
   struct stat st {};
   if (::stat(host.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
   if (::rename(temp.c_str(), host.c_str()) != 0) {
-    error = Describe("Couldn't replace", dos_path, errno);
+    const int err = errno;
+    Note(why, FileFailure::Step::rename, err);
+    error = Describe("Couldn't replace", dos_path, err);
     ::unlink(temp.c_str());
     return false;
   }
@@ -193,11 +218,12 @@ bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
 }
 
 bool WriteAt(std::string_view dos_path, std::uint64_t offset, std::span<const std::uint8_t> bytes,
-             std::string& error) {
+             std::string& error, FileFailure* why) {
   std::string host;
-  if (!Resolve(dos_path, host, error)) return false;
+  if (!Resolve(dos_path, host, error, why)) return false;
   int fd = ::open(host.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
+    Note(why, FileFailure::Step::open, errno);
     error = Describe("Couldn't open", dos_path, errno);
     return false;
   }
@@ -219,17 +245,30 @@ bool WriteAt(std::string_view dos_path, std::uint64_t offset, std::span<const st
     err = errno;
     ok = false;
   }
-  if (!ok) error = Describe("Couldn't write", dos_path, err);
+  if (!ok) {
+    Note(why, FileFailure::Step::use, err);
+    error = Describe("Couldn't write", dos_path, err);
+  }
   return ok;
 }
 
-bool DeleteFile(std::string_view dos_path, std::string& error) {
+bool DeleteFile(std::string_view dos_path, std::string& error, FileFailure* why) {
   std::string host;
-  if (!Resolve(dos_path, host, error)) return false;
+  if (!Resolve(dos_path, host, error, why)) return false;
   if (::unlink(host.c_str()) != 0) {
+    Note(why, FileFailure::Step::open, errno);
     error = Describe("Couldn't delete", dos_path, errno);
     return false;
   }
+  return true;
+}
+
+bool OpensForUpdate(std::string_view dos_path) {
+  HostPath p = ResolveDosPath(dos_path);
+  if (!p.ok) return false;
+  int fd = ::open(p.path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
   return true;
 }
 

@@ -24,4 +24,11 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
+std::string ErrorLine(std::string_view what) {
+  std::string line = "!! ERROR:  ";
+  line += what;
+  line += " !!";
+  return line;
+}
+
 }  // namespace platform

@@ -3,10 +3,14 @@
 
 #include <cstdarg>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
+
+// "!! ERROR:  <what> !!", the one shape of an error line; each caller adds its line ends.
+std::string ErrorLine(std::string_view what);
 
 }  // namespace platform

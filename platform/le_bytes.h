@@ -30,11 +30,10 @@ inline void PutU32(std::span<std::uint8_t> b, std::size_t off, std::uint32_t v) 
 
 // Up to the terminator or the field's width, whichever comes first; never beyond.
 inline std::string GetText(std::span<const std::uint8_t> b, std::size_t off, std::size_t width) {
-  std::string s;
-  for (std::size_t i = 0; i < width && off + i < b.size() && b[off + i] != 0; ++i) {
-    s += static_cast<char>(b[off + i]);
-  }
-  return s;
+  std::size_t n = 0;
+  while (n < width && off + n < b.size() && b[off + n] != 0) ++n;
+  // One copy: a large node directory decodes two texts per record.
+  return n == 0 ? std::string() : std::string(reinterpret_cast<const char*>(b.data() + off), n);
 }
 
 // The text cut to width - 1 characters, its terminator, zeros after it.

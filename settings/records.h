@@ -32,7 +32,7 @@ struct MethodPasswords {
 
 // The slot of an encryption method: 1 -> 0, 10 -> 1, 257..261 -> 2..6, 511 -> 7; -1 for none.
 int PasswordSlotForMethod(unsigned method);
-// The password text of a slot (up to its terminator, at most 25 characters... or 27 bytes).
+// The password text of a slot: up to its terminator, at most 25 characters.
 std::string PasswordText(const MethodPasswords& p, std::size_t slot);
 // Stores a password (cut to 25 characters) with its terminator and zeros after it.
 void SetPassword(MethodPasswords& p, std::size_t slot, const std::string& text);

@@ -47,4 +47,35 @@ TerminalStyle StyleForAttribute(std::uint8_t attr, ColourMode mode) {
   return style;
 }
 
+TerminalStyle StyleForCell(std::uint8_t attr, Emphasis emphasis, ColourMode mode) {
+  if (mode != ColourMode::monochrome) return StyleForAttribute(attr, mode);
+  TerminalStyle style;
+  style.blink = (attr & 0x80u) != 0;
+  const bool bright = (attr & 0x08u) != 0;
+  switch (emphasis) {
+    case Emphasis::none:
+      // A background shows nothing here: reverse would make whole windows look highlighted.
+      style.bold = bright;
+      break;
+    case Emphasis::item:
+      style.bold = true;
+      break;
+    case Emphasis::highlight:
+      style.reverse = true;
+      style.bold = bright;
+      break;
+    case Emphasis::hot_key:
+      style.bold = true;
+      style.underline = true;
+      break;
+    case Emphasis::disabled:
+      break;
+    case Emphasis::field:
+      style.underline = true;
+      style.bold = bright;
+      break;
+  }
+  return style;
+}
+
 }  // namespace textui

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "textui/screen.h"
+
 namespace textui {
 
 // What the terminal reports it can do (its colour count and colour-pair count).
@@ -28,6 +30,7 @@ struct TerminalStyle {
   bool bold = false;
   bool blink = false;
   bool reverse = false;
+  bool underline = false;
   bool operator==(const TerminalStyle&) const = default;
 };
 
@@ -37,7 +40,14 @@ constexpr int DosToTerminalColour(unsigned dos_colour) {
   return static_cast<int>((c & 0x0Au) | ((c & 1u) << 2) | ((c & 4u) >> 2));
 }
 
+// What the attribute alone gives.
 TerminalStyle StyleForAttribute(std::uint8_t attr, ColourMode mode);
+
+// What the terminal shows for a cell. With colour, its attribute. Without, its role: reverse
+// for the highlight and nothing else, bold for items, underline for hot keys and fields, plain
+// for disabled items; other cells are bold when their foreground is bright. So a highlight
+// always differs from every cell beside it, whatever colours the user has chosen.
+TerminalStyle StyleForCell(std::uint8_t attr, Emphasis emphasis, ColourMode mode);
 
 // The number of pairs a mode uses, pair 0 included.
 int PairsUsed(ColourMode mode);

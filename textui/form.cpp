@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
+
 namespace textui {
 namespace {
-int AsciiLower(int c) {
-  return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
+using platform::AsciiLower;
 std::vector<std::string> SplitChoices(const std::string& text) {
   std::vector<std::string> list;
   std::size_t start = 0;
@@ -147,8 +147,11 @@ void Form::DrawField(int index) {
   const FormField& f = def_.fields[static_cast<std::size_t>(index)];
   const FieldState& s = state_[static_cast<std::size_t>(index)];
   std::uint8_t attr = f.attr;
-  if (index == current_)
+  Emphasis role = Emphasis::field;
+  if (index == current_) {
     attr = static_cast<std::uint8_t>(f.cursor_attr >= 0 ? f.cursor_attr : def_.cursor_attr);
+    role = Emphasis::highlight;
+  }
   std::string shown;
   switch (f.kind) {
     case FieldKind::text:
@@ -161,7 +164,7 @@ void Form::DrawField(int index) {
       shown = Padded(f.initial, f.width);
       break;
   }
-  screen_->PutText(ScreenColumn(f.column), ScreenRow(f.row), shown, attr);
+  screen_->PutText(ScreenColumn(f.column), ScreenRow(f.row), shown, attr, role);
 }
 
 void Form::PlaceCursor() {

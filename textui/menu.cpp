@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
+
 namespace textui {
 namespace {
-int AsciiLower(int c) {
-  return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
+using platform::AsciiLower;
 bool Contains(const std::vector<int>& keys, int code) {
   return std::find(keys.begin(), keys.end(), code) != keys.end();
 }
@@ -79,17 +79,18 @@ void Menu::DrawItem(int item) {
   const bool enabled = is_enabled(item);
   const bool lit = enabled && item == highlighted_;
   const std::uint8_t attr = !enabled ? c.disabled : lit ? c.highlight : c.item;
+  const Emphasis role = !enabled ? Emphasis::disabled : lit ? Emphasis::highlight : Emphasis::item;
   const int r = ItemRow(item);
-  screen_->Fill(column_ + 1, r, width_ - 2, 1, ' ', attr);
+  screen_->Fill(column_ + 1, r, width_ - 2, 1, ' ', attr, role);
   const std::string shown = ShownText(item);
-  screen_->PutText(column_ + 2, r, shown, attr);
+  screen_->PutText(column_ + 2, r, shown, attr, role);
   if (!def_.hot_keys || !enabled || lit) return;
   const std::string& stored = def_.items[static_cast<std::size_t>(item - 1)];
   if (stored.empty()) return;
   const std::size_t at = shown.find(stored[0]);
   if (at != std::string::npos)
     screen_->Put(column_ + 2 + static_cast<int>(at), r, static_cast<std::uint8_t>(shown[at]),
-                 c.hot_key);
+                 c.hot_key, Emphasis::hot_key);
 }
 
 std::string Menu::ShownText(int item) const {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
+
 namespace textui {
 namespace {
-int AsciiLower(int c) {
-  return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
+using platform::AsciiLower;
 std::string ShownTitle(const MenuBarTitle& t) {
   return t.text.empty() ? "" : t.text.substr(1);
 }
@@ -70,14 +70,15 @@ void MenuBar::Draw() {
     const MenuBarTitle& t = def_.titles[static_cast<std::size_t>(i - 1)];
     const bool lit = i == highlighted_;
     const std::uint8_t attr = lit ? c.highlight : c.title;
+    const Emphasis role = lit ? Emphasis::highlight : Emphasis::item;
     const std::string shown = ShownTitle(t);
-    screen_->Fill(TitleLeft(t), 1, TitleRight(t) - TitleLeft(t) + 1, 1, ' ', attr);
-    screen_->PutText(t.column, 1, shown, attr);
+    screen_->Fill(TitleLeft(t), 1, TitleRight(t) - TitleLeft(t) + 1, 1, ' ', attr, role);
+    screen_->PutText(t.column, 1, shown, attr, role);
     if (lit) continue;
     const std::size_t at = shown.find(t.text[0]);
     if (at != std::string::npos)
       screen_->Put(t.column + static_cast<int>(at), 1, static_cast<std::uint8_t>(shown[at]),
-                   c.hot_key);
+                   c.hot_key, Emphasis::hot_key);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include <curses.h>
 
 #include "platform/cp437.h"
+#include "textui/glyph_map.h"
 #include "textui/terminal_guard.h"
 
 namespace textui {
@@ -25,7 +27,9 @@ namespace {
 
 bool g_open = false;
 SCREEN* g_screen = nullptr;
-std::array<attr_t, 256> g_attrs{};
+// Curses attributes and pair by role and DOS attribute.
+constexpr std::size_t kRoles = static_cast<std::size_t>(Emphasis::field) + 1;
+std::array<std::array<attr_t, 256>, kRoles> g_attrs{};
 std::array<short, 256> g_pairs{};
 
 bool CodesetIsUtf8() {
@@ -34,14 +38,29 @@ bool CodesetIsUtf8() {
          (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-// Without a UTF-8 character type ncursesw blanks every glyph outside ASCII. Only the
+// The character set to draw in, and the character type that lets ncursesw draw it. Only the
 // character type changes: numbers and messages keep the user's locale.
-void ChooseCharacterType() {
+Charset ChooseCharacterType() {
   std::setlocale(LC_CTYPE, "");
-  if (CodesetIsUtf8()) return;
-  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-    if (std::setlocale(LC_CTYPE, name) != nullptr && CodesetIsUtf8()) return;
+  const bool utf8_locale = CodesetIsUtf8();
+  const Charset charset = ChooseCharset(std::getenv("KORVEX_CHARSET"), utf8_locale);
+  switch (charset) {
+    case Charset::utf8:
+      // Without a UTF-8 character type ncursesw blanks every glyph outside ASCII.
+      if (utf8_locale) return charset;
+      for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+        if (std::setlocale(LC_CTYPE, name) != nullptr && CodesetIsUtf8()) return charset;
+      }
+      std::setlocale(LC_CTYPE, "");
+      return Charset::ascii;
+    case Charset::cp437:
+      // A single-byte character type, so that each byte goes out as itself.
+      std::setlocale(LC_CTYPE, "C");
+      return charset;
+    case Charset::ascii:
+      break;
   }
+  return charset;
 }
 
 void AppendCapability(std::string& out, const char* name) {
@@ -74,12 +93,17 @@ void SetUpColours(ColourMode mode) {
       init_pair(static_cast<short>(s.pair), static_cast<short>(s.foreground),
                 static_cast<short>(s.background));
     }
-    attr_t attrs = A_NORMAL;
-    if (s.bold) attrs |= A_BOLD;
-    if (s.blink) attrs |= A_BLINK;
-    if (s.reverse) attrs |= A_REVERSE;
-    g_attrs[a] = attrs;
     g_pairs[a] = static_cast<short>(s.pair);
+    for (std::size_t role = 0; role < kRoles; ++role) {
+      const TerminalStyle r =
+          StyleForCell(static_cast<std::uint8_t>(a), static_cast<Emphasis>(role), mode);
+      attr_t attrs = A_NORMAL;
+      if (r.bold) attrs |= A_BOLD;
+      if (r.blink) attrs |= A_BLINK;
+      if (r.reverse) attrs |= A_REVERSE;
+      if (r.underline) attrs |= A_UNDERLINE;
+      g_attrs[role][a] = attrs;
+    }
   }
 }
 
@@ -129,8 +153,9 @@ int NamedKey(wint_t key) {
   }
 }
 
-// A typed character as a key code, or -1 when it has no code page 437 form.
-int CharacterKey(wint_t ch) {
+// A typed character as a key code, or -1 when it has no code page 437 form. A code page 437
+// terminal sends the code itself.
+int CharacterKey(wint_t ch, Charset charset) {
   switch (ch) {
     case '\r':
     case '\n':
@@ -148,6 +173,7 @@ int CharacterKey(wint_t ch) {
       break;
   }
   if (ch < 0x20) return static_cast<int>(ch);
+  if (charset == Charset::cp437) return ch <= 0xFF ? static_cast<int>(ch) : -1;
   const auto code = platform::Cp437FromUnicode(static_cast<char32_t>(ch));
   return code ? static_cast<int>(*code) : -1;
 }
@@ -175,7 +201,7 @@ bool NcursesTerminal::Start(std::string& error, int escape_delay_ms) {
     error = "The screen needs a terminal on standard input and output.";
     return false;
   }
-  ChooseCharacterType();
+  charset_ = ChooseCharacterType();
   // Saved before curses changes a single mode; the text comes once the terminal is known.
   ArmTerminalGuard(STDOUT_FILENO, "");
   g_screen = newterm(nullptr, stdout, stdin);
@@ -188,6 +214,8 @@ bool NcursesTerminal::Start(std::string& error, int escape_delay_ms) {
     return false;
   }
   set_term(g_screen);
+  // Bytes 128-255 are code page 437 glyphs there, never the C locale's unprintables.
+  if (charset_ == Charset::cp437) use_legacy_coding(2);
   SetTerminalGuardRestoreText(RestoreText());
   if (COLS < kColumns || LINES < kRows) {
     error = TooSmallMessage(COLS, LINES);
@@ -244,12 +272,17 @@ void NcursesTerminal::Draw() {
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       const Cell cell = last_.At(column, row);
-      char32_t glyph = platform::Cp437Glyph(cell.ch);
-      // A raw control character would move the terminal's cursor or worse.
-      if (glyph < 0x20 || glyph == 0x7F) glyph = ' ';
-      const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
+      const attr_t attrs = g_attrs[static_cast<std::size_t>(cell.emphasis)][cell.attr];
+      const short pair = g_pairs[cell.attr];
+      const Glyph glyph = GlyphFor(cell.ch, charset_);
+      if (glyph.kind == Glyph::Kind::line_drawing) {
+        mvaddch(row - 1, column - 1,
+                NCURSES_ACS(static_cast<char>(glyph.value)) | attrs | COLOR_PAIR(pair));
+        continue;
+      }
+      const wchar_t text[2] = {static_cast<wchar_t>(glyph.value), L'\0'};
       cchar_t cc{};
-      setcchar(&cc, text, g_attrs[cell.attr], g_pairs[cell.attr], nullptr);
+      setcchar(&cc, text, attrs, pair, nullptr);
       mvadd_wch(row - 1, column - 1, &cc);
     }
   }
@@ -279,7 +312,15 @@ Event NcursesTerminal::NextEvent() {
     if (ended_) return Event{Event::Kind::end_of_input, 0, MouseButton::left, 0, 0};
     wint_t ch = 0;
     errno = 0;
-    const int got = get_wch(&ch);
+    int got = OK;
+    if (charset_ == Charset::cp437) {
+      // Bytes as they come: the C character type would turn the upper half away.
+      const int c = getch();
+      got = c == ERR ? ERR : c >= KEY_MIN ? KEY_CODE_YES : OK;
+      ch = static_cast<wint_t>(c);
+    } else {
+      got = get_wch(&ch);
+    }
     if (got == ERR) {
       if (errno == EINTR) continue;
       ended_ = true;  // hang-up or end of input
@@ -300,7 +341,7 @@ Event NcursesTerminal::NextEvent() {
       }
       code = NamedKey(ch);
     } else {
-      code = CharacterKey(ch);
+      code = CharacterKey(ch, charset_);
     }
     if (code < 0 || too_small_) continue;
     return Event::Key(code);

@@ -1,5 +1,6 @@
 // The real terminal, through ncursesw: the 80x25 cell screen at the terminal's top left, code
-// page 437 as Unicode glyphs, DOS colours through the colour map, keys and mouse clicks as
+// page 437 in the character set KORVEX_CHARSET or the locale chooses (glyph_map.h), DOS colours
+// through the colour map, keys and mouse clicks as
 // Events. The only part of the program that talks to curses.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "textui/colour_map.h"
+#include "textui/glyph_map.h"
 #include "textui/terminal.h"
 
 namespace textui {
@@ -41,6 +43,7 @@ class NcursesTerminal : public Terminal {
   void Resume() override;
 
   ColourMode colour_mode() const { return mode_; }
+  Charset charset() const { return charset_; }
 
  private:
   NcursesTerminal() = default;
@@ -50,6 +53,7 @@ class NcursesTerminal : public Terminal {
   std::optional<MouseButton> MouseClick(unsigned long state);
 
   ColourMode mode_ = ColourMode::monochrome;
+  Charset charset_ = Charset::utf8;
   Screen last_;
   bool too_small_ = false;
   bool suspended_ = false;

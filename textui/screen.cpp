@@ -18,20 +18,22 @@ Cell Screen::At(int column, int row) const {
   return OnScreen(column, row) ? cells_[Index(column, row)] : Cell{};
 }
 
-void Screen::Put(int column, int row, std::uint8_t ch, std::uint8_t attr) {
-  if (OnScreen(column, row)) cells_[Index(column, row)] = Cell{ch, attr};
+void Screen::Put(int column, int row, std::uint8_t ch, std::uint8_t attr, Emphasis emphasis) {
+  if (OnScreen(column, row)) cells_[Index(column, row)] = Cell{ch, attr, emphasis};
 }
 
-void Screen::PutText(int column, int row, std::string_view cp437_text, std::uint8_t attr) {
+void Screen::PutText(int column, int row, std::string_view cp437_text, std::uint8_t attr,
+                     Emphasis emphasis) {
   for (char c : cp437_text) {
     if (column > kColumns) break;
-    Put(column++, row, static_cast<std::uint8_t>(c), attr);
+    Put(column++, row, static_cast<std::uint8_t>(c), attr, emphasis);
   }
 }
 
-void Screen::Fill(int column, int row, int width, int height, std::uint8_t ch, std::uint8_t attr) {
+void Screen::Fill(int column, int row, int width, int height, std::uint8_t ch, std::uint8_t attr,
+                  Emphasis emphasis) {
   for (int r = row; r < row + height; ++r) {
-    for (int c = column; c < column + width; ++c) Put(c, r, ch, attr);
+    for (int c = column; c < column + width; ++c) Put(c, r, ch, attr, emphasis);
   }
 }
 
@@ -49,7 +51,7 @@ void Screen::Restore(const SavedArea& area) {
   for (int r = area.row; r < area.row + area.height; ++r) {
     for (int c = area.column; c < area.column + area.width; ++c) {
       const Cell& cell = area.cells[i++];
-      Put(c, r, cell.ch, cell.attr);
+      Put(c, r, cell.ch, cell.attr, cell.emphasis);
     }
   }
 }

@@ -12,11 +12,25 @@ namespace textui {
 inline constexpr int kColumns = 80;
 inline constexpr int kRows = 25;
 
+// What a cell is to the widget that drew it. Colour terminals show the attribute alone; a
+// terminal without colour cannot keep two attributes apart by colour, so it shows the role
+// (the highlight in reverse, hot keys underlined) and the highlight stays visible whatever the
+// colours are.
+enum class Emphasis : std::uint8_t {
+  none,       // backdrop, windows, frames, texts
+  item,       // a menu item or a bar title that can be chosen
+  highlight,  // the highlighted item or title, the field the cursor is in
+  hot_key,    // the hot-key letter of an item or title
+  disabled,   // an item that cannot be chosen
+  field,      // an input field that the cursor is not in
+};
+
 // One character cell: a code page 437 byte and a DOS attribute byte (IRGB foreground in the
-// low nibble, RGB background in bits 4-6, blink in bit 7).
+// low nibble, RGB background in bits 4-6, blink in bit 7), and the cell's role.
 struct Cell {
   std::uint8_t ch = ' ';
   std::uint8_t attr = 0x07;
+  Emphasis emphasis = Emphasis::none;
   bool operator==(const Cell&) const = default;
 };
 
@@ -37,10 +51,13 @@ class Screen {
 
   // Out-of-screen places read as a blank and are ignored when written.
   Cell At(int column, int row) const;
-  void Put(int column, int row, std::uint8_t ch, std::uint8_t attr);
+  void Put(int column, int row, std::uint8_t ch, std::uint8_t attr,
+           Emphasis emphasis = Emphasis::none);
   // Writes the bytes left to right from (column, row), clipped at the right edge.
-  void PutText(int column, int row, std::string_view cp437_text, std::uint8_t attr);
-  void Fill(int column, int row, int width, int height, std::uint8_t ch, std::uint8_t attr);
+  void PutText(int column, int row, std::string_view cp437_text, std::uint8_t attr,
+               Emphasis emphasis = Emphasis::none);
+  void Fill(int column, int row, int width, int height, std::uint8_t ch, std::uint8_t attr,
+            Emphasis emphasis = Emphasis::none);
   void Clear(std::uint8_t attr = 0x07) { Fill(1, 1, kColumns, kRows, ' ', attr); }
 
   SavedArea Save(int column, int row, int width, int height) const;

@@ -1,9 +1,9 @@
 #include "ui/colours.h"
 
 #include <array>
-#include <cctype>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/text_file.h"
 
 namespace ui {
@@ -14,17 +14,7 @@ constexpr std::array<std::string_view, 16> kColourNames = {
     "BROWN",    "LIGHTGRAY",    "DARKGRAY", "LIGHTBLUE", "LIGHTGREEN", "LIGHTCYAN",
     "LIGHTRED", "LIGHTMAGENTA", "YELLOW",   "WHITE"};
 
-char Upper(char c) {
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (Upper(text[i]) != Upper(prefix[i])) return false;
-  }
-  return true;
-}
+using platform::AsciiStartsWithNoCase;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -66,7 +56,7 @@ std::uint16_t ValueOfLine(std::string_view line) {
 
 std::uint16_t ColourByName(std::string_view text) {
   for (std::size_t i = 0; i < kColourNames.size(); ++i) {
-    if (StartsWithNoCase(kColourNames[i], text)) return static_cast<std::uint16_t>(i);
+    if (AsciiStartsWithNoCase(kColourNames[i], text)) return static_cast<std::uint16_t>(i);
   }
   return 0;
 }
@@ -76,7 +66,7 @@ std::optional<std::uint16_t> ReadColourKey(std::string_view key) {
   if (!file.Open(kColourFile) && !file.Open(kHostColourFile)) return std::nullopt;
   std::string line;
   while (file.ReadLine(line, kColourLineChars)) {
-    if (StartsWithNoCase(line, key)) {
+    if (AsciiStartsWithNoCase(line, key)) {
       file.Close();
       return ValueOfLine(line);
     }

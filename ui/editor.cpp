@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/file_search.h"
 #include "platform/process.h"
@@ -38,10 +39,41 @@ void ExchangeSort(std::vector<std::string>& names) {
   }
 }
 
+// Decodes strict UTF-8 (no overlong forms, no surrogates); false for anything else.
+bool DecodeUtf8(std::string_view bytes, std::u32string& out) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    std::size_t len = 0;
+    char32_t cp = 0, least = 0;
+    if (b < 0x80) {
+      len = 1, cp = b;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      len = 2, cp = b & 0x1Fu, least = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3, cp = b & 0x0Fu, least = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4, cp = b & 0x07u, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + len > bytes.size()) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto c = static_cast<unsigned char>(bytes[i + k]);
+      if ((c & 0xC0u) != 0x80u) return false;
+      cp = (cp << 6) | (c & 0x3Fu);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    out += cp;
+    i += len;
+  }
+  return true;
+}
+
 textui::MenuDef ChooserMenu(const std::vector<std::string>& names) {
   textui::MenuDef def;
   def.title = "Which File";
-  def.items = names;
+  for (const std::string& name : names) def.items.push_back(ShownFileName(name));
   def.hot_keys = false;
   def.frame = textui::FrameStyle::double_line;
   def.colours = fixed::kFileChoiceMenu;
@@ -57,7 +89,7 @@ std::string RunChooser(Screens& screens, const std::vector<std::string>& names, 
   if (!menu.Define(def, column, row)) {
     // Long names near the right edge: move the list onto the screen rather than lose it.
     std::size_t longest = 0;
-    for (const std::string& n : names) longest = std::max(longest, n.size());
+    for (const std::string& n : def.items) longest = std::max(longest, n.size());
     const int width = static_cast<int>(std::max(longest, def.title.size())) + 4;
     const int height = static_cast<int>(names.size()) + 2;
     const int fit_column = std::max(1, std::min(column, textui::kColumns + 1 - width));
@@ -71,6 +103,17 @@ std::string RunChooser(Screens& screens, const std::vector<std::string>& names, 
 }
 
 }  // namespace
+
+std::string ShownFileName(std::string_view host_name) {
+  std::u32string decoded;
+  if (!DecodeUtf8(host_name, decoded)) return std::string(host_name);
+  std::string shown;
+  for (char32_t ch : decoded) {
+    const auto code = platform::Cp437FromUnicode(ch);
+    shown += code ? static_cast<char>(*code) : '?';
+  }
+  return shown;
+}
 
 std::string EditorProgram(const settings::NetSettings& settings) {
   if (!IsBlankText(settings.editor_command)) return settings.editor_command;
@@ -118,7 +161,7 @@ std::string ChooseFile(Screens& screens, std::string_view pattern, int column, i
   const std::string shown(pattern);
   if (names.size() >= 2) return RunChooser(screens, names, column, row);
   if (names.size() == 1) {
-    screens.status().Printf("\n  Found %s, editing it.", names.front().c_str());
+    screens.status().Printf("\n  Found %s, editing it.", ShownFileName(names.front()).c_str());
     return names.front();
   }
   if (!pattern.empty() && pattern.back() == '*') {

@@ -33,6 +33,12 @@ EditorCommand BuildEditorCommand(const settings::NetSettings& settings, std::str
 std::vector<std::string> MatchingFiles(const settings::NetSettings& settings,
                                        std::string_view pattern);
 
+// A name from the Linux directory as the screen shows it. A name in valid UTF-8 is decoded, each
+// character into its code page 437 byte, '?' for one that code page 437 has no form for; a
+// name that is not UTF-8 is taken for code page 437 bytes already (as a DOS system names
+// files). Only for showing: the file is always opened by its bytes on disk.
+std::string ShownFileName(std::string_view host_name);
+
 // Resolves a pattern to one file name: a chooser "Which File" at (column, row) for two or
 // more matches (Escape gives an empty name), the one match with "\n  Found %s, editing it.",
 // and for none either the pattern itself ("\n  %s NOT found, creating it!\n") or, when the

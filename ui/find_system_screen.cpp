@@ -28,11 +28,12 @@ std::string_view FoundSystemHeader() {
 
 std::string FoundSystemRow(const nodelist::FoundSystem& found) {
   char start[64];
-  const std::string node = "@" + std::to_string(found.node);
-  std::snprintf(start, sizeof start, "%-6s %-5d %-12.12s %-6.6s %-7s ", node.c_str(), found.group,
+  char node[8];
+  std::snprintf(node, sizeof node, "@%u", unsigned{found.node});
+  std::snprintf(start, sizeof start, "%-6s %-5d %-12.12s %-6.6s %-7s ", node, found.group,
                 found.phone.c_str(), found.speed.c_str(),
                 std::string(nodelist::FoundStatusText(found.status)).c_str());
-  return start + found.name;
+  return std::string(start).append(found.name);
 }
 
 bool RunFindSystem(textui::Display& display, platform::OutputPort& status,

@@ -102,9 +102,10 @@ std::string ReadHelpLine(int k) {
   const std::size_t end = static_cast<std::size_t>(k) * kHelpRecordSize;
   if (!platform::ReadFilePrefix(kHelpFile, end, bytes, error)) return {};
   if (bytes.size() < end) return std::string(kCorruptHelpLine);
-  const std::span<const std::uint8_t> record(bytes.data() + end - kHelpRecordSize, kHelpRecordSize);
-  if (platform::GetU16(record, kHelpNumberOffset) != k) return std::string(kCorruptHelpLine);
-  return platform::GetText(record, kHelpTextOffset, kHelpTextSize);
+  const HelpRecord record = DecodeHelpRecord(
+      std::span<const std::uint8_t>(bytes.data() + end - kHelpRecordSize, kHelpRecordSize));
+  if (record.number != k) return std::string(kCorruptHelpLine);
+  return record.text;
 }
 
 void ShowHelp(textui::Display& display, HelpSection section, int item) {

@@ -8,21 +8,13 @@
 #include <vector>
 
 #include "textui/terminal.h"
+#include "ui/help_record.h"
 
 namespace ui {
 
 inline constexpr std::string_view kHelpFile = "KORVEX.HLP";
-// Record layout: text at 0 (zero-terminated, 90 bytes), the record's own number at 90
-// (16-bit little-endian), 20 bytes not read.
-inline constexpr std::size_t kHelpRecordSize = 112;
-inline constexpr std::size_t kHelpTextOffset = 0;
-inline constexpr std::size_t kHelpTextSize = 90;
-inline constexpr std::size_t kHelpNumberOffset = 90;
-inline constexpr int kHelpRecordCount = 112;
 // The closing line of every help box.
 inline constexpr int kHelpClosingRecord = 109;
-// Longer lines are left out of a box.
-inline constexpr std::size_t kHelpLineLimit = 76;
 inline constexpr std::string_view kCorruptHelpLine = "Possibly corrupted help file!";
 inline constexpr std::string_view kMissingHelpLine =
     "KORVEX.HLP not found, help is NOT available!  Press ENTER/ESC to continue...";

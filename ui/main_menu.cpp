@@ -7,6 +7,7 @@
 #include "commands/context.h"
 #include "commands/file_sends.h"
 #include "commands/mail.h"
+#include "commands/mail_entries.h"
 #include "commands/pings_ssm.h"
 #include "nodelist/bbs_list.h"
 #include "nodelist/gc_updates.h"
@@ -83,9 +84,6 @@ class MainMenu {
     return screens_.Ask(prompt, positions, letter_case);
   }
   bool Present(const std::string& name) { return packet::NetFileExists(status(), dir(), name); }
-  std::string Announcement(const std::string& name) const {
-    return Format(text::kAnnouncement, name.c_str(), s_.net.network_name.c_str());
-  }
   bool GroupListed(std::uint16_t g) const { return nodelist::IsGroupListed(dir(), g); }
   void ClearWindows();
   void KeepInputColour();
@@ -330,7 +328,7 @@ void MainMenu::GroupSpecific(int item) {
         const std::string name = Format("DE%d.EXE", g + nodelist::GcUpdateOffset);
         // The notice goes where the file went: to the group, even when that is group 0.
         if (Present(name) && commands::SendFileToGroup(status(), s_, name, g)) {
-          commands::SendSsmToGroup(status(), s_, Announcement(name), g, s_.net.node_number);
+          commands::AnnounceNewFileToGroup(status(), s_, name, g);
         }
       } else {
         status().Printf(text::kInvalidGroupNumbered, static_cast<int>(g));
@@ -393,7 +391,7 @@ void MainMenu::Miscellaneous(int item) {
       break;
     case kWwivNews:
       if (Present("WWIVNEWS.NET") && commands::SendFileToNet(status(), s_, "WWIVNEWS.NET")) {
-        commands::SendSsm(status(), s_, Announcement("WWIVNEWS.NET"), 0, s_.net.node_number);
+        commands::AnnounceNewFileToNet(status(), s_, "WWIVNEWS.NET");
       }
       break;
     case kNetworksLst:
@@ -409,7 +407,7 @@ void MainMenu::Miscellaneous(int item) {
       if (name.empty()) {
         status().Write(text::kAborted);
       } else if (Present(name) && commands::SendFileToNet(status(), s_, name)) {
-        commands::SendSsm(status(), s_, Announcement(name), 0, s_.net.node_number);
+        commands::AnnounceNewFileToNet(status(), s_, name);
       }
       screens_.EndEntry();
       break;
@@ -429,7 +427,7 @@ void MainMenu::Miscellaneous(int item) {
       if (!node_entry.empty()) {
         const std::uint16_t node = platform::LeadingInteger16(node_entry);
         if (Present(name) && commands::SendFileToNode(status(), s_, name, node)) {
-          commands::SendSsmToNode(status(), s_, Announcement(name), node);
+          commands::AnnounceNewFileToNode(status(), s_, name, node);
         }
       }
       screens_.EndEntry();
@@ -451,21 +449,17 @@ void MainMenu::Miscellaneous(int item) {
       screens_.EndEntry();
       if (title.empty()) {
         status().Write(text::kAborted);
-      } else if (user[0] >= '1' && user[0] <= '9') {
-        commands::EmailUserByNumber(status(), user_, s_, title, platform::LeadingInteger16(user),
-                                    node);
       } else {
-        commands::EmailUserByName(status(), user_, s_, title, user, node);
+        commands::EmailSomeone(status(), user_, s_, user, node, title);
       }
       break;
     }
     case kPost: {
-      std::string sub_type =
+      const commands::PostSubType sub = commands::ChoosePostSubType(
           Ask("Please enter the sub-type for the sub to post on(name OR number)\n:  ",
-              kSubTypePositions);
-      const bool by_name = UpperCaseEntry(sub_type);
+              kSubTypePositions));
       screens_.EndEntry();
-      if (sub_type.empty()) {
+      if (sub.sub_type.empty()) {
         status().Write(text::kAborted);
         break;
       }
@@ -474,7 +468,7 @@ void MainMenu::Miscellaneous(int item) {
       if (title.empty()) {
         status().Write(text::kAborted);
       } else {
-        commands::PostMessage(status(), user_, s_, title, sub_type, by_name);
+        commands::PostMessage(status(), user_, s_, title, sub.sub_type, sub.by_name);
       }
       break;
     }

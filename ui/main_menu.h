@@ -27,7 +27,6 @@ inline constexpr const char* kInvalidGroupNumbered = "\r\n  Invalid Group %d!!!"
 // Groups above 5 (and group 0) have no mail password slot.
 inline constexpr const char* kNoGroupMailMethod =
     "\r\n  Group %d has no mail password (groups 1-5 only), No Mail Sent!\r\n";
-inline constexpr const char* kAnnouncement = "Got New %s For %s";
 inline constexpr const char* kNoGcUpdates = "\r\n  No GC Updates Pending\r\n";
 inline constexpr const char* kGcLabel = "GC Update Waiting";
 inline constexpr const char* kSubListModule = "KORVEXSC.EXE";

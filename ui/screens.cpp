@@ -1,8 +1,7 @@
 #include "ui/screens.h"
 
-#include <cstdio>
-
 #include "platform/process.h"
+#include "platform/version.h"
 #include "ui/colours.h"
 #include "ui/entry_case.h"
 #include "ui/fixed_colours.h"
@@ -11,7 +10,6 @@ namespace ui {
 namespace {
 
 static_assert(kCreditText.size() <= 46);
-constexpr int kProductLineWidth = 78;
 constexpr int kCreditFieldWidth = 51;
 constexpr std::uint8_t kVerticalLine = 179;
 
@@ -38,11 +36,11 @@ void WriteAtCursor(textui::Screen& screen, std::string_view text, std::uint8_t a
 }  // namespace
 
 std::string ProductLine() {
-  char version[32];
-  std::snprintf(version, sizeof version, "  Korvex v%.2f  ", kProgramVersion);
   std::string credit = "  " + std::string(kCreditText);
   credit.resize(kCreditFieldWidth, ' ');
-  std::string line = version;
+  std::string line = "  Korvex v";
+  line += platform::kVersionText;
+  line += "  ";
   line += static_cast<char>(kVerticalLine);
   line += credit;
   line += static_cast<char>(kVerticalLine);

@@ -41,8 +41,6 @@
 
 namespace ui {
 
-// The program's version as the product line shows it ("%.2f").
-inline constexpr double kProgramVersion = 2.40;
 // At most 46 characters, so the credit field stays 51 columns wide.
 inline constexpr std::string_view kCreditText = "Node lists and news for the net's coordinator";
 

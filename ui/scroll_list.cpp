@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/format.h"
 #include "textui/keys.h"
 
 namespace ui {
@@ -127,7 +128,7 @@ void ScrollList::Draw() {
   int position = 0;
   const int count = SelectableCount(&position);
   if (count > 0) {
-    const std::string label = " " + std::to_string(position) + " of " + std::to_string(count) + " ";
+    const std::string label = platform::Format(" %d of %d ", position, count);
     const int at = window_.column() + window_.width() - 2 - static_cast<int>(label.size());
     if (at > window_.column()) screen.PutText(at, bottom, label, look_.title_attr);
   }

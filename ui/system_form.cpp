@@ -5,6 +5,7 @@
 #include "nodelist/bbs_list.h"
 #include "packet/fan_out.h"
 #include "packet/node_record.h"
+#include "platform/format.h"
 #include "textui/boxes.h"
 #include "textui/keys.h"
 #include "ui/fixed_colours.h"
@@ -68,7 +69,7 @@ enum class LineOutcome { refused, aborted, written };
 LineOutcome BuildAndWriteLine(textui::Form& form, const commands::Context& ports) {
   platform::OutputPort& status = ports.status;
   const std::string node_text = form.GetText("nodenum");
-  const std::string shown_node = "@" + node_text.substr(0, 5);
+  const std::string shown_node = std::string("@").append(node_text, 0, 5);
   if (!IsValidNodeText(node_text)) {
     form.Hide();
     status.Printf("\r\nInvalid Node Number %s\r\n", shown_node.c_str());
@@ -94,7 +95,7 @@ LineOutcome BuildAndWriteLine(textui::Form& form, const commands::Context& ports
   std::string error;
   if (!AppendPendingUpdate(dir, group, line, error)) {
     form.Hide();
-    status.Printf("\r\n!! ERROR:  %s !!\r\n", error.c_str());
+    status.Printf("\r\n%s\r\n", platform::ErrorLine(error).c_str());
     return LineOutcome::aborted;
   }
   form.Hide();

@@ -96,13 +96,15 @@ inline std::vector<std::uint16_t> GroupOf(const NodeGroups& nodes, unsigned g) {
 inline std::string CommaList(const std::vector<std::uint16_t>& nodes) {
   std::string out;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    out += "@" + std::to_string(nodes[i]) + (i + 1 < nodes.size() ? ", " : ".");
+    out += '@';
+    out += std::to_string(nodes[i]);
+    out += i + 1 < nodes.size() ? ", " : ".";
   }
   return out;
 }
 inline std::string BlankList(const std::vector<std::uint16_t>& nodes) {
   std::string out;
-  for (std::uint16_t n : nodes) out += "@" + std::to_string(n) + " ";
+  for (std::uint16_t n : nodes) out.append("@").append(std::to_string(n)).append(" ");
   return out;
 }
 

@@ -24,6 +24,30 @@ TEST(Destinations, DirectoryOrderWithDuplicatesAndOwnNode) {
   EXPECT_EQ(packet::FindNode(nodes, 13), nullptr);
 }
 
+TEST(Destinations, TheNumbersAloneMatchTheDecodedDirectory) {
+  const auto nodes = fixtures::Nodes({{1, 1}, {7, 2}, {65535, 3}, {7, 2}});
+  platform::Bytes bytes;
+  for (const packet::NodeRecord& r : nodes) {
+    const auto record = packet::EncodeNodeRecord(r);
+    bytes.insert(bytes.end(), record.begin(), record.end());
+  }
+  bytes.resize(bytes.size() + 67, 0x01);  // a trailing partial record is no node
+  const auto decoded = packet::DecodeNodeDirectory(bytes);
+  ASSERT_EQ(decoded.size(), 4u);
+  EXPECT_EQ(decoded[2].node_number, 65535);
+  EXPECT_EQ(decoded[1].name, nodes[1].name);
+  EXPECT_EQ(packet::NodeNumbersOfDirectory(bytes), packet::AllNodes(decoded));
+  const packet::DestinationList from_numbers =
+      packet::NetDestinations(packet::NodeNumbersOfDirectory(bytes));
+  const packet::DestinationList from_records = packet::NetDestinations(decoded);
+  EXPECT_EQ(from_numbers.nodes, from_records.nodes);
+  EXPECT_EQ(from_numbers.encoded, from_records.encoded);
+  EXPECT_EQ(from_numbers.progress, "@1, @7, @65535, @7.");
+  EXPECT_EQ(packet::GroupDestinations(decoded, 2).progress, "@7 @7 ");
+  EXPECT_EQ(packet::GroupDestinations(decoded, 2).encoded,
+            (platform::Bytes{0x07, 0x00, 0x07, 0x00}));
+}
+
 TEST(Destinations, ProgressTexts) {
   const std::vector<std::uint16_t> three{1, 7, 12}, one{65535}, none;
   EXPECT_EQ(packet::ProgressToAll(three), "@1, @7, @12.");
@@ -142,6 +166,41 @@ TEST_F(BatchSendTest, EncryptionFailureIsShownWithoutTheProgress) {
   packet::BatchSendBbsList(console, s, 2);
   EXPECT_EQ(console.text, "\n'BBSLIST.2' is too big to send through the network!\n\nAborted!\n");
   EXPECT_FALSE(tree.Exists("NET/P99.NET"));
+}
+
+TEST_F(BatchSendTest, EachVoiceFramesAnUnreadableDirectoryItsOwnWay) {
+  // The one file send serves both modes: the console names the file before the directory is
+  // read and shows no encryption progress; the status window reads first and says why.
+  Make(fixtures::Nodes({{1, 1}}));
+  tree.WriteFile("NET/A.TXT", "data");
+  tree.Remove("NET/BBSDATA.NET");
+  struct Case {
+    packet::Voice voice;
+    const char* sending;
+    const char* starts;
+    const char* ends;
+  };
+  const Case cases[] = {
+      {packet::Voice::console, "\r\nSending the file 'A.TXT' to ",
+       "\r\nSending the file 'A.TXT' to \r\n!! ERROR:  ", " - nothing was sent !!\r\n"},
+      {packet::Voice::status, "  Sending the file 'A.TXT' to ", "  Encrypting 'A.TXT'...",
+       " - nothing was sent !!\n"},
+  };
+  for (const Case& c : cases) {
+    platform::BufferPort out;
+    EXPECT_FALSE(
+        packet::SendFileUpdate(out, c.voice, s, "A.TXT", packet::Reach{}, c.sending, "'A.TXT'"));
+    const std::string& text = out.text;
+    EXPECT_EQ(text.rfind(c.starts, 0), 0u) << text;
+    ASSERT_GE(text.size(), std::string(c.ends).size());
+    EXPECT_EQ(text.substr(text.size() - std::string(c.ends).size()), c.ends) << text;
+    EXPECT_NE(text.find("BBSDATA.NET"), std::string::npos) << text;
+    if (c.voice == packet::Voice::status) {
+      EXPECT_NE(text.find("Done!\n  !! ERROR:  "), std::string::npos) << text;
+      EXPECT_EQ(text.find("Sending"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(tree.Exists("NET/P99.NET"));
+  }
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ platform::Bytes Packet(std::uint16_t to, std::uint16_t to_user, std::uint16_t ma
   packet::PacketAddress a{to, to_user, 7, main, minor, method};
   platform::Bytes out;
   std::string error;
-  EXPECT_TRUE(packet::AssemblePacket(a, list, payload, out, error)) << error;
+  EXPECT_TRUE(packet::AssemblePacket(a, packet::EncodeDestinations(list), payload, out, error))
+      << error;
   return out;
 }
 

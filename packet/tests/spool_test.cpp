@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "packet/packet_header.h"
+#include "packet/send.h"
 #include "tests/fixtures/bbs_tree.h"
 #include "tests/fixtures/fixed_clock.h"
 #include "tests/fixtures/spool_packets.h"
@@ -66,7 +67,9 @@ TEST(AssemblePacket, ThreeDestinationsThenThePayload) {
   auto payload = BytesOf("payload bytes");
   platform::Bytes out;
   std::string error;
-  ASSERT_TRUE(packet::AssemblePacket(FileUpdate(2), nodes, payload, out, error)) << error;
+  ASSERT_TRUE(
+      packet::AssemblePacket(FileUpdate(2), packet::EncodeDestinations(nodes), payload, out, error))
+      << error;
   ASSERT_EQ(out.size(), 24 + 6 + payload.size());
   EXPECT_EQ(std::vector<std::uint8_t>(out.begin() + 24, out.begin() + 30),
             (std::vector<std::uint8_t>{0x01, 0x00, 0x07, 0x00, 0x0C, 0x00}));
@@ -87,8 +90,11 @@ TEST(AssemblePacket, RefusesWhatTheHeaderCannotDescribe) {
   EXPECT_NE(error.find("65536"), std::string::npos) << error;
 
   std::vector<std::uint16_t> most(65535, 7), too_many(65536, 7);
-  EXPECT_TRUE(packet::AssemblePacket(FileUpdate(1), most, {}, out, error)) << error;
-  EXPECT_FALSE(packet::AssemblePacket(FileUpdate(1), too_many, {}, out, error));
+  EXPECT_TRUE(
+      packet::AssemblePacket(FileUpdate(1), packet::EncodeDestinations(most), {}, out, error))
+      << error;
+  EXPECT_FALSE(
+      packet::AssemblePacket(FileUpdate(1), packet::EncodeDestinations(too_many), {}, out, error));
   EXPECT_NE(error.find("destinations"), std::string::npos) << error;
 }
 
@@ -98,10 +104,14 @@ TEST(Spool, FirstPacketCreatesItAndTheSecondFollowsDirectly) {
   tree.MakeDir("NET");
   std::string error;
   auto first = BytesOf("first"), second = BytesOf("second!");
-  ASSERT_TRUE(
-      packet::SendPacket("NET\\", FileUpdate(1), std::vector<std::uint16_t>{5}, first, error))
-      << error;
-  ASSERT_TRUE(packet::SendPacket("net\\", FileUpdate(1), {}, second, error)) << error;
+  platform::BufferPort out;
+  const auto to_five = packet::EncodeDestinations(std::vector<std::uint16_t>{5});
+  ASSERT_TRUE(packet::SendPacket(out, packet::Voice::status, "NET\\",
+                                 {FileUpdate(1), to_five, first}, "Sending to ", "@5."))
+      << out.text;
+  ASSERT_TRUE(packet::SendPacket(out, packet::Voice::status, "net\\", {FileUpdate(1), {}, second}))
+      << out.text;
+  EXPECT_EQ(out.text, "Sending to @5.");
   auto spool = tree.ReadBytes("NET/P99.NET");
   ASSERT_EQ(spool.size(), 24 + 2 + first.size() + 24 + second.size());
   std::vector<fixtures::Packet> packets;
@@ -133,14 +143,49 @@ TEST(Spool, FailedAppendLeavesTheSpoolAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     if (c.needs_permissions && ::geteuid() == 0) continue;  // root writes anyway
-    fixtures::BbsTree tree;
-    c.prepare(tree);
-    std::string before = tree.ReadFile("NET/P99.NET");
-    std::string error;
-    EXPECT_FALSE(packet::SendPacket("NET\\", FileUpdate(1), std::vector<std::uint16_t>{1},
-                                    BytesOf("x"), error));
-    EXPECT_NE(error.find("P99.NET"), std::string::npos) << error;
-    EXPECT_EQ(tree.ReadFile("NET/P99.NET"), before);
+    for (packet::Voice voice : {packet::Voice::status, packet::Voice::console}) {
+      fixtures::BbsTree tree;
+      c.prepare(tree);
+      std::string before = tree.ReadFile("NET/P99.NET");
+      platform::BufferPort out;
+      const auto to_one = packet::EncodeDestinations(std::vector<std::uint16_t>{1});
+      EXPECT_FALSE(packet::SendPacket(out, voice, "NET\\", {FileUpdate(1), to_one, BytesOf("x")},
+                                      "Sending to ", "@1."));
+      // The progress was printed, so a status line ends before the error line.
+      const std::string frame_start = voice == packet::Voice::status
+                                          ? "Sending to @1.\n  !! ERROR:  "
+                                          : "Sending to @1.\r\n!! ERROR:  ";
+      const std::string frame_end = voice == packet::Voice::status ? " - nothing was sent !!\n"
+                                                                   : " - nothing was sent !!\r\n";
+      EXPECT_EQ(out.text.substr(0, frame_start.size()), frame_start) << out.text;
+      ASSERT_GE(out.text.size(), frame_end.size());
+      EXPECT_EQ(out.text.substr(out.text.size() - frame_end.size()), frame_end) << out.text;
+      EXPECT_NE(out.text.find("P99.NET"), std::string::npos) << out.text;
+      EXPECT_EQ(tree.ReadFile("NET/P99.NET"), before);
+    }
+  }
+}
+
+TEST(Spool, APacketTheHeaderCannotDescribeIsRefusedBeforeAnythingIsPrinted) {
+  fixtures::BbsTree tree;
+  tree.MakeDir("NET");
+  const platform::Bytes too_big(packet::kMaxPacketPayload + 1, 0x41);
+  struct Case {
+    packet::Voice voice;
+    bool mid_line;
+    const char* starts;
+  };
+  const Case cases[] = {
+      {packet::Voice::status, false, "  !! ERROR:  The payload of 65536 bytes"},
+      {packet::Voice::status, true, "\n  !! ERROR:  The payload of 65536 bytes"},
+      {packet::Voice::console, true, "\r\n!! ERROR:  The payload of 65536 bytes"}};
+  for (const Case& c : cases) {
+    platform::BufferPort out;
+    EXPECT_FALSE(packet::SendPacket(out, c.voice, "NET\\", {FileUpdate(1), {}, too_big},
+                                    "Sending to ", "@1.", c.mid_line));
+    EXPECT_EQ(out.text.rfind(c.starts, 0), 0u) << out.text;
+    EXPECT_EQ(out.text.find("Sending"), std::string::npos) << out.text;
+    EXPECT_FALSE(tree.Exists("NET/P99.NET"));
   }
 }
 

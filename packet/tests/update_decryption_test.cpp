@@ -69,7 +69,7 @@ TEST(OpenUpdatePayload, OpensWhatBuildUpdatePayloadMadeForEveryPasswordLength) {
     EXPECT_EQ(o.data, data);
 
     // Another password of the same length, and one a character longer.
-    std::string other = c.password.empty() ? "x" : "#" + c.password.substr(1);
+    std::string other = c.password.empty() ? "x" : std::string(1, '#').append(c.password, 1);
     for (const std::string& bad : {other, c.password.substr(0, 24) + "?"}) {
       if (bad == c.password.substr(0, 25)) continue;
       auto wrong = fixtures::Passwords({{c.method, bad}});

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/tests/temp_dir.h"
@@ -83,6 +85,90 @@ TEST(Files, ReadsWritesAtAndDeletes) {
   EXPECT_FALSE(DeleteFile("EMAIL.DAT", error));
   EXPECT_FALSE(ReadWholeFile("EMAIL.DAT", out, error));
   EXPECT_NE(error.find("EMAIL.DAT"), std::string::npos);
+}
+
+TEST(Files, FailuresSayWhichStepFailedAndWhy) {
+  TempDir t;
+  t.Write("LOG.TXT", "old log");
+  std::filesystem::create_directories(t.path() / "DIR");
+  using Step = FileFailure::Step;
+  struct Case {
+    const char* what;
+    bool (*run)(std::string& error, FileFailure& why);
+    Step step;
+    int code;
+  };
+  const Case cases[] = {
+      {"reading a missing file",
+       [](std::string& e, FileFailure& w) {
+         Bytes b;
+         return ReadWholeFile("NONE.TXT", b, e, &w);
+       },
+       Step::open, ENOENT},
+      {"reading a directory",
+       [](std::string& e, FileFailure& w) {
+         Bytes b;
+         return ReadFilePrefix("DIR", 10, b, e, &w);
+       },
+       Step::use, EISDIR},
+      {"writing into a missing file",
+       [](std::string& e, FileFailure& w) { return WriteAt("NONE.TXT", 0, AsBytes("x"), e, &w); },
+       Step::open, ENOENT},
+      {"deleting a missing file",
+       [](std::string& e, FileFailure& w) { return DeleteFile("NONE.TXT", e, &w); }, Step::open,
+       ENOENT},
+      {"a work file in a missing directory",
+       [](std::string& e, FileFailure& w) {
+         return ReplaceFile("LOG.TXT", AsBytes("new"), e, &w, "NODIR\\WORK.TMP");
+       },
+       Step::open, ENOENT},
+      {"a replacement that cannot take the target's place",
+       [](std::string& e, FileFailure& w) {
+         return ReplaceFile("DIR", AsBytes("new"), e, &w, "WORK.TMP");
+       },
+       Step::rename, EISDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    FileFailure why;
+    EXPECT_FALSE(c.run(error, why));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(why.step, c.step);
+    EXPECT_EQ(why.code, c.code) << std::strerror(why.code);
+  }
+  EXPECT_EQ(t.Read("LOG.TXT"), "old log");
+  EXPECT_FALSE(std::filesystem::exists(t.path() / "WORK.TMP")) << "a failed rename takes it back";
+}
+
+TEST(Files, ReplaceThroughANamedWorkFile) {
+  TempDir t;
+  t.Write("LOG.TXT", "old log");
+  t.Write("WORK.TMP", "left by an interrupted run, and longer than the new text");
+  ::chmod((t.path() / "LOG.TXT").c_str(), 0640);
+  std::string error;
+  ASSERT_TRUE(ReplaceFile("LOG.TXT", AsBytes("new log"), error, nullptr, "WORK.TMP")) << error;
+  EXPECT_EQ(t.Read("LOG.TXT"), "new log");
+  EXPECT_FALSE(std::filesystem::exists(t.path() / "WORK.TMP"));
+  struct stat st {};
+  ASSERT_EQ(::stat((t.path() / "LOG.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the target's permissions stay";
+}
+
+TEST(Files, OpensForUpdateChangesNothing) {
+  TempDir t;
+  t.Write("MAIL.DAT", "records");
+  std::filesystem::create_directories(t.path() / "DIR");
+  EXPECT_TRUE(OpensForUpdate("MAIL.DAT"));
+  EXPECT_TRUE(OpensForUpdate("mail.dat")) << "found whatever its case";
+  EXPECT_FALSE(OpensForUpdate("NONE.DAT"));
+  EXPECT_FALSE(std::filesystem::exists(t.path() / "NONE.DAT"));
+  EXPECT_FALSE(OpensForUpdate("DIR"));
+  EXPECT_EQ(t.Read("MAIL.DAT"), "records");
+  if (::geteuid() != 0) {
+    ::chmod((t.path() / "MAIL.DAT").c_str(), 0444);
+    EXPECT_FALSE(OpensForUpdate("MAIL.DAT")) << "read-only";
+  }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // korvex in batch mode, end to end: the spool it leaves is compared with packets computed here
 // from the tree's files, passwords and node directory.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -197,9 +196,10 @@ TEST_F(BatchRun, StartWithoutSettingsFilesNeedsATerminal) {
 }
 
 TEST_F(BatchRun, ReadOnlySettingsFileCannotBeOpened) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
   std::filesystem::permissions(tree.Host("KORVEX.DAT"), std::filesystem::perms::owner_read);
-  fixtures::ProgramRun run = Run({"/W"});
+  // Run as root, korvex has no capabilities, so the file's permissions hold for it too.
+  fixtures::ProgramRun run =
+      fixtures::RunProgram(kKorvex, {"/W"}, tree.root(), {}, 0, /*without_privileges=*/true);
   EXPECT_EQ(run.output, "Error Opening KORVEX.DAT\r\n");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_FALSE(tree.Exists("NET/P99.NET"));

@@ -8,8 +8,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,7 +33,8 @@ using fixtures::TmuxInstalled;
 struct ShownCell {
   char32_t ch = U' ';
   int fg = -1, bg = -1;
-  bool bold = false, blink = false, reverse = false;
+  bool bold = false, blink = false, reverse = false, underline = false;
+  bool line_drawing = false;  // shifted into the line-drawing set (SO ... SI)
 };
 using Grid = std::vector<std::vector<ShownCell>>;
 
@@ -43,6 +47,11 @@ Grid ParseCapture(const std::string& text) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b == '\n') {
       grid.emplace_back();
+      ++i;
+      continue;
+    }
+    if (b == 0x0E || b == 0x0F) {
+      pen.line_drawing = b == 0x0E;
       ++i;
       continue;
     }
@@ -59,9 +68,15 @@ Grid ParseCapture(const std::string& text) {
           for (std::size_t k = 0; k < params.size(); ++k) {
             const int p = params[k];
             if (p == 0) {
+              const bool line_drawing = pen.line_drawing;
               pen = ShownCell{};
+              pen.line_drawing = line_drawing;
             } else if (p == 1) {
               pen.bold = true;
+            } else if (p == 4) {
+              pen.underline = true;
+            } else if (p == 24) {
+              pen.underline = false;
             } else if (p == 5) {
               pen.blink = true;
             } else if (p == 7) {
@@ -148,6 +163,7 @@ struct ShowcaseRun {
   std::string lang = "C.UTF-8";
   std::string editor;  // KIT_SHOWCASE_EDITOR
   std::string args;
+  std::string charset;  // KORVEX_CHARSET; unset when empty
 };
 
 // The pane's command: kit_showcase in a clean locale, then a line that tells how it ended and
@@ -157,6 +173,8 @@ std::string PaneCommand(const ShowcaseRun& run) {
                     " TERM=" + ShellQuote(run.term) +
                     " ASAN_OPTIONS=detect_leaks=0";  // ncursesw keeps a little memory to the end
   if (!run.editor.empty()) env += " KIT_SHOWCASE_EDITOR=" + ShellQuote(run.editor);
+  env = run.charset.empty() ? "env -u KORVEX_CHARSET " + env.substr(4)
+                            : env + " KORVEX_CHARSET=" + ShellQuote(run.charset);
   return "before=$(stty -g); " + env + " " + ShellQuote(KORVEX_BINARY_DIR "/kit_showcase") + " " +
          run.args +
          "; rc=$?; if [ \"$(stty -g)\" = \"$before\" ]; then t=same; else t=changed; fi; "
@@ -266,18 +284,24 @@ void ExpectShowcaseScreen(const Grid& g, const ShowcaseColours& c, bool sixteen)
 
 struct ScreenCase {
   const char* name;
-  std::string term, lang;
+  std::string term, lang, charset;
   int columns, rows;
   bool sixteen;
   ShowcaseColours colours;
 };
+
+// The name CTest lists and a failure shows, instead of the case's bytes.
+void PrintTo(const ScreenCase& sc, std::ostream* os) {
+  *os << sc.name << ": " << sc.term << ' ' << sc.lang << ' ' << sc.columns << 'x' << sc.rows;
+}
 
 class KitTmuxScreenTest : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(KitTmuxScreenTest, ShowsGlyphsAndColoursThenRestoresTheTerminal) {
   SKIP_WITHOUT_TMUX();
   const ScreenCase& sc = GetParam();
-  TmuxSession tmux(sc.columns, sc.rows, PaneCommand({sc.term, sc.lang, "", sc.colours.Args()}));
+  TmuxSession tmux(sc.columns, sc.rows,
+                   PaneCommand({sc.term, sc.lang, "", sc.colours.Args(), sc.charset}));
   ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
   const Grid g = tmux.Cells();
   ExpectShowcaseScreen(g, sc.colours, sc.sixteen);
@@ -299,13 +323,17 @@ INSTANTIATE_TEST_SUITE_P(
     Terminals, KitTmuxScreenTest,
     ::testing::Values(
         // Light red frame on blue: with red and blue the wrong way round it is light blue on red.
-        ScreenCase{"tmux_256", "tmux-256color", "C.UTF-8", 80, 25, true, {0x1C, 0x1E, 0x4B, 0x09}},
         ScreenCase{
-            "screen_8_colours", "screen", "C.UTF-8", 80, 25, false, {0x1C, 0x1E, 0x4B, 0x09}},
-        ScreenCase{"c_locale", "tmux-256color", "C", 80, 25, true, {0x2E, 0x6F, 0x5A, 0x0C}},
+            "tmux_256", "tmux-256color", "C.UTF-8", "", 80, 25, true, {0x1C, 0x1E, 0x4B, 0x09}},
+        ScreenCase{
+            "screen_8_colours", "screen", "C.UTF-8", "", 80, 25, false, {0x1C, 0x1E, 0x4B, 0x09}},
+        // UTF-8 asked for under the C locale: the glyphs still come, through ncursesw.
+        ScreenCase{
+            "c_locale_utf8", "tmux-256color", "C", "utf8", 80, 25, true, {0x2E, 0x6F, 0x5A, 0x0C}},
         ScreenCase{"larger_terminal",
                    "tmux-256color",
                    "C.UTF-8",
+                   "",
                    100,
                    30,
                    true,
@@ -435,7 +463,7 @@ TEST(KitTmuxTest, TooSmallTerminalGetsAMessage) {
 TEST(KitTmuxTest, ShrinkingShowsAMessageAndGrowingRedraws) {
   SKIP_WITHOUT_TMUX();
   const ShowcaseColours colours{0x1C, 0x1E, 0x4B, 0x09};
-  TmuxSession tmux(80, 25, PaneCommand({"tmux-256color", "C.UTF-8", "", colours.Args()}));
+  TmuxSession tmux(80, 25, PaneCommand({"tmux-256color", "C.UTF-8", "", colours.Args(), ""}));
   ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
   tmux.Tmux("resize-window -x 70 -y 20");
   ASSERT_TRUE(tmux.WaitForText("This terminal is 70x20")) << tmux.Text();
@@ -449,7 +477,7 @@ TEST(KitTmuxTest, EditorRunHandsOverTheTerminalAndTheScreenComesBack) {
   SKIP_WITHOUT_TMUX();
   const ShowcaseColours colours{0x1C, 0x1E, 0x4B, 0x09};
   ShowcaseRun run{"tmux-256color", "C.UTF-8", "printf 'EDITOR SCREEN\\n'; stty -a; read answer",
-                  colours.Args()};
+                  colours.Args(), ""};
   TmuxSession tmux(80, 25, PaneCommand(run));
   ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
   tmux.Keys("E");
@@ -487,6 +515,101 @@ TEST(KitTmuxTest, SignalsRestoreTheTerminal) {
         << r.name << ": " << tmux.Text();
     EXPECT_EQ(tmux.Tmux("display-message -p '#{alternate_on} #{cursor_flag}'"), "0 1\n") << r.name;
   }
+}
+
+// Under a locale that is not UTF-8, and no KORVEX_CHARSET, the screen keeps to ASCII: frames in
+// the terminal's line-drawing set, everything else its nearest ASCII character.
+TEST(KitTmuxTest, AsciiIsTheChoiceUnderTheCLocale) {
+  SKIP_WITHOUT_TMUX();
+  for (const char* charset : {"", "ascii"}) {
+    ShowcaseRun run;
+    run.lang = "C";
+    run.charset = charset;
+    TmuxSession tmux(80, 25, PaneCommand(run));
+    ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
+    const Grid g = tmux.Cells();
+    const std::string why = std::string("KORVEX_CHARSET=") + charset;
+    const int right = kWinColumn + kWinWidth - 1, bottom = kWinRow + kWinHeight - 1;
+    const struct {
+      int column, row;
+      char32_t ch;
+      bool line_drawing;
+      const char* what;
+    } rows[] = {
+        {kWinColumn, kWinRow, U'l', true, "top left corner"},
+        {right, kWinRow, U'k', true, "top right corner"},
+        {kWinColumn, bottom, U'm', true, "bottom left corner"},
+        {right, bottom, U'j', true, "bottom right corner"},
+        {kWinColumn + 1, kWinRow, U'q', true, "double top border"},
+        {kWinColumn, kWinRow + 1, U'x', true, "double side"},
+        {kHelpColumn, kHelpRow, U'l', true, "single corner"},
+        {kSampleColumn, 5, U'q', true, "the line of 205s"},
+        {1, 1, U'#', false, "the backdrop's dark shade"},
+        {kSampleColumn + 0x10 - 1, 6, U'>', false, "0x10, the right triangle"},
+        {kSampleColumn + 0x18 - 1, 6, U'^', false, "0x18, the up arrow"},
+        {kSampleColumn + 2, 7, U'e', false, "0x82, e acute"},
+        {kSampleColumn, 8, U'.', false, "0xB0, light shade"},
+        {kSampleColumn + 3, 8, U'#', false, "0xDB, full block"},
+    };
+    for (const auto& r : rows) {
+      const ShownCell* c = CellAt(g, r.column, r.row);
+      ASSERT_NE(c, nullptr) << why << ": " << r.what;
+      EXPECT_EQ(c->ch, r.ch) << why << ": " << r.what;
+      EXPECT_EQ(c->line_drawing, r.line_drawing) << why << ": " << r.what;
+    }
+    // Nothing but ASCII reached the terminal.
+    for (const char32_t ch : [&] {
+           std::u32string all;
+           for (const auto& line : g)
+             for (const ShownCell& c : line) all += c.ch;
+           return all;
+         }()) {
+      ASSERT_LT(ch, 0x80u) << why;
+    }
+    tmux.Keys("q");
+    EXPECT_TRUE(tmux.WaitForText("[exit 0 tty same]")) << why << ": " << tmux.Text();
+  }
+}
+
+// KORVEX_CHARSET=cp437 sends the screen's bytes as they are, even behind a UTF-8 locale; tmux
+// cannot show them, so the test reads what the pane was sent.
+TEST(KitTmuxTest, Cp437SendsTheScreensBytesRaw) {
+  SKIP_WITHOUT_TMUX();
+  char dir_template[] = "/tmp/korvex-cp437-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  const std::string sent = dir + "/sent", go = dir + "/go";
+  ShowcaseRun run;
+  run.charset = "cp437";
+  // The program starts only once everything the pane is sent is being recorded.
+  TmuxSession tmux(
+      80, 25, "while [ ! -e " + ShellQuote(go) + " ]; do sleep 0.02; done; " + PaneCommand(run));
+  tmux.Tmux("pipe-pane -o " + ShellQuote("cat >> " + ShellQuote(sent)));
+  { std::ofstream(go).put('\n'); }
+  ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
+  std::string bytes;
+  ASSERT_TRUE(tmux.WaitFor([&] {
+    std::ifstream in(sent, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return bytes.find("Last key: none") != std::string::npos;
+  }));
+  EXPECT_NE(bytes.find(std::string(30, '\xCD')), std::string::npos) << "the line of 205s";
+  std::string high;
+  for (int c = 0x80; c < 0xA0; ++c) high += static_cast<char>(c);
+  EXPECT_NE(bytes.find(high), std::string::npos) << "0x80-0x9F as themselves";
+  EXPECT_NE(bytes.find("\xB0\xB1\xB2\xDB\xDC\xDF\xDD\xDE"), std::string::npos) << "the blocks";
+  EXPECT_NE(bytes.find("\xC9"), std::string::npos) << "a double corner";
+  EXPECT_EQ(bytes.find("\xE2\x95"), std::string::npos) << "no UTF-8 box drawing";
+  EXPECT_NE(bytes.find("oo******oomfdd*><|!PS-|^v><L-^v^"), std::string::npos)
+      << "control codes as ASCII, never sent raw";
+  // What such a terminal types is code page 437 too: 0x82 is e acute, whatever the locale.
+  tmux.Keys("-H 82");
+  EXPECT_TRUE(tmux.WaitForText("Last key: Char 0x82")) << tmux.Text();
+  tmux.Keys("F2");
+  EXPECT_TRUE(tmux.WaitForText("Last key: F2")) << "named keys still decoded: " << tmux.Text();
+  tmux.Keys("q");
+  EXPECT_TRUE(tmux.WaitForText("[exit 0 tty same]")) << tmux.Text();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,13 @@ class KorvexSession : public fixtures::TmuxSession {
   // `args` are shell words after the program name (the switches of a batch run).
   explicit KorvexSession(const std::string& dir, const std::string& extra_env = "",
                          const std::string& args = "")
-      : fixtures::TmuxSession("menu", 80, 25,
-                              "cd " + ShellQuote(dir) +
-                                  " && env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 TERM=tmux-256color "
-                                  "ASAN_OPTIONS=detect_leaks=0 " +
-                                  extra_env + " " + ShellQuote(KORVEX_BINARY_DIR "/korvex") + " " +
-                                  args + "; echo \"[exit $?]\"; sleep 600") {}
+      : fixtures::TmuxSession(
+            "menu", 80, 25,
+            "cd " + ShellQuote(dir) +
+                " && env -u LC_ALL -u LC_CTYPE -u KORVEX_CHARSET LANG=C.UTF-8 TERM=tmux-256color "
+                "ASAN_OPTIONS=detect_leaks=0 " +
+                extra_env + " " + ShellQuote(KORVEX_BINARY_DIR "/korvex") + " " + args +
+                "; echo \"[exit $?]\"; sleep 600") {}
 
   void Key(const std::string& name) const { Keys(name); }
   void Answer(const std::string& text) const {
@@ -522,6 +524,107 @@ TEST(MenuInTmux, DemoTreeOpensTheMenu) {
   ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
   k.Type("q");
   ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
+}
+
+// For each character of one captured line (capture-pane -e), whether it is shown in reverse.
+// Shift-in and shift-out of the line-drawing set take no cell.
+std::vector<bool> ReverseCells(const std::string& line) {
+  std::vector<bool> reverse;
+  bool on = false;
+  for (std::size_t i = 0; i < line.size();) {
+    const auto b = static_cast<unsigned char>(line[i]);
+    if (b == 0x1B && i + 1 < line.size() && line[i + 1] == '[') {
+      std::size_t j = i + 2;
+      while (j < line.size() && (line[j] < 0x40 || line[j] > 0x7E)) ++j;
+      if (j < line.size() && line[j] == 'm') {
+        std::stringstream params(line.substr(i + 2, j - i - 2));
+        std::string p;
+        bool any = false;
+        while (std::getline(params, p, ';')) {
+          any = true;
+          if (p.empty() || p == "0" || p == "27") on = false;
+          if (p == "7") on = true;
+        }
+        if (!any) on = false;
+      }
+      i = j + 1;
+      continue;
+    }
+    if (b == 0x0E || b == 0x0F) {
+      ++i;
+      continue;
+    }
+    std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    reverse.push_back(on);
+    i += len;
+  }
+  return reverse;
+}
+
+std::string CapturedRow(const KorvexSession& k, int row) {
+  std::stringstream all(k.TextWithEscapes());
+  std::string line;
+  for (int r = 1; r <= row && std::getline(all, line); ++r) {
+  }
+  return line;
+}
+
+// A monochrome terminal under a locale that is not UTF-8: the screen keeps to ASCII and the
+// terminal's line drawing, and the highlight, alone in reverse, shows which title and item are
+// chosen.
+TEST(MenuInTmux, MonochromeAsciiTerminalShowsTheHighlight) {
+  SKIP_WITHOUT_TMUX();
+  for (const char* term : {"vt100", "xterm-mono"}) {
+    fixtures::BbsTree tree(false);
+    const std::string demo = (tree.root() / "demo").string();
+    int status = -1;
+    ShellOutput(ShellQuote(KORVEX_BINARY_DIR "/make_demo_tree") + " " + ShellQuote(demo) + " " +
+                    ShellQuote(KORVEX_SOURCE_DIR "/data") + " >/dev/null 2>&1",
+                &status);
+    ASSERT_EQ(status, 0);
+    KorvexSession k(demo, "KORVEX_DRIVE_C=" + ShellQuote(demo) + " LANG=C TERM=" + term);
+    ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << term << k.Text();
+    ASSERT_TRUE(k.Shows("Miscellaneous/Other")) << term << k.Text();
+    const std::string text = k.Text();
+    for (char c : text) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << term << ": only ASCII\n" << text;
+
+    // The bar: "Entire Net" is highlighted, "Group Specific" is not.
+    const std::string bar = k.Row(1);
+    const std::vector<bool> bar_reverse = ReverseCells(CapturedRow(k, 1));
+    const std::size_t lit = bar.find("Entire Net"), other = bar.find("Group Specific");
+    ASSERT_NE(lit, std::string::npos) << bar;
+    ASSERT_NE(other, std::string::npos) << bar;
+    ASSERT_GT(bar_reverse.size(), other + 14) << bar;
+    for (std::size_t i = 0; i < 10; ++i) EXPECT_TRUE(bar_reverse[lit + i]) << term << " " << i;
+    for (std::size_t i = 0; i < 14; ++i) EXPECT_FALSE(bar_reverse[other + i]) << term << " " << i;
+
+    // The pull-down: its first item is highlighted, the second is not.
+    k.Key("Enter");
+    ASSERT_TRUE(k.Shows("CONNECT.* Update")) << term << k.Text();
+    int first = 0, second = 0;
+    for (int row = 2; row <= 12; ++row) {
+      if (k.Row(row).find("BBSLIST.* Update") != std::string::npos) first = row;
+      if (k.Row(row).find("CONNECT.* Update") != std::string::npos) second = row;
+    }
+    ASSERT_TRUE(first > 0 && second == first + 1) << k.Text();
+    const std::size_t column = k.Row(first).find("BBSLIST.* Update");
+    const std::vector<bool> lit_row = ReverseCells(CapturedRow(k, first));
+    const std::vector<bool> next_row = ReverseCells(CapturedRow(k, second));
+    for (std::size_t i = 0; i < 16; ++i) {
+      EXPECT_TRUE(lit_row.at(column + i)) << term << ": highlighted item, cell " << i;
+      EXPECT_FALSE(next_row.at(column + i)) << term << ": next item, cell " << i;
+    }
+    k.Key("Down");
+    ASSERT_TRUE(fixtures::WaitUntil([&] {
+      const std::vector<bool> moved = ReverseCells(CapturedRow(k, second));
+      return moved.size() > column && moved[column] &&
+             !ReverseCells(CapturedRow(k, first)).at(column);
+    })) << term
+        << ": the highlight moves down";
+    ASSERT_TRUE(k.Escape("CONNECT.* Update")) << term << k.Text();
+    k.Type("q");
+    EXPECT_TRUE(k.Shows("[exit 0]")) << term << k.Text();
+  }
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ class EditorInTmux : public ::testing::Test {
     fs::copy_file(fs::path(KORVEX_SOURCE_DIR) / "data" / "KORVEX.INI", root / "KORVEX.INI");
     fs::copy_file(fs::path(KORVEX_BINARY_DIR) / "KORVEX.HLP", root / "KORVEX.HLP");
     const std::string command =
-        "cd " + ShellQuote(root.string()) + " && env TERM=tmux-256color LANG=C.UTF-8 " +
+        "cd " + ShellQuote(root.string()) +
+        " && env -u LC_ALL -u LC_CTYPE -u KORVEX_CHARSET TERM=tmux-256color LANG=C.UTF-8 " +
         ShellQuote(std::string(KORVEX_BINARY_DIR) + "/korvex") + "; sleep 30";
     session_ = std::make_unique<fixtures::TmuxSession>("ui", 80, 25, command);
     ASSERT_TRUE(WaitFor([&] { return Capture().find("Status Window") != std::string::npos; }))

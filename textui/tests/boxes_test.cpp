@@ -5,23 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/screens.h"
+
 namespace textui {
 namespace {
 
-Screen PatternScreen() {
-  Screen s;
-  for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kColumns; ++c) s.Put(c, r, static_cast<std::uint8_t>('0' + c % 10), 0x19);
-  }
-  return s;
-}
-
-bool SameScreen(const Screen& a, const Screen& b) {
-  for (int r = 1; r <= kRows; ++r) {
-    if (a.RowText(r) != b.RowText(r) || a.RowAttrs(r) != b.RowAttrs(r)) return false;
-  }
-  return true;
-}
+using fixtures::PatternScreen;
+using fixtures::SameScreen;
 
 std::string Cut(const Screen& s, int column, int row, std::size_t width) {
   return s.RowText(row).substr(static_cast<std::size_t>(column - 1), width);
@@ -65,9 +55,11 @@ TEST(AskYesNo, Geometry) {
   const Screen& shown = term.last_presented();
   const std::size_t width = question.size() + 4;
   EXPECT_EQ(Cut(shown, 19, 10, width + 2), Cut(PatternScreen(), 19, 10, width + 2));
-  EXPECT_EQ(Cut(shown, 19, 11, width), "\xC9" + std::string(width - 2, '\xCD') + "\xBB");
+  EXPECT_EQ(Cut(shown, 19, 11, width),
+            std::string("\xC9").append(width - 2, '\xCD').append("\xBB"));
   EXPECT_EQ(Cut(shown, 19, 12, width), "\xBA " + question + " \xBA");
-  EXPECT_EQ(Cut(shown, 19, 13, width), "\xC8" + std::string(width - 2, '\xCD') + "\xBC");
+  EXPECT_EQ(Cut(shown, 19, 13, width),
+            std::string("\xC8").append(width - 2, '\xCD').append("\xBC"));
   EXPECT_EQ(shown.At(19 + static_cast<int>(width), 12).ch,
             PatternScreen().At(19 + static_cast<int>(width), 12).ch);
   EXPECT_EQ(shown.At(19, 11).attr, 0x2F);

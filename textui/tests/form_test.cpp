@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/screens.h"
+
 namespace textui {
 namespace {
 
@@ -417,19 +419,14 @@ TEST(Form, LoadRefusesBadDefinitions) {
 }
 
 TEST(Form, ShowAndHideRestoreTheScreen) {
-  Screen screen;
-  for (int r = 1; r <= kRows; ++r)
-    screen.Fill(1, r, kColumns, 1, static_cast<std::uint8_t>('a' + r), 0x19);
+  Screen screen = fixtures::PatternScreen();
   const Screen before = screen;
   Form form;
   ASSERT_TRUE(form.Load(Definition()));
   EXPECT_FALSE(form.Show(screen, 24, 4)) << "58 columns from column 24 pass the edge";
   ASSERT_TRUE(form.Show(screen, 23, 7));
   form.Hide();
-  for (int r = 1; r <= kRows; ++r) {
-    EXPECT_EQ(screen.RowText(r), before.RowText(r));
-    EXPECT_EQ(screen.RowAttrs(r), before.RowAttrs(r));
-  }
+  EXPECT_TRUE(fixtures::SameScreen(screen, before));
 }
 
 }  // namespace

@@ -5,25 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/screens.h"
+
 namespace textui {
 namespace {
 
+using fixtures::PatternScreen;
+using fixtures::SameScreen;
+
 constexpr MenuBarColours kBar{0x70, 0x1F, 0x5B, 0x1E};
-
-Screen PatternScreen() {
-  Screen s;
-  for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kColumns; ++c) s.Put(c, r, 178, 0x19);
-  }
-  return s;
-}
-
-bool SameScreen(const Screen& a, const Screen& b) {
-  for (int r = 1; r <= kRows; ++r) {
-    if (a.RowText(r) != b.RowText(r) || a.RowAttrs(r) != b.RowAttrs(r)) return false;
-  }
-  return true;
-}
 
 MenuDef PullDown(std::vector<std::string> items) {
   MenuDef def;

@@ -5,26 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/screens.h"
+
 namespace textui {
 namespace {
 
+using fixtures::PatternScreen;
+using fixtures::SameScreen;
+
 constexpr MenuColours kColours{0x1F, 0x13, 0x17, 0x5B, 0x18, 0x1E};
-
-Screen PatternScreen() {
-  Screen s;
-  for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kColumns; ++c)
-      s.Put(c, r, static_cast<std::uint8_t>('a' + (c * 7 + r) % 26), 0x07);
-  }
-  return s;
-}
-
-bool SameScreen(const Screen& a, const Screen& b) {
-  for (int r = 1; r <= kRows; ++r) {
-    if (a.RowText(r) != b.RowText(r) || a.RowAttrs(r) != b.RowAttrs(r)) return false;
-  }
-  return true;
-}
 
 MenuDef Items(std::vector<std::string> items) {
   MenuDef def;

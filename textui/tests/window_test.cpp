@@ -5,25 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/screens.h"
+
 namespace textui {
 namespace {
 
-// A screen full of a pattern, so anything a window leaves behind shows.
-Screen PatternScreen() {
-  Screen s;
-  for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kColumns; ++c)
-      s.Put(c, r, static_cast<std::uint8_t>('A' + (c + r) % 26), 0x07);
-  }
-  return s;
-}
-
-bool SameScreen(const Screen& a, const Screen& b) {
-  for (int r = 1; r <= kRows; ++r) {
-    if (a.RowText(r) != b.RowText(r) || a.RowAttrs(r) != b.RowAttrs(r)) return false;
-  }
-  return true;
-}
+using fixtures::PatternScreen;
+using fixtures::SameScreen;
 
 std::string Area(const Screen& s, int column, int row, int width) {
   return s.RowText(row).substr(static_cast<std::size_t>(column - 1),

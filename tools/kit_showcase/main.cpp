@@ -84,7 +84,8 @@ std::string KeyName(const Event& e) {
            std::to_string(e.column) + "," + std::to_string(e.row);
   }
   const int c = e.code;
-  if (key::IsFunctionKey(c)) return "F" + std::to_string(key::FunctionKeyNumber(c));
+  if (key::IsFunctionKey(c))
+    return std::string("F").append(std::to_string(key::FunctionKeyNumber(c)));
   switch (c) {
     case key::kEnter:
       return "Enter";

@@ -78,9 +78,59 @@ std::string NodeLine(const DemoNode& n) {
                                                                    : "     ";
   char node_text[8], reg[16];
   std::snprintf(node_text, sizeof node_text, "%-5.5s", std::to_string(n.node).c_str());
-  std::snprintf(reg, sizeof reg, "%-9.9s", ("[" + std::to_string(1000 + n.node) + "]").c_str());
+  std::snprintf(reg, sizeof reg, "%-9.9s",
+                std::string("[").append(std::to_string(1000 + n.node)).append("]").c_str());
   return std::string("@") + node_text + marker + "*" + Phone(n.node) + " #14400 <|>!$/?+=\\_~ " +
          reg + "\"" + n.name + " BBS\"\n";
+}
+
+// Who calls whom: the network coordinator and each group coordinator, each group coordinator
+// and every system of its group, and neighbours within a group along a chain. Every link is
+// listed at both ends with the same cost.
+struct Link {
+  std::uint16_t a, b;
+};
+
+std::vector<Link> DemoLinks(const std::vector<DemoNode>& nodes) {
+  std::vector<Link> links;
+  for (std::uint8_t g = 1; g <= 3; ++g) {
+    std::vector<std::uint16_t> members;
+    std::uint16_t gc = 0;
+    for (const DemoNode& n : nodes) {
+      if (n.group != g || n.node == 1) continue;
+      members.push_back(n.node);
+      if (n.flags & packet::kFlagGroupCoordinator) gc = n.node;
+    }
+    links.push_back({1, gc});
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (members[i] != gc) links.push_back({gc, members[i]});
+      if (i + 1 < members.size() && members[i] != gc && members[i + 1] != gc)
+        links.push_back({members[i], members[i + 1]});
+    }
+  }
+  return links;
+}
+
+// Calls within a group cost little, calls to the coordinator more; cents per minute.
+std::string Cost(const Link& link) {
+  const unsigned cents = link.a == 1 || link.b == 1 ? 150u : (link.a * 7u + link.b * 3u) % 60u;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%u.%02u", cents / 100u, cents % 100u);
+  return buf;
+}
+
+// One connect line: "@<node>" and each system it calls as " <node>=<cost>".
+std::string ConnectLine(std::uint16_t node, const std::vector<Link>& links) {
+  std::string line(1, '@');
+  line += std::to_string(node);
+  for (const Link& l : links) {
+    if (l.a != node && l.b != node) continue;
+    line += ' ';
+    line += std::to_string(l.a == node ? l.b : l.a);
+    line += '=';
+    line += Cost(l);
+  }
+  return line += '\n';
 }
 
 }  // namespace
@@ -133,20 +183,25 @@ int main(int argc, char** argv) {
   d.Bytes("NET/BBSDATA.NET", directory);
 
   d.Text("NET/BBSLIST.0", "DEMONET group list\n:Areas of DEMONET\n1 North\n2 Coast\n3 Mountains\n");
-  d.Text("NET/CONNECT.0", "@1 =101,203,305\n");
+  // Group 0 has no systems of its own, so its connect list has no lines.
+  d.Text("NET/CONNECT.0", "");
+  const std::vector<Link> links = DemoLinks(nodes);
+  std::string all_nodes, all_connects;
   for (int g = 1; g <= 3; ++g) {
-    std::string list = "~" + std::to_string(g) + " DEMONET group " + std::to_string(g) + "\n";
-    std::string connect;
+    std::string list, connect;
     for (const DemoNode& n : nodes) {
       if (n.group != g) continue;
       list += NodeLine(n);
-      connect += "@" + std::to_string(n.node) + " =1\n";
+      connect += ConnectLine(n.node, links);
     }
     d.Text("NET/BBSLIST." + std::to_string(g), list);
     d.Text("NET/CONNECT." + std::to_string(g), connect);
+    all_nodes += list;
+    all_connects += connect;
   }
-  d.Text("NET/BBSLIST.NET", "DEMONET node lists are sent per group.\n");
-  d.Text("NET/CONNECT.NET", "@1 =101,203,305\n");
+  // The whole network's lists in one file each.
+  d.Text("NET/BBSLIST.NET", all_nodes);
+  d.Text("NET/CONNECT.NET", all_connects);
   d.Text("NET/WWIVNEWS.NET", "DEMONET news: the demo network is up and running.\n");
   d.Text("NET/FBACKHDR.NET", "Feedback to the DEMONET coordinator\n");
   d.Text("NET/NETWORKS.LST",

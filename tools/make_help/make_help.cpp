@@ -8,15 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/le_bytes.h"
+#include "ui/help_record.h"
 
 namespace {
 
-constexpr std::size_t kRecordSize = 112;
-constexpr std::size_t kTextSize = 90;
-constexpr std::size_t kNumberOffset = 90;
-constexpr std::size_t kLineLimit = 76;
-constexpr int kRecords = 112;
+using ui::kHelpLineLimit;
+using ui::kHelpRecordCount;
 
 bool Fail(const std::string& source, int line_number, const std::string& why) {
   std::cerr << source << ":" << line_number << ": " << why << "\n";
@@ -45,23 +42,21 @@ bool Convert(const std::string& source, std::vector<std::uint8_t>& out) {
     if (line.size() > 3 && line[3] != ' ')
       return Fail(source, line_number, "one blank goes between the number and the text");
     const std::string text = line.size() > 4 ? line.substr(4) : std::string();
-    if (text.size() > kLineLimit)
+    if (text.size() > kHelpLineLimit)
       return Fail(source, line_number,
                   "text of " + std::to_string(text.size()) + " characters; at most " +
-                      std::to_string(kLineLimit) + " are shown");
+                      std::to_string(kHelpLineLimit) + " are shown");
     for (char c : text) {
       if (static_cast<unsigned char>(c) < 0x20) return Fail(source, line_number, "control code");
     }
-    std::vector<std::uint8_t> record(kRecordSize, 0);
-    platform::PutText(record, 0, kTextSize, text);
-    platform::PutU16(record, kNumberOffset, static_cast<std::uint16_t>(number));
+    const auto record = ui::EncodeHelpRecord({static_cast<std::uint16_t>(number), text});
     out.insert(out.end(), record.begin(), record.end());
     ++expected;
   }
-  if (expected != kRecords + 1)
+  if (expected != kHelpRecordCount + 1)
     return Fail(source, line_number,
                 "the file ends after record " + std::to_string(expected - 1) + " of " +
-                    std::to_string(kRecords));
+                    std::to_string(kHelpRecordCount));
   return true;
 }
 

@@ -138,9 +138,47 @@ TEST(ChooseFile, SearchOrderAndTheChooser) {
   EXPECT_EQ(shown.At(33, 6).ch, 200) << "three names, then the bottom border";
 }
 
+TEST(ChooseFile, NamesShowInTheScreensCodePage) {
+  struct Row {
+    std::string host;
+    std::string shown;
+    const char* why;
+  } rows[] = {
+      {"CONNECT.1", "CONNECT.1", "ASCII as it is"},
+      {"connect.caf\xC3\xA9", "connect.caf\x82", "e acute has a code page 437 byte"},
+      {"\xC3\x87\xC3\xBC.TXT", "\x80\x81.TXT", "two-byte letters"},
+      {"\xE2\x96\x91.TXT", "\xB0.TXT", "a three-byte glyph: the light shade"},
+      {"\xE2\x82\xAC.TXT", "?.TXT", "the euro sign has no code page 437 form"},
+      {"\xF0\x9F\x98\x80.TXT", "?.TXT", "nor has a four-byte emoji"},
+      {"caf\x82.TXT", "caf\x82.TXT", "not UTF-8: taken as code page 437 bytes"},
+      {"\xC3(.TXT", "\xC3(.TXT", "a broken sequence is not UTF-8"},
+      {"\xC0\xAE.TXT", "\xC0\xAE.TXT", "an overlong form is not UTF-8"},
+      {"\xED\xA0\x80.TXT", "\xED\xA0\x80.TXT", "a surrogate is not UTF-8"},
+      {"A\xC3", "A\xC3", "cut short"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(ui::ShownFileName(r.host), r.shown) << r.why;
+
+  // The chooser shows the decoded name and hands back the bytes on disk.
+  EditorRig rig;
+  rig.Touch("connect.caf\xC3\xA9");
+  rig.Touch("CONNECT.1");
+  const std::vector<std::string> names = ui::MatchingFiles(rig.net, "*.*");
+  ASSERT_EQ(names, (std::vector<std::string>{"CONNECT.1", "connect.caf\xC3\xA9"}));
+  rig.terminal.PushKeys({key::kDown, key::kEnter});
+  EXPECT_EQ(ui::ChooseFile(rig.screens, "*.*", 33, 2), "connect.caf\xC3\xA9");
+  const textui::Screen& shown = rig.terminal.last_presented();
+  EXPECT_EQ(shown.RowText(3).substr(34, 12), "CONNECT.1   ");
+  EXPECT_EQ(shown.RowText(4).substr(34, 12), "connect.caf\x82");
+  EXPECT_EQ(shown.At(33 + 15, 4).ch, 186) << "sized by the 12 shown characters, not 13 bytes";
+
+  rig.tree.Remove("NET\\CONNECT.1");
+  EXPECT_EQ(ui::ChooseFile(rig.screens, "*.*", 33, 2), "connect.caf\xC3\xA9");
+  EXPECT_EQ(rig.Status()[1], "  Found connect.caf\x82, editing it.");
+}
+
 TEST(ChooseFile, AtMostTwentyOneOfTheSearchSorted) {
   EditorRig rig;
-  for (int i = 0; i < 30; ++i) rig.Touch("F" + std::to_string(i) + ".TXT");
+  for (int i = 0; i < 30; ++i) rig.Touch(std::string("F").append(std::to_string(i)).append(".TXT"));
   std::vector<std::string> found = platform::FindFiles("NET\\*.TXT");
   ASSERT_EQ(found.size(), 30u);
   found.resize(21);

@@ -195,6 +195,19 @@ TEST(ShowHelp, LongLinesLeftOutAndBoxesThatDoNotFitNotShown) {
   EXPECT_TRUE(ui_test::SameScreen(rig.screen, rig.before));
 }
 
+TEST(HelpRecord, EncodesTheLayoutTheViewerReads) {
+  const std::string by_hand = HelpFile(1, {{1, {"Press ENTER", 300}}});
+  const auto encoded = ui::EncodeHelpRecord({300, "Press ENTER"});
+  EXPECT_EQ(std::string(encoded.begin(), encoded.end()), by_hand);
+  const ui::HelpRecord back = ui::DecodeHelpRecord(encoded);
+  EXPECT_EQ(back.number, 300);
+  EXPECT_EQ(back.text, "Press ENTER");
+  // The text field keeps its terminator: 89 characters at most.
+  const auto full = ui::EncodeHelpRecord({1, std::string(95, 'x')});
+  EXPECT_EQ(full[89], 0);
+  EXPECT_EQ(ui::DecodeHelpRecord(full).text, std::string(89, 'x'));
+}
+
 // The help file the build writes from data/help.txt.
 TEST(ShippedHelp, EveryItemShowsWithItsFirstLineLongest) {
   HelpRig rig;

@@ -7,6 +7,7 @@
 
 #include "settings/records.h"
 #include "tests/fixtures/bbs_tree.h"
+#include "tests/fixtures/screens.h"
 #include "textui/screen.h"
 #include "textui/terminal.h"
 #include "ui/screens.h"
@@ -47,12 +48,6 @@ inline std::vector<std::string> WindowLines(const textui::Screen& screen, const 
   return lines;
 }
 
-// Every cell of two screens, and the cursor place.
-inline bool SameScreen(const textui::Screen& a, const textui::Screen& b) {
-  for (int r = 1; r <= textui::kRows; ++r) {
-    if (a.RowText(r) != b.RowText(r) || a.RowAttrs(r) != b.RowAttrs(r)) return false;
-  }
-  return true;
-}
+using fixtures::SameScreen;
 
 }  // namespace ui_test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/format.h"
 #include "textui/keys.h"
 
 namespace {
@@ -14,9 +15,9 @@ std::vector<ui::ListRow> Rows() {
   std::vector<ui::ListRow> rows;
   int item = 1;
   for (int h = 1; h <= 3; ++h) {
-    rows.push_back({{}, "H" + std::to_string(h), false, 0x1A});
+    rows.push_back({{}, platform::Format("H%d", h), false, 0x1A});
     for (int i = 0; i < 3; ++i, ++item) {
-      rows.push_back({"> ", "item " + std::to_string(item) + " 0123456789abcdefghij", true, 0});
+      rows.push_back({"> ", platform::Format("item %d 0123456789abcdefghij", item), true, 0});
     }
   }
   return rows;

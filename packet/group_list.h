@@ -1,0 +1,19 @@
+// BBSLIST.0, the group list of the network directory: a line of free text, the area marker
+// line (":A" or ":a"), then one line per group that begins with the group's number.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace packet {
+
+// Lines of BBSLIST.0 are read in pieces of at most this many characters.
+inline constexpr std::size_t kGroupListPiece = 78;
+
+// Every group line of "<network_dir>BBSLIST.0", in file order, as read (callers take the
+// number with the reading they need). False (no lines) when the file cannot be read or its
+// second line does not begin with the area marker.
+bool ReadGroupLines(const std::string& network_dir, std::vector<std::string>& lines);
+
+}  // namespace packet

@@ -1,0 +1,44 @@
+// ASCII letter case, the same under every locale: only a-z and A-Z change.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+constexpr char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Key codes and characters alike.
+constexpr int AsciiLower(int c) {
+  return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
+constexpr bool AsciiSameLetter(char a, char b) {
+  return AsciiUpper(a) == AsciiUpper(b);
+}
+
+inline std::string AsciiUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = AsciiUpper(c);
+  return out;
+}
+
+inline bool AsciiEqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!AsciiSameLetter(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+inline bool AsciiStartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (!AsciiSameLetter(text[i], prefix[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace platform
