@@ -219,17 +219,16 @@ void TransmitPendingUpdates(const commands::Context& ports, const FileSender& se
                                               11, QuestionLook::offer))) {
         // Kept before it is sent, so a copy that cannot be made leaves it unsent, not sent
         // and then kept for a second sending.
+        const std::string unsent = pending + " was not sent, it stays for the next transmission";
         BackupResult kept;
         if (!BackupFile(dir, pending, kept)) {
           ReportError(status, kept.message);
-          status.Printf("!! ERROR:  %s was not sent, it stays for the next transmission !!\r\n",
-                        pending.c_str());
+          status.Printf("%s\r\n", platform::ErrorLine(unsent).c_str());
         } else if (send_file && send_file(pending)) {
           std::string error;
           if (!platform::DeleteFile(dir + pending, error)) ReportError(status, error);
         } else {
-          const std::string why = pending + " was not sent, it stays for the next transmission";
-          status.Printf("\r\n%s\r\n", platform::ErrorLine(why).c_str());
+          status.Printf("\r\n%s\r\n", platform::ErrorLine(unsent).c_str());
         }
         if (send_file) send_file(ConnectName(g));
         status.Write("\r\n  Checking for pending updates  ");
