@@ -424,7 +424,9 @@ TEST_F(MainMenuTest, TheIntakeReportIsReadInABoxBeforeTheQuestion) {
   std::string update;
   for (std::uint16_t node = 30; node < 50; ++node) {
     std::string line = nodelist::DeletionLine(node);
-    update += line.insert(line.size() - 1, "\r");
+    line.pop_back();  // its "\n"; the file has CR LF
+    update += line;
+    update += "\r\n";
   }
   tree.WriteFile("NET\\BBSLIST.258", update);
   terminal.Type("y");  // validate group 2's update: the editor, then the report
