@@ -94,6 +94,15 @@ struct MenuTree {
     tree.WriteFile("NET\\NOTES.TXT", "Notes for every node\r\n");
   }
   std::string Dir() const { return tree.root().string(); }
+  // The names of the copies in NET\BACKUP\.
+  std::vector<std::string> Backups() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(tree.Host("NET/BACKUP"), ec)) {
+      names.push_back(e.path().filename().string());
+    }
+    return names;
+  }
 
   std::vector<Packet> Spool() const {
     std::vector<Packet> packets;
@@ -457,6 +466,11 @@ TEST(MenuInTmux, GcUpdateValidatedNewSystemAddedAndPendingUpdateTransmittedAtThe
                  t.FileTo("CONNECT.1", t.tree.ReadBytes("NET\\CONNECT.1"), kAllNodes)},
                 earliest, latest);
   EXPECT_FALSE(t.tree.Exists("NET\\BBSLIST.513"));
+  // What was sent and deleted is kept; the accepted update replaced no pending file.
+  const std::vector<std::string> copies = t.Backups();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].rfind("BBSLIST.513.", 0), 0u) << copies[0];
+  EXPECT_EQ(t.tree.ReadFile("NET\\BACKUP\\" + copies[0]), received + added);
 }
 
 TEST(MenuInTmux, GcUpdateWithAnErrorShowsTheReportIsAcceptedAndLeavesTheBackup) {
@@ -494,10 +508,7 @@ TEST(MenuInTmux, GcUpdateWithAnErrorShowsTheReportIsAcceptedAndLeavesTheBackup) 
   ASSERT_TRUE(k.Shows("Group Specific")) << k.Text();
   EXPECT_EQ(t.tree.ReadFile("NET\\BBSLIST.513"), twelve + added + bad);
   EXPECT_FALSE(t.tree.Exists("NET\\BBSLIST.257"));
-  std::vector<std::string> copies;
-  for (const auto& e : std::filesystem::directory_iterator(t.tree.Host("NET/BACKUP"))) {
-    copies.push_back(e.path().filename().string());
-  }
+  const std::vector<std::string> copies = t.Backups();
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(copies[0].rfind("BBSLIST.513.", 0), 0u) << copies[0];
   EXPECT_EQ(copies[0].size(), std::string("BBSLIST.513.yyyymmdd-hhmmss").size()) << copies[0];
@@ -586,7 +597,8 @@ TEST(MenuInTmux, MonochromeAsciiTerminalShowsTheHighlight) {
     ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << term << k.Text();
     ASSERT_TRUE(k.Shows("Miscellaneous/Other")) << term << k.Text();
     const std::string text = k.Text();
-    for (char c : text) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << term << ": only ASCII\n" << text;
+    for (char c : text)
+      ASSERT_LT(static_cast<unsigned char>(c), 0x80) << term << ": only ASCII\n" << text;
 
     // The bar: "Entire Net" is highlighted, "Group Specific" is not.
     const std::string bar = k.Row(1);
