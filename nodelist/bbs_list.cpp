@@ -183,12 +183,18 @@ NodeLineExtras ReadNodeLineExtras(std::string_view line) {
     }
   }
   NodeLineExtras extras;
-  extras.modem = std::string(Piece(line, modem_at, 12));
+  // No identifier is a quote or a bracket: a line without identifiers has its registration
+  // field or its name there, which are not taken for identifiers.
+  std::string_view modem = Piece(line, modem_at, 12);
+  modem = modem.substr(0, modem.find_first_of("\"["));
+  extras.modem = std::string(modem);
+  extras.has_modem = !modem.empty();
   std::size_t field_at = modem_at + 13;
   if (field_at < line.size() && line[field_at] == '[') {
     std::string_view rest = Piece(line, field_at + 1, std::string_view::npos);
     std::size_t close = rest.find(']');
     extras.registration = std::string(rest.substr(0, close));
+    extras.has_registration = true;
   }
   return extras;
 }

@@ -104,9 +104,14 @@ bool AppendPendingUpdate(const std::string& network_dir, int group, std::string_
 struct NodeLineExtras {
   std::string modem;         // up to twelve identifier positions
   std::string registration;  // empty when the line has no registration field
+  // Whether the line has them at all: a short line may end, or go on with its name, where the
+  // identifiers would be.
+  bool has_modem = false;
+  bool has_registration = false;
 };
 // Found after the speed name, whatever its length; lines that do not have the layout of a
 // node line are read at the columns of a five-character speed name (modem 32-43, field 45).
+// The identifiers end at a quote or a bracket, which belong to the later fields.
 NodeLineExtras ReadNodeLineExtras(std::string_view line);
 
 }  // namespace nodelist

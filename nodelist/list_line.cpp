@@ -68,6 +68,7 @@ ListLine ParseListLine(std::string_view text) {
   const NodeLineExtras extras = ReadNodeLineExtras(line);
   out.modem = extras.modem;
   out.registration = extras.registration;
+  out.has_registration = extras.has_registration;
   // The registration field never holds a quote, so the first one after the speed opens the name.
   const std::size_t open = line.find('"', speed_end);
   if (open != std::string_view::npos) {

@@ -21,6 +21,7 @@ struct ListLine {
   std::string speed_name;
   std::string modem;
   std::string registration;
+  bool has_registration = false;  // the line has a registration field, even an empty one
   std::string name;
 };
 

@@ -60,10 +60,15 @@ bool Form::Load(FormDef def) {
     FieldState s;
     switch (f.kind) {
       case FieldKind::text:
-        if (f.initial.size() > width || f.template_text.size() > width) return false;
+        if (f.initial.size() > width || f.template_text.size() > width || f.slots.size() > width ||
+            (!f.slots.empty() && !f.template_text.empty()))
+          return false;
         s.value = Padded(f.initial, f.width);
         for (std::size_t p = 0; p < f.template_text.size(); ++p) {
           if (f.template_text[p] != '#') s.value[p] = f.template_text[p];
+        }
+        for (std::size_t p = 0; p < f.slots.size(); ++p) {
+          if (s.value[p] != ' ' && s.value[p] != f.slots[p]) return false;
         }
         break;
       case FieldKind::choice:
@@ -84,6 +89,8 @@ bool Form::Load(FormDef def) {
   loaded_ = true;
   current_ = 0;
   pos_ = FirstFree(0);
+  selected_ = false;
+  insert_ = false;
   return true;
 }
 
@@ -101,9 +108,74 @@ bool Form::IsFixed(const FormField& field, int pos) const {
 
 bool Form::TakesChar(const FormField& field, int pos, int code) const {
   if (!key::IsChar(code) || code < 0x20 || IsFixed(field, pos)) return false;
-  if (static_cast<std::size_t>(pos) < field.template_text.size())
+  const auto p = static_cast<std::size_t>(pos);
+  const char c = static_cast<char>(code);
+  if (p < field.slots.size()) return c == ' ' || c == field.slots[p];
+  if (field.refused.find(c) != std::string::npos) return false;
+  if (field.digits_only && c != ' ' && (c < '0' || c > '9')) return false;
+  if (p < field.template_text.size())
     return (code >= '0' && code <= '9') || code == '.' || code == '-';
   return true;
+}
+
+// Whether the value may carry c at pos: a blank anywhere free, the template's own character
+// where it is fixed, otherwise what typing takes.
+bool Form::Holds(const FormField& field, int pos, char c) const {
+  if (IsFixed(field, pos)) return c == field.template_text[static_cast<std::size_t>(pos)];
+  return c == ' ' || TakesChar(field, pos, static_cast<unsigned char>(c));
+}
+
+// The places from `from` on that are not the template's.
+std::vector<int> Form::FreePlaces(const FormField& field, int from) const {
+  std::vector<int> places;
+  for (int p = std::max(from, 0); p < field.width; ++p) {
+    if (!IsFixed(field, p)) places.push_back(p);
+  }
+  return places;
+}
+
+// Deletes the character at `at`: the later free places move one place left, a blank comes in
+// at the end. Refused when a moved character would stand where it is not taken.
+bool Form::CloseUp(const FormField& field, std::string& value, int at) const {
+  const std::vector<int> places = FreePlaces(field, at);
+  std::string out = value;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const char c = i + 1 < places.size() ? value[static_cast<std::size_t>(places[i + 1])] : ' ';
+    if (!Holds(field, places[i], c)) return false;
+    out[static_cast<std::size_t>(places[i])] = c;
+  }
+  value = std::move(out);
+  return true;
+}
+
+// Puts c at `at`, the later free places moving one place right. Refused when the last free
+// place is not blank (nothing may fall off the end) or a character would not be taken.
+bool Form::PushRight(const FormField& field, std::string& value, int at, char c) const {
+  const std::vector<int> places = FreePlaces(field, at);
+  if (places.empty() || value[static_cast<std::size_t>(places.back())] != ' ') return false;
+  std::string out = value;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const char moved = i == 0 ? c : value[static_cast<std::size_t>(places[i - 1])];
+    if (!Holds(field, places[i], moved)) return false;
+    out[static_cast<std::size_t>(places[i])] = moved;
+  }
+  value = std::move(out);
+  return true;
+}
+
+// Every free place blank; the template's characters stay.
+std::string Form::Cleared(const FormField& field, const std::string& value) const {
+  std::string out = value;
+  for (int p : FreePlaces(field, 0)) out[static_cast<std::size_t>(p)] = ' ';
+  return out;
+}
+
+// A field that arriving at selects: text that typing may replace. A slots field is edited
+// place by place, so it never is.
+bool Form::Selects(int field) const {
+  if (field < 0 || static_cast<std::size_t>(field) >= def_.fields.size()) return false;
+  const FormField& f = def_.fields[static_cast<std::size_t>(field)];
+  return f.kind == FieldKind::text && !f.is_protected && f.slots.empty();
 }
 
 int Form::FirstFree(int field) const {
@@ -148,7 +220,10 @@ void Form::DrawField(int index) {
   const FieldState& s = state_[static_cast<std::size_t>(index)];
   std::uint8_t attr = f.attr;
   Emphasis role = Emphasis::field;
-  if (index == current_) {
+  if (index == current_ && selected_) {
+    attr = def_.selected_attr;
+    role = Emphasis::highlight;
+  } else if (index == current_) {
     attr = static_cast<std::uint8_t>(f.cursor_attr >= 0 ? f.cursor_attr : def_.cursor_attr);
     role = Emphasis::highlight;
   }
@@ -213,7 +288,14 @@ bool Form::SetText(std::string_view name, std::string_view value) {
   FieldState& s = state_[static_cast<std::size_t>(i)];
   if (f.kind == FieldKind::text) {
     if (value.size() > static_cast<std::size_t>(f.width)) return false;
-    s.value = Padded(value, f.width);
+    std::string padded = Padded(value, f.width);
+    for (std::size_t p = value.size(); p < f.template_text.size(); ++p) {
+      if (f.template_text[p] != '#') padded[p] = f.template_text[p];
+    }
+    for (int p = 0; p < f.width; ++p) {
+      if (!Holds(f, p, padded[static_cast<std::size_t>(p)])) return false;
+    }
+    s.value = std::move(padded);
   } else if (f.kind == FieldKind::choice) {
     const auto it = std::find_if(s.list.begin(), s.list.end(), [&](const std::string& c) {
       return TrimRight(c) == TrimRight(value);
@@ -293,6 +375,7 @@ void Form::MoveTo(int field) {
   const int old = current_;
   current_ = field;
   pos_ = FirstFree(field);
+  selected_ = Selects(field);
   DrawField(old);
   DrawField(current_);
 }
@@ -341,7 +424,8 @@ void Form::HandleChoiceKey(Display& display, int code) {
 void Form::HandleTextKey(Display& display, int code) {
   const FormField& f = def_.fields[static_cast<std::size_t>(current_)];
   FieldState& s = state_[static_cast<std::size_t>(current_)];
-  const bool templated = !f.template_text.empty();
+  const bool slotted = !f.slots.empty();
+  const bool was_selected = selected_;
   const auto prev_free = [&](int p) {
     --p;
     while (p >= 0 && IsFixed(f, p)) --p;
@@ -353,16 +437,23 @@ void Form::HandleTextKey(Display& display, int code) {
   };
   const auto at = [&](int p) -> char& { return s.value[static_cast<std::size_t>(p)]; };
   switch (code) {
+    case key::kInsert:
+      insert_ = !insert_;
+      return;
     case key::kLeft:
+      selected_ = false;
       if (const int p = prev_free(pos_); p >= 0) pos_ = p;
       break;
     case key::kRight:
+      selected_ = false;
       if (const int p = next_free(pos_ + 1); p < f.width) pos_ = p;
       break;
     case key::kHome:
+      selected_ = false;
       pos_ = FirstFree(current_);
       break;
     case key::kEnd: {
+      selected_ = false;
       int last = f.width - 1;
       while (last >= 0 && (IsFixed(f, last) || at(last) == ' ')) --last;
       pos_ = next_free(last + 1);
@@ -374,26 +465,58 @@ void Form::HandleTextKey(Display& display, int code) {
         display.Beep();
         break;
       }
+      selected_ = false;
+      if (was_selected) {
+        s.value = Cleared(f, s.value);
+        pos_ = FirstFree(current_);
+        break;
+      }
       const int p = code == key::kBackspace ? prev_free(pos_) : pos_;
       if (p < 0 || p >= f.width) break;
-      if (templated) {
+      if (slotted) {
         at(p) = ' ';
-      } else {
-        s.value.erase(static_cast<std::size_t>(p), 1);
-        s.value.push_back(' ');
+      } else if (!CloseUp(f, s.value, p)) {
+        display.Beep();
+        break;
       }
       pos_ = p;
       break;
     }
-    default:
-      if (!key::IsChar(code)) break;
-      if (f.is_protected || pos_ >= f.width || !TakesChar(f, pos_, code)) {
+    default: {
+      if (!key::IsChar(code) || code < 0x20) break;
+      const char c = static_cast<char>(code);
+      if (f.is_protected) {
         display.Beep();
         break;
       }
-      at(pos_) = static_cast<char>(code);
+      if (was_selected) {
+        // The first character typed replaces the whole value.
+        const int first = FirstFree(current_);
+        if (first >= f.width || !TakesChar(f, first, code)) {
+          display.Beep();
+          break;
+        }
+        s.value = Cleared(f, s.value);
+        at(first) = c;
+        pos_ = next_free(first + 1);
+        selected_ = false;
+        break;
+      }
+      if (pos_ >= f.width || !TakesChar(f, pos_, code)) {
+        display.Beep();
+        break;
+      }
+      if (insert_ && !slotted) {
+        if (!PushRight(f, s.value, pos_, c)) {
+          display.Beep();
+          break;
+        }
+      } else {
+        at(pos_) = c;
+      }
       pos_ = next_free(pos_ + 1);
       break;
+    }
   }
   DrawField(current_);
 }
@@ -429,6 +552,7 @@ bool Form::HandleClick(Display& display, const Event& event, FormResult* result)
     const int old = current_;
     current_ = static_cast<int>(i);
     pos_ = FirstFree(current_);
+    selected_ = false;
     if (f.kind == FieldKind::text) {
       int p = event.column - left;
       while (p < f.width && IsFixed(f, p)) ++p;
@@ -448,6 +572,7 @@ FormResult Form::Run(Display& display) {
   const int old = current_;
   current_ = 0;
   pos_ = FirstFree(0);
+  selected_ = Selects(0);
   if (!def_.fields.empty()) {
     DrawField(old);
     DrawField(0);

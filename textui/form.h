@@ -35,6 +35,14 @@ struct FormField {
   // fixed, is put into the value and is skipped by the cursor. Positions past the template's
   // end take anything.
   std::string template_text;
+  // Text fields only: a field of fixed places, place p holding the character slots[p] or a
+  // blank and nothing else (an identifier at each place). Typing that character or a blank
+  // sets the place; Delete, Backspace and a typed blank blank it; nothing ever moves.
+  std::string slots;
+  // Text fields only: characters that typing refuses (a beep) and SetText does not take.
+  std::string refused;
+  // Text fields only: only digits and blanks are taken.
+  bool digits_only = false;
   // Choice fields only: the choices separated by "|"; the field starts on the first.
   std::string choices;
   // The cursor visits it, but typing (and for a button, a key press) only beeps.
@@ -50,6 +58,8 @@ struct FormDef {
   std::uint8_t attr = 0x38;        // frame and background
   std::uint8_t title_attr = 0x3A;  // title
   std::uint8_t cursor_attr = 0x1E;
+  // A prefilled text field the cursor has just come to, until a key edits it.
+  std::uint8_t selected_attr = 0x71;
   std::vector<FormText> texts;
   std::vector<FormField> fields;  // in the order the cursor visits them
 };
@@ -75,16 +85,21 @@ struct FormResult {
 };
 
 // Keys: Enter, Tab and Down go to the next field, Shift-Tab and Up to the previous
-// (both wrapping). In a text field typing overwrites the character under the cursor and
-// moves right; Left/Right/Home/End move, Backspace deletes the character left of the cursor
-// and Delete the one under it (the rest of the field closes up; in a field with a template
-// the position is blanked instead, so the fixed characters stay put). A character the
-// template position does not take, typing into a full field, and typing into a protected
-// field beep. SPACE steps a choice field to its next choice (wrapping); other typing there
-// beeps. Enter or Space presses a button that is not protected (a protected one beeps); a
-// left click presses any button, since the mouse is not typing. A left click on a field moves
-// the cursor there. Esc, PgUp, PgDn and Ctrl-C end the form; F1 calls the help handler with
-// the field's name, F2..F10 the function-key handler; a missing handler beeps.
+// (both wrapping). A text field the cursor comes to by a key is shown selected (selected_attr)
+// until a key edits it: the first character typed then replaces the whole value, and Delete
+// or Backspace blank it, while Left, Right, Home or End first end the selection and edit the
+// value in place. A click on a field puts the cursor at the clicked place without selecting.
+// In place, typing overwrites the character under the cursor and moves right, or with Insert
+// toggled on (for the whole form) pushes the rest of the field right; Backspace deletes the
+// character left of the cursor and Delete the one under it, in either mode, the rest of the
+// field closing up. In a field with a template only the free places move, the fixed characters
+// stay put. A slots field never moves: see FormField::slots. A character the place or field
+// does not take, typing into a full field, a push or close-up that would put a character
+// where it is not taken, and typing into a protected field beep. SPACE steps a choice field
+// to its next choice (wrapping); other typing there beeps. Enter or Space presses a button
+// that is not protected (a protected one beeps); a left click presses any button, since the
+// mouse is not typing. Esc, PgUp, PgDn and Ctrl-C end the form; F1 calls the help handler
+// with the field's name, F2..F10 the function-key handler; a missing handler beeps.
 class Form {
  public:
   // Checks and takes the definition: fields and texts inside the frame, names unique and
@@ -119,7 +134,9 @@ class Form {
   // Choice fields: the current choice's text, or its 0-based index (-1 for other fields).
   std::string GetChoiceText(std::string_view name) const;
   int GetChoiceIndex(std::string_view name) const;
-  // Text fields: refused (false, value kept) when longer than the field. Choice fields:
+  // Text fields: refused (false, value kept) when longer than the field or when the field
+  // could not hold it (a character its template, slots or refused characters do not take;
+  // fixed characters must be the template's). Blank places are always taken. Choice fields:
   // selects the choice with exactly this text (trailing blanks ignored), refused when none.
   // Buttons and unknown names: refused. Redraws a shown form.
   bool SetText(std::string_view name, std::string_view value);
@@ -129,6 +146,9 @@ class Form {
 
   // The field the cursor is in (0-based, in visiting order), for tests and help.
   int current_field() const { return current_; }
+  // Whether the current field is shown selected, and whether Insert is on.
+  bool is_selected() const { return selected_; }
+  bool insert_mode() const { return insert_; }
   const FormDef& def() const { return def_; }
   int column() const { return column_; }
   int row() const { return row_; }
@@ -144,7 +164,13 @@ class Form {
   void DrawField(int index);
   void PlaceCursor();
   bool TakesChar(const FormField& field, int pos, int code) const;
+  bool Holds(const FormField& field, int pos, char c) const;
   bool IsFixed(const FormField& field, int pos) const;
+  std::vector<int> FreePlaces(const FormField& field, int from) const;
+  bool CloseUp(const FormField& field, std::string& value, int at) const;
+  bool PushRight(const FormField& field, std::string& value, int at, char c) const;
+  std::string Cleared(const FormField& field, const std::string& value) const;
+  bool Selects(int field) const;
   int FirstFree(int field) const;
   bool PressButton(Display& display, int index, FormResult* result);
   // A key, by what it does; each returns whether the form ends, with `result` set.
@@ -170,6 +196,8 @@ class Form {
   int column_ = 1, row_ = 1;
   int current_ = 0;
   int pos_ = 0;  // cursor position within a text field, 0-based
+  bool selected_ = false;
+  bool insert_ = false;
   SavedArea beneath_;
 };
 

@@ -5,6 +5,15 @@
 #include <cstdio>
 
 namespace textui {
+namespace {
+
+std::uint8_t EntryRoomAttr(std::uint8_t text_attr) {
+  // Dark grey on the window's own background; a window already writing dark grey gets light grey.
+  const std::uint8_t fg = (text_attr & 0x0F) == 0x08 ? 0x07 : 0x08;
+  return static_cast<std::uint8_t>((text_attr & 0xF0) | fg);
+}
+
+}  // namespace
 
 bool Window::Open(int column, int row, int width, int height, std::string_view title,
                   FrameStyle style, std::uint8_t frame_attr, std::uint8_t text_attr,
@@ -112,42 +121,80 @@ std::string Window::ReadLine(Display& display, int max_len) {
   const int start = text_column_;
   const auto limit = static_cast<std::size_t>(std::min(max_len, text_width() - start + 1));
   const int screen_row = row_ + text_row_;
+  const int left = column_ + start;
+  const int room = static_cast<int>(limit);
+  std::size_t at = 0;  // the cursor's place in the entry
+  bool insert = true;
+  const auto draw = [&] {
+    screen_->PutText(left, screen_row, entry, text_attr_);
+    const int used = static_cast<int>(entry.size());
+    screen_->Fill(left + used, screen_row, room - used, 1, kEntryRoomChar,
+                  EntryRoomAttr(text_attr_));
+  };
   const auto place_cursor = [&] {
-    const int c = std::min(start + static_cast<int>(entry.size()), text_width());
+    const int c = std::min(start + static_cast<int>(at), text_width());
     screen_->SetCursor(column_ + c, screen_row, true);
   };
+  draw();
   for (;;) {
     place_cursor();
     const Event e = display.Wait();
     if (e.kind == Event::Kind::end_of_input || e.IsKey(key::kEscape) ||
         (e.kind == Event::Kind::mouse && e.button == MouseButton::right)) {
-      screen_->Fill(column_ + start, screen_row, static_cast<int>(entry.size()), 1, ' ',
-                    text_attr_);
       entry.clear();
       text_column_ = start;
       break;
     }
     if (e.kind != Event::Kind::key) continue;
-    if (e.code == key::kEnter) {
-      text_column_ = start + static_cast<int>(entry.size());
-      break;
-    }
-    if (e.code == key::kBackspace) {
-      if (entry.empty()) continue;
-      entry.pop_back();
-      screen_->Put(column_ + start + static_cast<int>(entry.size()), screen_row, ' ', text_attr_);
-      continue;
-    }
-    if (key::IsChar(e.code) && e.code >= 0x20) {
-      if (entry.size() >= limit) {
-        display.Beep();
+    switch (e.code) {
+      case key::kEnter:
+        text_column_ = start + static_cast<int>(entry.size());
+        break;
+      case key::kLeft:
+        if (at > 0) --at;
+        continue;
+      case key::kRight:
+        if (at < entry.size()) ++at;
+        continue;
+      case key::kHome:
+        at = 0;
+        continue;
+      case key::kEnd:
+        at = entry.size();
+        continue;
+      case key::kInsert:
+        insert = !insert;
+        continue;
+      case key::kBackspace:
+        if (at == 0) continue;
+        entry.erase(--at, 1);
+        draw();
+        continue;
+      case key::kDelete:
+        if (at >= entry.size()) continue;
+        entry.erase(at, 1);
+        draw();
+        continue;
+      default: {
+        if (!key::IsChar(e.code) || e.code < 0x20) continue;
+        const char ch = static_cast<char>(e.code);
+        if (!insert && at < entry.size()) {
+          entry[at++] = ch;
+        } else if (entry.size() >= limit) {
+          display.Beep();
+          continue;
+        } else {
+          entry.insert(at++, 1, ch);
+        }
+        draw();
         continue;
       }
-      const auto ch = static_cast<std::uint8_t>(e.code);
-      screen_->Put(column_ + start + static_cast<int>(entry.size()), screen_row, ch, text_attr_);
-      entry.push_back(static_cast<char>(ch));
     }
+    break;
   }
+  // The room is not part of what the window shows afterwards.
+  const int used = static_cast<int>(entry.size());
+  screen_->Fill(left + used, screen_row, room - used, 1, ' ', text_attr_);
   screen_->SetCursor(column_ + std::min(text_column_, text_width()), screen_row, false);
   return entry;
 }

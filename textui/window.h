@@ -13,6 +13,8 @@ namespace textui {
 
 // The longest text one print writes; the rest of a longer text is dropped.
 inline constexpr std::size_t kMaxPrint = 131;
+// What fills the room of a line entry that is not typed yet: a middle dot.
+inline constexpr std::uint8_t kEntryRoomChar = 250;
 
 class Window {
  public:
@@ -44,10 +46,13 @@ class Window {
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   // Single-line entry of at most max_len characters at the writing position (cut to what is
-  // left of the line), starting empty. Typed characters 32-255 are taken, Backspace removes
-  // the last one, a full entry beeps, Enter ends and leaves the writing position after the
-  // text; Escape or the end of input ends with an empty entry and the typed text erased.
-  // A closed window gives an empty entry at once.
+  // left of the line), starting empty. The entry's room is shown filled with kEntryRoomChar in
+  // dark grey on the window's background while it runs, and blanked when it ends. Typed
+  // characters 32-255 go in at the cursor (pushing the rest right; with Insert toggled off
+  // they overwrite), a full entry beeps; Left, Right, Home and End move within the text,
+  // Backspace deletes the character left of the cursor and Delete the one under it. Enter ends
+  // and leaves the writing position after the text; Escape or the end of input ends with an
+  // empty entry and the typed text erased. A closed window gives an empty entry at once.
   std::string ReadLine(Display& display, int max_len);
 
   // Takes effect for what is printed or cleared from now on.

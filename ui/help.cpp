@@ -42,8 +42,15 @@ constexpr std::array<Records, 9> kMiscellaneous = {{{59, 59},
                                                     {16, 18}}};
 constexpr std::array<Records, 4> kSetup = {{{81, 82}, {83, 83}, {84, 86}, {87, 87}}};
 constexpr std::array<Records, 5> kMenuBar = {{{88, 89}, {90, 91}, {92, 93}, {94, 95}, {96, 96}}};
-constexpr std::array<Records, 7> kUpdateOptions = {
-    {{97, 98}, {99, 100}, {101, 102}, {110, 112}, {103, 104}, {105, 108}, {16, 18}}};
+constexpr std::array<Records, 9> kUpdateOptions = {{{97, 98},
+                                                    {99, 100},
+                                                    {101, 102},
+                                                    {110, 112},
+                                                    {103, 104},
+                                                    {105, 108},
+                                                    {113, 116},
+                                                    {117, 120},
+                                                    {16, 18}}};
 
 template <std::size_t N>
 std::vector<int> ItemRecords(const std::array<Records, N>& table, int item) {

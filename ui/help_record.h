@@ -18,8 +18,8 @@ inline constexpr std::size_t kHelpRecordSize = 112;
 inline constexpr std::size_t kHelpTextOffset = 0;
 inline constexpr std::size_t kHelpTextSize = 90;
 inline constexpr std::size_t kHelpNumberOffset = 90;
-// Records 1 to 112, in order.
-inline constexpr int kHelpRecordCount = 112;
+// Records 1 to 120, in order.
+inline constexpr int kHelpRecordCount = 120;
 // Longer lines are left out of a help box.
 inline constexpr std::size_t kHelpLineLimit = 76;
 

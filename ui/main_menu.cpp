@@ -25,9 +25,11 @@
 #include "ui/colours.h"
 #include "ui/edit_which.h"
 #include "ui/entry_case.h"
+#include "ui/find_system_screen.h"
 #include "ui/fixed_colours.h"
 #include "ui/help.h"
 #include "ui/main_menu_defs.h"
+#include "ui/pending_review_screen.h"
 #include "ui/report_box.h"
 #include "ui/system_form.h"
 #include "ui/user_port.h"
@@ -101,6 +103,7 @@ class MainMenu {
   void SpecificList(const char* prompt, const char* base);
   void GroupNodeLists(bool bbslist, bool connect);
   void NodeLoop(const char* prompt, const char* again, bool delete_node);
+  void FindSystem();
   void SubListOptions();
 
   Screens& screens_;
@@ -565,11 +568,30 @@ void MainMenu::UpdateOptionsItem(int item) {
     case kTransmitGc:
       nodelist::TransmitPendingUpdates(context_, false);
       break;
+    case kFindSystem:
+      FindSystem();
+      break;
+    case kReviewPending:
+      RunPendingReview(display(), status(), dir());
+      break;
     case kEditOptions:
       RunEditWhich(screens_, kEditWhichFromUpdateOptions.column, kEditWhichFromUpdateOptions.row);
       break;
     default:
       break;
+  }
+}
+
+void MainMenu::FindSystem() {
+  const std::string query = Ask(std::string(kFindSystemPrompt), kFindSystemEntryLength);
+  screens_.EndEntry();
+  if (query.empty()) {
+    status().Write(text::kAbortedLine);
+    return;
+  }
+  nodelist::FoundSystem chosen;
+  if (RunFindSystem(display(), status(), dir(), query, chosen)) {
+    EditSystem(display(), context_, chosen.node, chosen.group);
   }
 }
 

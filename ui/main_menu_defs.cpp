@@ -76,9 +76,9 @@ textui::MenuDef PullDownDef(int title) {
 textui::MenuDef UpdateOptionsDef() {
   textui::MenuDef def;
   def.title = "Update Options";
-  def.items = {"AAdd System(s)",           "DDelete System(s)",    "SEdit System(s)",
-               "CEdit CALLOUT.NET",        "VValidate GC Updates", "TTransmit GC Updates",
-               Submenu("EEdit Options", 6)};
+  def.items = {"AAdd System(s)",    "DDelete System(s)",       "SEdit System(s)",
+               "CEdit CALLOUT.NET", "VValidate GC Updates",    "TTransmit GC Updates",
+               "FFind a System",    "RReview Pending Updates", Submenu("EEdit Options", 9)};
   def.colours = fixed::kPullDownMenu;
   def.frame = textui::FrameStyle::double_line;
   def.closing_keys = SecondLevelClosingKeys();

@@ -64,6 +64,8 @@ enum Item {
   kEditCallout,
   kValidateGc,
   kTransmitGc,
+  kFindSystem,
+  kReviewPending,
   kEditOptions
 };
 }

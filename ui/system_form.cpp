@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "nodelist/bbs_list.h"
+#include "nodelist/list_line.h"
+#include "nodelist/pending_review.h"
 #include "packet/fan_out.h"
 #include "packet/node_record.h"
 #include "platform/format.h"
@@ -103,10 +105,143 @@ LineOutcome BuildAndWriteLine(textui::Form& form, const commands::Context& ports
   return LineOutcome::written;
 }
 
-bool ShowSystemForm(textui::Form& form, textui::Display& display, const commands::Context& ports) {
+bool LoadSystemForm(textui::Form& form, textui::Display& display, const commands::Context& ports) {
   if (!form.Load(SystemForm())) return false;
   InstallSystemFormHandlers(form, display, ports.settings.net.network_name);
-  return form.Show(display.screen, kSystemFormColumn, kSystemFormRow);
+  return true;
+}
+
+bool ShowSystemForm(textui::Form& form, textui::Display& display, const commands::Context& ports) {
+  return LoadSystemForm(form, display, ports) &&
+         form.Show(display.screen, kSystemFormColumn, kSystemFormRow);
+}
+
+// Notes for the status window, each on a line of its own; the last one is left without a line
+// end, so it stays on the window's bottom line, which the form does not cover.
+class StatusNotes {
+ public:
+  StatusNotes(platform::OutputPort& status, bool at_line_start)
+      : status_(status), at_line_start_(at_line_start) {}
+  void Add(const std::string& note) {
+    status_.Printf("%s  %s", at_line_start_ ? "" : "\r\n", note.c_str());
+    at_line_start_ = false;
+  }
+
+ private:
+  platform::OutputPort& status_;
+  bool at_line_start_;
+};
+
+// The values Edit System shows, gathered from the node directory, the group's list and the
+// group's pending update.
+struct ShownSystem {
+  std::string name;
+  nodelist::Position position = nodelist::Position::normal;
+  std::string speed;     // as the source has it: a speed name, or the record's value
+  int speed_index = -1;  // into kSpeedTable; -1 when the form has no such speed
+  std::string phone;
+  bool has_modem = false;
+  std::string modem;
+  bool has_registration = false;
+  std::string registration;
+  int group = -1;  // -1: not known
+};
+
+int SpeedIndexForName(std::string_view name) {
+  for (std::size_t i = 0; i < kSpeedTable.size(); ++i) {
+    if (kSpeedTable[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void TakeLine(ShownSystem& shown, const nodelist::ListLine& line, int group) {
+  shown.name = line.name;
+  shown.position = line.position;
+  shown.speed = line.speed_name;
+  shown.speed_index = SpeedIndexForName(line.speed_name);
+  shown.phone = line.phone;
+  shown.has_modem = !line.modem.empty();
+  shown.modem = line.modem;
+  shown.has_registration = line.has_registration;
+  shown.registration = line.registration;
+  shown.group = group;
+}
+
+std::string Quoted(std::string_view text) {
+  return "\"" + std::string(text.substr(0, 40)) + "\"";
+}
+
+// The phone's digits in the template's places, for a phone written another way.
+std::string PhoneDigits(std::string_view phone) {
+  std::string out = "   -   -    ";
+  std::size_t at = 0;
+  for (char c : phone) {
+    if (c < '0' || c > '9') continue;
+    if (at == 3 || at == 7) ++at;
+    if (at >= out.size()) break;
+    out[at++] = c;
+  }
+  return out;
+}
+
+// Fills the loaded form. A value it cannot hold is left at the form's own value (or shown as
+// near as it can be) and said in a note.
+void FillForm(textui::Form& form, const ShownSystem& v, StatusNotes& notes) {
+  std::string name = v.name;
+  if (name.find('"') != std::string::npos) {
+    notes.Add("name " + name.substr(0, 40) +
+              " holds a double quote, which a node line cannot carry; it is shown without");
+    std::erase(name, '"');
+  }
+  if (name.size() > 40) {
+    notes.Add("name " + Quoted(name) +
+              "... is longer than the form's 40 places; its start is shown");
+    name.resize(40);
+  }
+  form.SetText("name", name);
+  form.SetChoice("pos", static_cast<int>(v.position));
+  if (v.speed_index >= 0) {
+    form.SetChoice("baud", v.speed_index);
+  } else {
+    notes.Add("speed " + v.speed + " is not one of the form's speeds; " +
+              form.GetChoiceText("baud") + " is shown");
+  }
+  if (v.has_modem && !form.SetText("modem", v.modem)) {
+    notes.Add("modem identifiers " + Quoted(v.modem) + " are not the form's; " +
+              TrimTrailingSpacesKeepFirst(form.GetText("modem")) + " is shown");
+  }
+  if (v.has_registration && !form.SetText("wwivreg", v.registration)) {
+    notes.Add("registration " + v.registration.substr(0, 20) +
+              " is not one the form can hold (up to 6 digits); " +
+              TrimTrailingSpacesKeepFirst(form.GetText("wwivreg")) + " is shown");
+  }
+  // The template's dashes are put in; a phone written another way keeps its digits.
+  if (!form.SetText("phonenum", v.phone)) form.SetText("phonenum", PhoneDigits(v.phone));
+  const std::string phone = TrimTrailingSpacesKeepFirst(form.GetText("phonenum"));
+  const bool no_phone = v.phone.find_first_not_of(' ') == std::string::npos;
+  if (!no_phone && phone != TrimTrailingSpacesKeepFirst(v.phone)) {
+    notes.Add("phone " + v.phone.substr(0, 20) + " is not written ddd-ddd-dddd; " + phone +
+              " is shown");
+  }
+  if (v.group >= 0 && !form.SetText("group", std::to_string(v.group))) {
+    notes.Add("group " + std::to_string(v.group) + " does not fit the form's 3 places; " +
+              TrimTrailingSpacesKeepFirst(form.GetText("group")) + " is shown");
+  }
+}
+
+// A node line of the node in a pending update: the typed group's first, then any group's.
+bool FindPendingSystem(const std::string& dir, std::uint16_t node, int& group) {
+  std::string line;
+  if (nodelist::FindPendingLine(dir, group, node, line) &&
+      nodelist::ParseListLine(line).kind == nodelist::ListLineKind::node)
+    return true;
+  int other = 0;
+  if (nodelist::FindPendingNode(dir, node, other, line) &&
+      nodelist::ParseListLine(line).kind == nodelist::ListLineKind::node) {
+    group = other;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -151,6 +286,14 @@ textui::FormDef SystemForm() {
       ButtonField("SBUTTON", 11, 12, 14, kButton, " F2 = Save ", true),
       ButtonField("QBUTTON", 12, 34, 14, kButton, " ESC = Quit ", false),
   };
+  for (FormField& f : def.fields) {
+    // A quote would end the name on every node; letters in the registration read as 0 there.
+    if (f.name == "NAME") f.refused = "\"";
+    // The node and group numbers are read up to their first non-digit: nothing else is taken.
+    if (f.name == "WWIVREG" || f.name == "NODENUM" || f.name == "GROUP") f.digits_only = true;
+    // Each identifier has its own place on the wire.
+    if (f.name == "MODEM") f.slots = std::string(kAllModemIdentifiers);
+  }
   return def;
 }
 
@@ -270,50 +413,109 @@ bool AddSystem(textui::Display& display, const commands::Context& ports) {
     status.Printf("\r\nInvalid Node Number %s\r\n", TrimTrailingSpacesKeepFirst(node_text).c_str());
     return true;
   }
+  // Added before but not sent yet: the node directory does not know it, the pending update does.
+  int pending_group = LeadingInteger16(form.GetText("group"));
+  if (IsValidNodeText(node_text) &&
+      FindPendingSystem(ports.settings.net.network_dir, LeadingInteger16(node_text),
+                        pending_group) &&
+      !ports.user.AskYesNo(
+          Centred(nodelist::PendingUpdateWarning(LeadingInteger16(node_text), pending_group) +
+                      ", add it anyway (Y/N)?",
+                  18, commands::QuestionLook::caution))) {
+    form.Hide();
+    status.Printf("\r\nInvalid Node Number %s\r\n", TrimTrailingSpacesKeepFirst(node_text).c_str());
+    return true;
+  }
   return BuildAndWriteLine(form, ports) != LineOutcome::aborted;
 }
 
-int EditSystem(textui::Display& display, const commands::Context& ports, std::uint16_t node) {
+int EditSystem(textui::Display& display, const commands::Context& ports, std::uint16_t node,
+               int group) {
   platform::OutputPort& status = ports.status;
   const settings::NetSettings& net = ports.settings.net;
+  const std::string& dir = net.network_dir;
   const unsigned number = node;
   status.Printf("\r\n  Searching for system @%u...", number);
   std::vector<packet::NodeRecord> nodes;
   std::string error;
   const packet::NodeRecord* record = nullptr;
-  if (packet::ReadNodeDirectory(net.network_dir, nodes, error)) {
+  if (packet::ReadNodeDirectory(dir, nodes, error)) {
     record = packet::FindNode(nodes, node);
   }
+  if (group < 0 && record != nullptr) group = record->group;
+
+  // The newest line of the node in a pending update: the group's own, else any group's (a
+  // system added, or moved, and not sent yet).
+  std::string pending_text;
+  int pending_group = group;
+  bool have_pending = group >= 0 && nodelist::FindPendingLine(dir, group, node, pending_text);
+  if (!have_pending && group < 0) {
+    have_pending = nodelist::FindPendingNode(dir, node, pending_group, pending_text);
+  }
+  const nodelist::ListLine pending =
+      have_pending ? nodelist::ParseListLine(pending_text) : nodelist::ListLine{};
+  const bool pending_node = have_pending && pending.kind == nodelist::ListLineKind::node;
+  const bool pending_deletion = have_pending && pending.kind == nodelist::ListLineKind::deletion;
+  if (pending_node) group = pending_group;
+
+  ShownSystem shown;
+  bool known = true, at_line_start = false;
   std::string line;
-  bool have_line = false;
-  if (record == nullptr) {
+  if (record != nullptr) {
+    status.Write("Found it!\n");
+    status.Printf("  Gathering extra info on @%u...", number);
+    const bool have_line = FindNodeLine(dir, record->group, node, line);
+    if (have_line) status.Write("Done!\n");
+    at_line_start = have_line;
+    shown.name = record->name;
+    shown.position = PositionFromFlags(record->flags);
+    shown.speed = std::to_string(record->speed);
+    shown.speed_index = SpeedIndexForValue(record->speed);
+    shown.phone = record->phone;
+    shown.group = record->group;
+    if (have_line) {
+      const NodeLineExtras extras = ReadNodeLineExtras(line);
+      shown.has_modem = extras.has_modem;
+      shown.modem = extras.modem;
+      shown.has_registration = extras.has_registration;
+      shown.registration = extras.registration;
+    }
+  } else if (pending_node) {
+    status.Printf("Found it in the pending update for group %d!\n", pending_group);
+    at_line_start = true;
+  } else if (group >= 0 && FindNodeLine(dir, group, node, line) &&
+             nodelist::ParseListLine(line).kind == nodelist::ListLineKind::node) {
+    // Listed in the group's list but not in the node directory.
+    status.Printf("Found it in %s!\n", nodelist::BbsListName(group).c_str());
+    at_line_start = true;
+    TakeLine(shown, nodelist::ParseListLine(line), group);
+  } else {
+    known = false;
     if (!ports.user.AskYesNo(commands::YesNoQuestion{"System not found, edit it anyway? (y/n)", 20,
                                                      11, commands::QuestionLook::offer}))
       return 0;
-  } else {
-    status.Write("Found it!\n");
-    status.Printf("  Gathering extra info on @%u...", number);
-    have_line = FindNodeLine(net.network_dir, record->group, node, line);
-    if (have_line) status.Write("Done!\n");
   }
+  if (pending_node) TakeLine(shown, pending, pending_group);
 
   textui::Form form;
-  if (!ShowSystemForm(form, display, ports)) {
+  if (!LoadSystemForm(form, display, ports)) {
     status.Write("\r\n  Aborted!");
     return 0;
   }
   form.SetText("nodenum", std::to_string(number));
-  if (record != nullptr) {
-    form.SetText("name", record->name);
-    form.SetChoice("pos", static_cast<int>(PositionFromFlags(record->flags)));
-    if (int speed = SpeedIndexForValue(record->speed); speed >= 0) form.SetChoice("baud", speed);
-    if (have_line) {
-      NodeLineExtras extras = ReadNodeLineExtras(line);
-      form.SetText("modem", extras.modem);
-      form.SetText("wwivreg", extras.registration);
-    }
-    form.SetText("phonenum", record->phone);
-    form.SetText("group", std::to_string(record->group));
+  StatusNotes notes(status, at_line_start);
+  if (pending_node && record != nullptr) {
+    notes.Add("the form shows @" + std::to_string(number) +
+              "'s line in the pending update for group " + std::to_string(pending_group));
+  }
+  if (pending_deletion) {
+    notes.Add("@" + std::to_string(number) + " is deleted by the pending update for group " +
+              std::to_string(pending_group));
+  }
+  if (known) FillForm(form, shown, notes);
+  if (!form.Show(display.screen, kSystemFormColumn, kSystemFormRow)) {
+    status.Write("\r\n  Aborted!");
+    return 0;
   }
   if (!EndedAsSaved(form.Run(display))) {
     form.Hide();

@@ -47,12 +47,21 @@ bool EndedAsSaved(const textui::FormResult& result);
 // A node number the line may carry: digits only, 1-65535, no leading zero.
 bool IsValidNodeText(std::string_view node_text);
 
-// An empty form; appends the new system's line to its group's pending update. True when the
-// caller may offer another system (a line was written, or the node number was refused).
+// An empty form; appends the new system's line to its group's pending update. Besides the node
+// directory, the duplicate check looks in the pending updates (the typed group's first): "@1234
+// is already in the pending update for group 3, add it anyway (Y/N)?". True when the caller
+// may offer another system (a line was written, or the node number was refused).
 bool AddSystem(textui::Display& display, const commands::Context& ports);
 
-// The form filled from the node's record and node-list line; appends the changed line.
-// 1 after a line was written or the node number was refused, 0 otherwise.
-int EditSystem(textui::Display& display, const commands::Context& ports, std::uint16_t node);
+// The form filled from the node's record and node-list line, or from the newest line of the
+// node in its group's pending update (so a system added or changed and not sent yet shows as
+// it will be); appends the changed line. `group` picks the group to look in (a match of Find a
+// System); -1 takes the record's group, or for a node the directory does not have yet, the
+// first group whose pending update has it. Values the form cannot hold (a speed not in its
+// list, a registration longer than six digits or not digits, ...) are said on the status
+// window before the form opens, with what the form shows instead. 1 after a line was written
+// or the node number was refused, 0 otherwise.
+int EditSystem(textui::Display& display, const commands::Context& ports, std::uint16_t node,
+               int group = -1);
 
 }  // namespace ui

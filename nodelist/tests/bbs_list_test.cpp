@@ -216,6 +216,26 @@ TEST(NodeLineExtrasTest, ShortAndForeignLines) {
   std::string none = "@7         *555-123-4567 #2400 <|>!$/?+=\\_~ 1234]";
   EXPECT_EQ(ReadNodeLineExtras(none).registration, "");
   EXPECT_EQ(ReadNodeLineExtras("").modem, "");
+
+  // Where a line has no identifiers, neither its name nor its registration field is read as
+  // them, and each missing field says so.
+  struct Case {
+    const char* line;
+    const char* modem;
+    bool has_modem, has_registration;
+  } cases[] = {
+      {"@507 *555 #2400 \"Short line\"", "", false, false},
+      {"@507 *555 #2400 [12] \"Short\"", "", false, false},
+      {"@507 *555 #2400", "", false, false},
+      {"@7         *555-123-4567 #14400 <|>!\n", "<|>!", true, false},
+      {"@7         *555-123-4567 #300 <|>!$/?+=\\_~ [] \"N\"", "<|>!$/?+=\\_~", true, true},
+  };
+  for (const Case& c : cases) {
+    const NodeLineExtras extras = ReadNodeLineExtras(c.line);
+    EXPECT_EQ(extras.modem, c.modem) << c.line;
+    EXPECT_EQ(extras.has_modem, c.has_modem) << c.line;
+    EXPECT_EQ(extras.has_registration, c.has_registration) << c.line;
+  }
 }
 
 TEST(PositionAndSpeedTest, FlagsAndSpeedValues) {

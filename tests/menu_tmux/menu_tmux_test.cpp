@@ -521,6 +521,71 @@ TEST(MenuInTmux, GcUpdateWithAnErrorShowsTheReportIsAcceptedAndLeavesTheBackup) 
   ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
 }
 
+TEST(MenuInTmux, SystemFoundByPartOfItsNameEditedAndItsLinePending) {
+  SKIP_WITHOUT_TMUX();
+  MenuTree t;
+  std::vector<packet::NodeRecord> nodes = fixtures::Nodes({{1, 1}, {12, 1}, {20, 3}});
+  packet::NodeRecord harbour;
+  harbour.node_number = 7;
+  harbour.group = 2;
+  harbour.phone = "555-700-0007";
+  harbour.name = "Harbour Lights BBS";
+  harbour.speed = 14400;
+  nodes.push_back(harbour);
+  t.tree.WriteNodeDirectory("NET\\", nodes);
+  // The node's line: "@7" in 6 columns, a normal position, the phone, the speed, identifiers
+  // with two spaced out, the registration field in 9 columns, the name.
+  const auto node_line = [](const std::string& phone) {
+    return "@7    " + std::string(5, ' ') + "*" + phone + " #14400 " + "<|>!$ ?+=\\_ " + " " +
+           "[4711]   " + "\"Harbour Lights BBS\"";
+  };
+  t.tree.WriteDosLines("NET\\BBSLIST.2", {node_line("555-700-0007")});
+  KorvexSession k(t.Dir());
+  ASSERT_TRUE(k.Shows("Group Specific")) << k.Text();
+
+  k.Type("eo");
+  ASSERT_TRUE(k.Shows("Find a System")) << k.Text();
+  k.Type("f");
+  ASSERT_TRUE(k.Shows("Please Enter A Node Number, Or Part Of A Name Or Phone Number")) << k.Text();
+  k.Answer("LIGHTS");
+  ASSERT_TRUE(k.Shows("Find a System: LIGHTS")) << k.Text();
+  ASSERT_TRUE(k.Shows("Harbour Lights BBS")) << k.Text();
+  k.Key("Enter");
+  ASSERT_TRUE(k.Shows("Add/Edit A System")) << k.Text();
+  ASSERT_TRUE(k.Shows("Harbour Lights BBS")) << k.Text();
+  for (int i = 0; i < 4; ++i) k.Key("Tab");  // NODENUM, BAUD, POS, PHONENUM
+  k.Type("5559876543");  // replaces the whole number; the dashes are the template's
+  ASSERT_TRUE(k.Shows("555-987-6543")) << k.Text();
+  k.Key("F2");
+  ASSERT_TRUE(k.Shows("Are you sure you want to make these changes (Y/N)?")) << k.Text();
+  k.Type("y");
+  ASSERT_TRUE(k.Shows("Do you want to edit the connect files now? (y/n)")) << k.Text();
+  k.Type("n");
+  const std::string line = node_line("555-987-6543") + "\r\n";
+  ASSERT_TRUE(fixtures::WaitUntil([&] { return t.tree.ReadFile("NET\\BBSLIST.514") == line; }))
+      << t.tree.ReadFile("NET\\BBSLIST.514");
+
+  // Review Pending Updates shows it as the change of the listed line.
+  k.Type("r");
+  ASSERT_TRUE(k.Shows("Group 2, BBSLIST.514: 1 line")) << k.Text();
+  const std::string text = k.Text();
+  const std::size_t change = text.find("change @7" + std::string(9, ' ') + "*555-987-6543 #14400");
+  const std::size_t was = text.find("  was  @7" + std::string(9, ' ') + "*555-700-0007 #14400");
+  EXPECT_NE(change, std::string::npos) << text;
+  EXPECT_NE(was, std::string::npos) << text;
+  EXPECT_LT(change, was) << "the change over the line it replaces";
+  ASSERT_TRUE(k.Escape("BBSLIST.514: 1 line")) << k.Text();
+
+  ASSERT_TRUE(k.Escape("Review Pending Updates")) << k.Text();  // Update Options
+  ASSERT_TRUE(k.Escape("Specific CONNECT")) << k.Text();        // the pull-down
+  k.Key("Escape");
+  ASSERT_TRUE(k.Shows("There are updates for Group 2 pending transmission, transmit now (Y/N)?"))
+      << k.Text();
+  k.Type("n");
+  ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
+  EXPECT_EQ(t.tree.ReadFile("NET\\BBSLIST.514"), line) << "kept for a later transmission";
+}
+
 TEST(MenuInTmux, DemoTreeOpensTheMenu) {
   SKIP_WITHOUT_TMUX();
   fixtures::BbsTree tree(false);

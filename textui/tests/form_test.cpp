@@ -418,6 +418,179 @@ TEST(Form, LoadRefusesBadDefinitions) {
   EXPECT_TRUE(form.Load(edge));
 }
 
+// Prefilled fields of the kinds the system form has: a registration of digits, a name that
+// refuses double quotes, identifiers at fixed places, a phone template and a node number.
+FormDef EditingDefinition() {
+  FormDef def;
+  def.width = 40;
+  def.height = 8;
+  const auto text = [](std::string name, int width, int row, std::string initial) {
+    FormField f;
+    f.name = std::move(name);
+    f.width = width;
+    f.column = 2;
+    f.row = row;
+    f.attr = kField;
+    f.initial = std::move(initial);
+    return f;
+  };
+  def.fields.push_back(text("REG", 6, 1, "999999"));
+  def.fields.back().digits_only = true;
+  def.fields.push_back(text("NAME", 10, 2, "Old name"));
+  def.fields.back().refused = "\"";
+  def.fields.push_back(text("MODEM", 12, 3, "<|>!$/?+=\\_~"));
+  def.fields.back().slots = "<|>!$/?+=\\_~";
+  def.fields.push_back(text("PHONE", 12, 4, "555-123-4567"));
+  def.fields.back().template_text = "###-###-####";
+  def.fields.push_back(text("NODE", 5, 5, "110"));
+  def.fields.back().template_text = "#";
+  return def;
+}
+enum EditingField { kReg, kEName, kModem, kEPhone, kENode };
+
+TEST(Form, EditingPrefilledFields) {
+  struct Case {
+    const char* note;
+    int field;
+    std::vector<Event> keys;
+    std::string value;
+    int beeps;
+  } cases[] = {
+      // The first character typed replaces the whole value.
+      {"typed digits replace a prefilled registration", kReg, Typed("12345"), "12345 ", 0},
+      {"typed digits replace a prefilled node", kENode, Typed("12"), "12   ", 0},
+      {"a phone is replaced, its dashes kept", kEPhone, Typed("999"), "999-   -    ", 0},
+      {"delete on a selected field blanks it", kEName, Keys({key::kDelete}), std::string(10, ' '),
+       0},
+      {"backspace on a selected field blanks it", kENode, Keys({key::kBackspace}), "     ", 0},
+      {"a refused first character leaves the selection", kReg, Typed("x1"), "1     ", 1},
+      // A movement key first edits in place.
+      {"end, then typing appends", kEName, Keys({key::kEnd}) + Typed("!"), "Old name! ", 0},
+      {"right, then typing overwrites", kENode, Keys({key::kRight}) + Typed("2"), "120  ", 0},
+      {"home, then delete closes up", kEName, Keys({key::kHome, key::kDelete}), "ld name   ", 0},
+      {"left, then backspace does nothing at the start", kReg,
+       Keys({key::kLeft, key::kBackspace}) + Typed("1"), "199999", 0},
+      {"backspace in a phone closes up the digits around the dashes", kEPhone,
+       Keys({key::kRight, key::kRight, key::kBackspace}), "551-234-567 ", 0},
+      {"delete in a phone closes up", kEPhone, Keys({key::kEnd, key::kHome, key::kDelete}),
+       "551-234-567 ", 0},
+      // Insert pushes the rest right, in either field kind; Delete and Backspace still work.
+      {"insert in a plain field, until it is full", kEName,
+       Keys({key::kHome, key::kInsert}) + Typed("An "), "AnOld name", 1},
+      {"insert stops at a full field", kReg, Keys({key::kHome, key::kInsert}) + Typed("1"),
+       "999999", 1},
+      {"insert in a template moves digits past the dashes", kEPhone,
+       Keys({key::kEnd, key::kBackspace, key::kHome, key::kInsert}) + Typed("0"), "055-512-3456",
+       0},
+      {"insert toggled back is overwrite", kEName,
+       Keys({key::kHome, key::kInsert, key::kInsert}) + Typed("X"), "Xld name  ", 0},
+      {"backspace in insert mode", kEName,
+       Keys({key::kInsert, key::kEnd, key::kBackspace, key::kBackspace}), "Old na    ", 0},
+      // Identifier places.
+      {"modem: delete blanks the place, nothing moves", kModem, Keys({key::kDelete}),
+       " |>!$/?+=\\_~", 0},
+      {"modem: backspace blanks the place to the left", kModem,
+       Keys({key::kRight, key::kRight, key::kBackspace}), "< >!$/?+=\\_~", 0},
+      {"modem: a typed blank blanks and moves on", kModem, Typed("  ") + Keys({key::kDelete}),
+       "   !$/?+=\\_~", 0},
+      {"modem: only the place's own identifier is taken", kModem,
+       Keys({key::kDelete}) + Typed("|>"), " |>!$/?+=\\_~", 2},
+      {"modem: the identifier goes back where it belongs", kModem,
+       Keys({key::kDelete}) + Typed("<"), "<|>!$/?+=\\_~", 0},
+      {"modem: insert does not push", kModem,
+       Keys({key::kInsert, key::kRight, key::kDelete}) + Typed("|"), "<|>!$/?+=\\_~", 0},
+      // Refused characters.
+      {"a name refuses a double quote", kEName, Keys({key::kEnd}) + Typed("\"x"), "Old namex ", 1},
+      {"a registration refuses letters", kReg, Typed("12a3"), "123   ", 1},
+      {"a registration takes blanks", kReg, Typed("  "), "      ", 0},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    HeadlessTerminal term;
+    Display display{screen, term};
+    Form form;
+    ASSERT_TRUE(form.Load(EditingDefinition()));
+    ASSERT_TRUE(form.Show(screen, 1, 1));
+    for (int i = 0; i < c.field; ++i) term.Push(Event::Key(key::kTab));
+    for (const Event& e : c.keys) term.Push(e);
+    term.Push(Event::Key(key::kEscape));
+    form.Run(display);
+    const FormField& f = form.def().fields[static_cast<std::size_t>(c.field)];
+    EXPECT_EQ(form.GetText(f.name), c.value) << c.note;
+    EXPECT_EQ(term.beeps, c.beeps) << c.note;
+    EXPECT_EQ(screen.RowText(1 + f.row).substr(static_cast<std::size_t>(f.column), c.value.size()),
+              c.value)
+        << c.note << ": the screen shows the value";
+  }
+}
+
+TEST(Form, SelectionIsShownUntilAKeyEdits) {
+  Screen screen;
+  HeadlessTerminal term;
+  Display display{screen, term};
+  Form form;
+  ASSERT_TRUE(form.Load(EditingDefinition()));
+  ASSERT_TRUE(form.Show(screen, 1, 1));
+  const FormDef& def = form.def();
+  const auto attr_of = [&](int field) {
+    const FormField& f = def.fields[static_cast<std::size_t>(field)];
+    return term.last_presented().At(1 + f.column, 1 + f.row).attr;
+  };
+  term.PushKeys({key::kTab});
+  form.Run(display);  // ends on end of input, on NAME
+  EXPECT_TRUE(form.is_selected());
+  EXPECT_EQ(attr_of(kEName), def.selected_attr);
+  EXPECT_EQ(attr_of(kReg), kField);
+  term.PushKeys({key::kTab, key::kRight});
+  form.Run(display);
+  EXPECT_FALSE(form.is_selected()) << "a movement key ends the selection";
+  EXPECT_EQ(attr_of(kEName), def.cursor_attr);
+  term.PushKeys({key::kTab, key::kTab});
+  form.Run(display);
+  EXPECT_FALSE(form.is_selected()) << "identifier places are edited one by one";
+  // A click puts the cursor in the field, not selecting it.
+  term.Push(Event::Click(MouseButton::left, 1 + 2 + 3, 1 + 5));
+  term.PushKeys({'7'});
+  form.Run(display);
+  EXPECT_EQ(form.GetText("NODE"), "1107 ") << "a digit typed at the clicked place, past 110";
+  EXPECT_FALSE(form.insert_mode());
+}
+
+TEST(Form, SetTextRefusesWhatTheFieldCannotHold) {
+  Form form;
+  ASSERT_TRUE(form.Load(EditingDefinition()));
+  struct Case {
+    const char* field;
+    const char* value;
+    bool taken;
+  } cases[] = {
+      {"REG", "12345", true},
+      {"REG", "12a", false},
+      {"REG", "", true},
+      {"NAME", "A \"q\" name", false},
+      {"NAME", "A name", true},
+      {"MODEM", "< >!", true},
+      {"MODEM", "><", false},
+      {"MODEM", "ABCDEFGHIJKL", false},
+      {"PHONE", "555-1234", false},
+      {"PHONE", "555-123-", true},
+      {"PHONE", "", true},
+      {"NODE", "x1", false},
+      {"NODE", "1x", true},
+  };
+  for (const Case& c : cases) {
+    const std::string before = form.GetText(c.field);
+    EXPECT_EQ(form.SetText(c.field, c.value), c.taken) << c.field << " " << c.value;
+    if (!c.taken) {
+      EXPECT_EQ(form.GetText(c.field), before) << c.field << " " << c.value;
+    }
+  }
+  EXPECT_EQ(form.GetText("PHONE"), "   -   -    ") << "an empty phone keeps its dashes";
+  FormDef bad = EditingDefinition();
+  bad.fields[kModem].initial = "ABC";
+  EXPECT_FALSE(form.Load(bad)) << "an initial value the slots do not hold";
+}
+
 TEST(Form, ShowAndHideRestoreTheScreen) {
   Screen screen = fixtures::PatternScreen();
   const Screen before = screen;

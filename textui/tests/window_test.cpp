@@ -224,6 +224,43 @@ TEST(Window, ReadLine) {
        5,
        "\x81",
        0},
+      {"left, then typing goes in before the last character",
+       {Event::Key('a'), Event::Key('c'), Event::Key(key::kLeft), Event::Key('b'),
+        Event::Key(key::kEnter)},
+       10,
+       "abc",
+       0},
+      {"home, then delete removes the first",
+       {Event::Key('x'), Event::Key('a'), Event::Key(key::kHome), Event::Key(key::kDelete),
+        Event::Key(key::kEnter)},
+       10,
+       "a",
+       0},
+      {"backspace in the middle, then end and typing",
+       {Event::Key('a'), Event::Key('x'), Event::Key('b'), Event::Key(key::kLeft),
+        Event::Key(key::kBackspace), Event::Key(key::kEnd), Event::Key('c'),
+        Event::Key(key::kEnter)},
+       10,
+       "abc",
+       0},
+      {"right stops at the end, delete there does nothing",
+       {Event::Key('a'), Event::Key(key::kHome), Event::Key(key::kRight), Event::Key(key::kRight),
+        Event::Key(key::kDelete), Event::Key('b'), Event::Key(key::kEnter)},
+       10,
+       "ab",
+       0},
+      {"inserting into a full entry beeps",
+       {Event::Key('1'), Event::Key('2'), Event::Key(key::kHome), Event::Key('0'),
+        Event::Key(key::kEnter)},
+       2,
+       "12",
+       1},
+      {"insert toggled off overwrites, also in a full entry",
+       {Event::Key('1'), Event::Key('2'), Event::Key(key::kHome), Event::Key(key::kInsert),
+        Event::Key('0'), Event::Key('3'), Event::Key('4'), Event::Key(key::kEnter)},
+       3,
+       "034",
+       0},
   };
   for (const Case& c : cases) {
     Screen screen;
@@ -242,6 +279,28 @@ TEST(Window, ReadLine) {
         << c.note;
     EXPECT_EQ(w.text_column(), start + static_cast<int>(c.result.size())) << c.note;
   }
+}
+
+TEST(Window, ReadLineShowsItsRoomWhileItRuns) {
+  Screen screen;
+  HeadlessTerminal term;
+  term.Type("ab");
+  term.PushKeys({key::kLeft});
+  Display display{screen, term};
+  Window w(screen);
+  ASSERT_TRUE(w.Open(3, 15, 76, 4, "", FrameStyle::double_line, kFrame, 0x1E, kTitle));
+  w.Print("Node:  @");
+  w.ReadLine(display, 5);  // ends at the end of input
+  // While it waited: the text, then dimmed dots to five places, the cursor on the "b".
+  const Screen& shown = term.last_presented();
+  EXPECT_EQ(Area(shown, 4, 16, 14), "Node:  @ab\xFA\xFA\xFA ");
+  EXPECT_EQ(shown.At(12, 16).attr, 0x1E);
+  EXPECT_EQ(shown.At(14, 16).attr, 0x18) << "dark grey on the window's blue";
+  EXPECT_EQ(shown.At(17, 16).attr, 0x1E) << "past the room";
+  EXPECT_EQ(shown.cursor_column(), 13);
+  // Afterwards the room is blank again.
+  EXPECT_EQ(Area(screen, 4, 16, 14), "Node:  @      ");
+  EXPECT_EQ(screen.At(14, 16).attr, 0x1E);
 }
 
 TEST(Window, ReadLineIsCutToTheRestOfTheLine) {

@@ -1,5 +1,5 @@
 // make_help SOURCE OUTPUT: writes the help file of numbered 112-byte records from its
-// readable source. Every record 1-112 must be there once, in order, with a text the help box
+// readable source. Every record 1-120 must be there once, in order, with a text the help box
 // can show; anything else stops the build with the line that is wrong.
 #include <cstdint>
 #include <cstdio>

@@ -149,11 +149,25 @@ TEST(ShowHelp, SectionsFramesAndCorruptLines) {
   for (auto [section, item] : {std::pair{HelpSection::entire_net, 4},
                                {HelpSection::group_specific, 4},
                                {HelpSection::miscellaneous, 9},
-                               {HelpSection::update_options, 7}}) {
+                               {HelpSection::update_options, 9}}) {
     EXPECT_EQ(rig.Show(section, item).lines,
               (std::vector<std::string>{"Help line 16", "Help line 17", "Help line 18", "",
                                         "Help line 109"}));
   }
+}
+
+TEST(ShowHelp, FindAndReviewHaveRecordsOfTheirOwnAfterTheFirst112) {
+  HelpRig rig;
+  rig.tree.WriteFile("KORVEX.HLP", HelpFile(120));
+  EXPECT_EQ(rig.Show(HelpSection::update_options, 7).lines,
+            (std::vector<std::string>{"Help line 113", "Help line 114", "Help line 115",
+                                      "Help line 116", "", "Help line 109"}));
+  EXPECT_EQ(rig.Show(HelpSection::update_options, 8).lines,
+            (std::vector<std::string>{"Help line 117", "Help line 118", "Help line 119",
+                                      "Help line 120", "", "Help line 109"}));
+  EXPECT_EQ(rig.Show(HelpSection::update_options, 6).lines.front(), "Help line 105")
+      << "the items before them keep their records";
+  EXPECT_TRUE(ui::HelpRecords(HelpSection::update_options, 10).empty());
 }
 
 TEST(ShowHelp, ShortFileEndsEveryBoxWithTheCorruptLine) {
@@ -214,7 +228,7 @@ TEST(ShippedHelp, EveryItemShowsWithItsFirstLineLongest) {
   std::ifstream in(std::string(KORVEX_BINARY_DIR) + "/KORVEX.HLP", std::ios::binary);
   ASSERT_TRUE(in) << "the build writes KORVEX.HLP";
   const std::string bytes(std::istreambuf_iterator<char>(in), {});
-  ASSERT_EQ(bytes.size(), 112u * 112u);
+  ASSERT_EQ(bytes.size(), static_cast<std::size_t>(ui::kHelpRecordCount) * ui::kHelpRecordSize);
   rig.tree.WriteFile("KORVEX.HLP", bytes);
   for (int k = 1; k <= ui::kHelpRecordCount; ++k) {
     const std::string line = ui::ReadHelpLine(k);
@@ -224,7 +238,7 @@ TEST(ShippedHelp, EveryItemShowsWithItsFirstLineLongest) {
   const std::pair<HelpSection, int> sections[] = {
       {HelpSection::entire_net, 10},   {HelpSection::group_specific, 7},
       {HelpSection::miscellaneous, 9}, {HelpSection::setup, 4},
-      {HelpSection::menu_bar, 5},      {HelpSection::update_options, 7}};
+      {HelpSection::menu_bar, 5},      {HelpSection::update_options, 9}};
   for (auto [section, items] : sections) {
     for (int item = 1; item <= items; ++item) {
       SCOPED_TRACE(std::string(ui::HelpSectionTitle(section)) + " item " + std::to_string(item));

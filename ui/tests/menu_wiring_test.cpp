@@ -160,7 +160,7 @@ std::string FirstNetFile() {
 
 struct Row {
   const char* item;
-  // Typed from the bar; '\n' is Enter and '\x1b' Escape. The keys end the menu.
+  // Typed from the bar; '\n' is Enter, '\x1b' Escape and '\x7f' Delete. The keys end the menu.
   std::string keys;
   // Files written before the run (each with ContentsOf its name), beside BBSLIST.0 and the
   // node directory every row has.
@@ -257,7 +257,7 @@ std::vector<Row> Rows() {
        "eos20\n" + kEsc + "n" + kLeaveSubmenu,
        {},
        {},
-       "Searching for system @20...Found it!",
+       "Gathering extra info on @20...",
        "Add/Edit A System -- Please Input The Following"},
       {"More Update Options / Validate GC Updates",
        "eov" + kLeaveSubmenu,
@@ -269,6 +269,29 @@ std::vector<Row> Rows() {
        {"NET\\BBSLIST.513", "NET\\CONNECT.1"},
        {File("BBSLIST.513"), File("CONNECT.1")},
        "Sent 'CONNECT.1' to 4 Systems"},
+      {"More Update Options / Find a System, then Edit System on the match",
+       "eofsystem 7\n\n" + kEsc + kLeaveSubmenu,
+       {},
+       {},
+       "Gathering extra info on @7...",
+       " Find a System: system 7 "},
+      {"More Update Options / Find a System, nothing found",
+       "eofnobody\n" + kLeaveSubmenu,
+       {},
+       {},
+       "No system matches 'nobody'"},
+      {"More Update Options / Find a System, empty entry",
+       "eof\n" + kLeaveSubmenu,
+       {},
+       {},
+       "Aborted!"},
+      // The only line removed, the second look finds nothing.
+      {"More Update Options / Review Pending Updates, a line removed",
+       "eor\x7fy" + kEsc + "r" + kLeaveSubmenu,
+       {"NET\\BBSLIST.513"},
+       {},
+       "No pending updates",
+       "Group 1, BBSLIST.513"},
       {"More Update Options / Edit Options / WWIVNEWS.NET",
        "eoew" + kEsc + kLeaveSubmenu,
        {"NET\\WWIVNEWS.NET"},
@@ -461,6 +484,8 @@ struct MenuRun {
         terminal.PushKeys({textui::key::kEnter});
       } else if (c == '\x1b') {
         terminal.PushKeys({textui::key::kEscape});
+      } else if (c == '\x7f') {
+        terminal.PushKeys({textui::key::kDelete});
       } else {
         terminal.Type(std::string(1, c));
       }

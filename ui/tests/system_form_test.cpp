@@ -391,5 +391,214 @@ TEST(EditSystemTest, UnknownNode) {
   }
 }
 
+TEST(EditSystemTest, ValuesTheFormCannotHoldAreSaidWhenItOpens) {
+  struct Case {
+    const char* why;
+    packet::NodeRecord record;
+    const char* list_line;  // BBSLIST.1's line of node 5
+    std::string note;       // what the status window says after the search, "" for nothing
+    std::string modem, registration, baud, phone;
+  } cases[] = {
+      {"a speed the form does not have",
+       {5, "555-123-4567", "Five", 1, 2000, 0},
+       "",
+       "  speed 2000 is not one of the form's speeds; 300 is shown",
+       kModems,
+       "999999",
+       "300   ",
+       "555-123-4567"},
+      {"a registration longer than the field",
+       {5, "555-123-4567", "Five", 1, 2400, 0},
+       "@5          *555-123-4567 #2400 <|>!$/?+=\\_~ [1234567]\"Five\"\n",
+       "  registration 1234567 is not one the form can hold (up to 6 digits); 999999 is shown",
+       kModems,
+       "999999",
+       "2400  ",
+       "555-123-4567"},
+      {"a line without identifiers: the defaults, not the name",
+       {5, "555-123-4567", "Short line", 1, 2400, 0},
+       "@5 *555 #2400 \"Short line\"\n",
+       "",
+       kModems,
+       "999999",
+       "2400  ",
+       "555-123-4567"},
+      {"identifiers out of their places",
+       {5, "555-123-4567", "Five", 1, 2400, 0},
+       "@5          *555-123-4567 #2400 ABCDEFGHIJKL [12]     \"Five\"\n",
+       "  modem identifiers \"ABCDEFGHIJKL\" are not the form's; " + kModems + " is shown",
+       kModems,
+       "12    ",
+       "2400  ",
+       "555-123-4567"},
+      {"a phone written another way keeps its digits",
+       {5, "555-7", "Five", 1, 2400, 0},
+       "",
+       "  phone 555-7 is not written ddd-ddd-dddd; 555-7  - is shown",
+       kModems,
+       "999999",
+       "2400  ",
+       "555-7  -    "},
+      {"no phone at all: the template's dashes, nothing said",
+       {5, "", "Five", 1, 2400, 0},
+       "",
+       "",
+       kModems,
+       "999999",
+       "2400  ",
+       "   -   -    "},
+      {"a phone of other characters",
+       {5, "(555) 1234", "Five", 1, 2400, 0},
+       "",
+       "  phone (555) 1234 is not written ddd-ddd-dddd; 555-123-4 is shown",
+       kModems,
+       "999999",
+       "2400  ",
+       "555-123-4   "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Session s;
+    s.tree.WriteNodes({c.record});
+    if (*c.list_line != '\0') s.tree.Write("BBSLIST.1", Dos(c.list_line));
+    s.term.PushKeys({key::kEscape});
+    EXPECT_EQ(s.Edit(5), 0);
+    const std::string searched = std::string("\r\n  Searching for system @5...Found it!\n") +
+                                 "  Gathering extra info on @5..." +
+                                 (*c.list_line != '\0' ? "Done!\n" : "");
+    const std::string note = c.note.empty() || *c.list_line != '\0' ? c.note : "\r\n" + c.note;
+    EXPECT_EQ(s.status.text, searched + note + "\r\n  Aborted!");
+    const textui::Screen& shown = s.term.last_presented();
+    EXPECT_EQ(ScreenField(shown, 22, 12, 12), c.modem);
+    EXPECT_EQ(ScreenField(shown, 47, 10, 6), c.registration);
+    EXPECT_EQ(ScreenField(shown, 22, 6, 6), c.baud);
+    EXPECT_EQ(ScreenField(shown, 12, 10, 12), c.phone);
+  }
+}
+
+TEST(EditSystemTest, PendingLinesAreFoundAndShown) {
+  const std::string added =
+      "@1234   &  *555-111-2222 #19200 < >!$/?+=\\_~ [4321]   \"Not Sent Yet\"\n";
+  {
+    // Added, not sent: the directory does not have it; the pending update does.
+    Session s;
+    s.tree.Write("BBSLIST.514",
+                 Dos("@1000        *555-000-0000 #300 <|>!$/?+=\\_~ [1] \"X\"\n" + added));
+    s.term.PushKeys({key::F(2)});
+    s.term.Type("yn");
+    EXPECT_EQ(s.Edit(1234), 1);
+    EXPECT_EQ(s.status.text,
+              "\r\n  Searching for system @1234...Found it in the pending update for group 2!\n");
+    EXPECT_TRUE(s.user.asked.size() == 2 && s.FormUpAt(0));
+    const textui::Screen& shown = s.user.screens_at_question[0];
+    EXPECT_EQ(ScreenField(shown, 16, 2, 12), "Not Sent Yet");
+    EXPECT_EQ(ScreenField(shown, 45, 12, 3), "2  ");
+    // Saved untouched, the line comes out as it went in.
+    EXPECT_EQ(s.tree.Read("BBSLIST.514"),
+              Dos("@1000        *555-000-0000 #300 <|>!$/?+=\\_~ [1] \"X\"\n" + added + added));
+  }
+  {
+    // Listed, with a change waiting: the form shows the change.
+    Session s;
+    s.tree.WriteNodes({{1234, "555-999-9999", "Old Name", 2, 300, 0}});
+    s.tree.Write("BBSLIST.514", Dos(added));
+    s.term.PushKeys({key::kEscape});
+    EXPECT_EQ(s.Edit(1234), 0);
+    EXPECT_EQ(s.status.text,
+              "\r\n  Searching for system @1234...Found it!\n  Gathering extra info on @1234..."
+              "\r\n  the form shows @1234's line in the pending update for group 2"
+              "\r\n  Aborted!");
+    const textui::Screen& shown = s.term.last_presented();
+    EXPECT_EQ(ScreenField(shown, 16, 2, 12), "Not Sent Yet");
+    EXPECT_EQ(ScreenField(shown, 13, 8, 2), "NC");
+    EXPECT_EQ(ScreenField(shown, 22, 6, 6), "19200 ");
+    EXPECT_EQ(ScreenField(shown, 12, 10, 12), "555-111-2222");
+    EXPECT_EQ(ScreenField(shown, 47, 10, 6), "4321  ");
+    EXPECT_EQ(ScreenField(shown, 22, 12, 12), "< >!$/?+=\\_~");
+  }
+  {
+    // A pending deletion is said; the form shows the system as listed.
+    Session s;
+    s.tree.WriteNodes({{1234, "555-999-9999", "Old Name", 2, 300, 0}});
+    s.tree.Write("BBSLIST.514", Dos("@1234   .\n"));
+    s.term.PushKeys({key::kEscape});
+    EXPECT_EQ(s.Edit(1234), 0);
+    EXPECT_NE(s.status.text.find("\r\n  @1234 is deleted by the pending update for group 2"),
+              std::string::npos)
+        << s.status.text;
+    EXPECT_EQ(ScreenField(s.term.last_presented(), 16, 2, 8), "Old Name");
+  }
+  {
+    // Find a System gives the group: a node listed in another group's list.
+    Session s;
+    s.tree.Write("BBSLIST.2",
+                 Dos("@88          *555-888-8888 #2400 <|>!$/?+=\\_~ [8] \"Eights\"\n"));
+    s.term.PushKeys({key::kEscape});
+    EXPECT_EQ(EditSystem(s.display, s.Ports(), 88, 2), 0);
+    EXPECT_EQ(s.status.text,
+              "\r\n  Searching for system @88...Found it in BBSLIST.2!\n\r\n  Aborted!");
+    EXPECT_EQ(ScreenField(s.term.last_presented(), 16, 2, 6), "Eights");
+    EXPECT_TRUE(s.user.asked.empty()) << "no 'System not found' question";
+  }
+}
+
+TEST(AddSystemTest, PendingDuplicateQuestion) {
+  for (bool anyway : {false, true}) {
+    SCOPED_TRACE(anyway);
+    Session s;
+    const std::string pending = "@1234        *555-111-2222 #300 <|>!$/?+=\\_~ [1] \"First\"\n";
+    s.tree.Write("BBSLIST.514", Dos(pending));
+    TypeInto(s.term, {"Again", "1234", 0, 0, "5551234567", std::nullopt, std::nullopt, "2"});
+    s.term.PushKeys({key::F(2)});
+    s.term.Type(anyway ? "yyn" : "yn");
+    EXPECT_TRUE(s.Add());
+    ASSERT_GE(s.user.asked.size(), 2u);
+    const auto& q = s.user.asked[1];
+    EXPECT_EQ(q.question,
+              "@1234 is already in the pending update for group 2, add it anyway (Y/N)?");
+    EXPECT_EQ(q.row, 18);
+    EXPECT_EQ(q.column, (79 - static_cast<int>(q.question.size())) / 2);
+    EXPECT_TRUE(s.FormUpAt(1));
+    const std::string written = s.tree.Read("BBSLIST.514");
+    EXPECT_EQ(written.size() > Dos(pending).size(), anyway);
+    if (!anyway) {
+      EXPECT_EQ(s.status.text, "\r\nInvalid Node Number 1234\r\n");
+    }
+  }
+  // Pending in another group than the one typed: still warned about, with that group.
+  Session s;
+  s.tree.Write("BBSLIST.513", Dos("@1234        *555-111-2222 #300 <|>!$/?+=\\_~ [1] \"A\"\n"));
+  TypeInto(s.term, {"Again", "1234", 0, 0, "5551234567", std::nullopt, std::nullopt, "2"});
+  s.term.PushKeys({key::F(2)});
+  s.term.Type("yn");
+  EXPECT_TRUE(s.Add());
+  ASSERT_GE(s.user.asked.size(), 2u);
+  EXPECT_EQ(s.user.asked[1].question,
+            "@1234 is already in the pending update for group 1, add it anyway (Y/N)?");
+  EXPECT_FALSE(s.tree.Exists("BBSLIST.514"));
+}
+
+TEST(AddSystemTest, RefusedCharactersAndModemPlacesWriteWhatTheFormShowed) {
+  Session s;
+  // Typed: a quote in the name, letters in the node number and the registration, a wrong
+  // identifier and a blank (Delete) in the modem field, a letter in the group.
+  TypeInto(s.term, {"A \"q\" name", "9x", 0, 0, "5551234567", std::string("12x3"), std::nullopt,
+                    std::nullopt});
+  // Delete blanks "<", "x" beeps at the place of "|", Right and Delete blank ">".
+  s.term.PushKeys({key::kShiftTab});  // back from GROUP to MODEM
+  s.term.PushKeys({key::kDelete, key::kRight});
+  s.term.Type("x");
+  s.term.PushKeys({key::kRight, key::kDelete, key::kTab});
+  s.term.Type("2a");
+  s.term.PushKeys({key::F(2)});
+  s.term.Type("yn");
+  EXPECT_TRUE(s.Add());
+  EXPECT_EQ(s.term.beeps, 6);
+  EXPECT_EQ(s.tree.Read("BBSLIST.514"),
+            Dos(std::string("@9    ") + "     " + "*555-123-4567 #300 " + " | !$/?+=\\_~" + " " +
+                "[123]    " + "\"A q name\"\n"))
+      << "what the form showed";
+}
+
 }  // namespace
 }  // namespace ui
