@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "commands/report.h"
 #include "platform/output_port.h"
 #include "settings/records.h"
 
@@ -49,6 +50,8 @@ struct Context {
   platform::OutputPort& status;
   UserPort& user;
   const settings::SettingsInForce& settings;
+  // Where reports are read; without one they go to `status` line by line.
+  ReportPort* report = nullptr;
 };
 
 }  // namespace commands

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "commands/file_sends.h"
+#include "nodelist/backup.h"
 #include "nodelist/bbs_list.h"
+#include "nodelist/list_check.h"
 #include "packet/fan_out.h"
 #include "packet/node_record.h"
 #include "platform/file_search.h"
@@ -53,6 +55,39 @@ void DeleteIfPresent(platform::OutputPort& status, const std::string& dir,
 bool UpdateWaiting(const std::string& dir, std::uint16_t g) {
   return NetFilePresent(dir, BbsListName(g + GcUpdateOffset)) ||
          NetFilePresent(dir, ConnectName(g + GcUpdateOffset));
+}
+
+// What the update would do and what is wrong in it, read before the coordinator decides.
+void ShowIntakeReport(const commands::Context& ports, std::uint16_t g) {
+  GcUpdateFiles files;
+  std::string error;
+  std::vector<ReportLine> lines;
+  if (ReadGcUpdateFiles(ports.settings.net.network_dir, g, files, error)) {
+    lines = BuildGcUpdateReport(files);
+  } else {
+    lines.push_back({ReportRole::error, "Couldn't check the update: " + error});
+  }
+  const std::string title = " Update from GC-" + std::to_string(g) + " ";
+  if (ports.report != nullptr) {
+    ports.report->ShowReport(title, lines);
+    return;
+  }
+  for (const ReportLine& line : lines) ports.status.Printf("\r\n  %s", line.text.c_str());
+  ports.status.Write("\r\n");
+}
+
+// Keeps a copy of every file the accepted update replaces. The first that cannot be kept stops
+// the whole update, so it is never taken in halfway and can be accepted again later.
+bool KeepReplacedFiles(platform::OutputPort& status, const std::string& dir,
+                       const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    BackupResult kept;
+    if (!BackupFile(dir, name, kept)) {
+      ReportError(status, kept.message);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -119,20 +154,31 @@ bool ValidateGcUpdates(const commands::Context& ports) {
                       11, QuestionLook::offer))) {
         ports.user.EditFile(received_list, 0, 0);
         ports.user.EditFile(received_connect, 0, 0);
+        ShowIntakeReport(ports, g);
         if (ports.user.AskYesNo(
                 Question("Is this update ok (Y/N)?", 28, 11, QuestionLook::follow_up))) {
-          if (NetFilePresent(dir, received_list)) {
-            status.Printf("\r\n\n  Renaming %s to BBSLIST.%d...", received_list.c_str(),
-                          g + PendingUpdateOffset);
-            RenameOver(status, dir, received_list, BbsListName(g + PendingUpdateOffset));
-          }
-          if (NetFilePresent(dir, received_connect)) {
-            status.Printf("\r\n  Renaming CONNECT.%d to CONNECT.%d...", g + GcUpdateOffset,
+          const bool list = NetFilePresent(dir, received_list);
+          const bool connect = NetFilePresent(dir, received_connect);
+          std::vector<std::string> replaced;
+          if (list) replaced.push_back(BbsListName(g + PendingUpdateOffset));
+          if (connect) replaced.push_back(ConnectName(g));
+          if (KeepReplacedFiles(status, dir, replaced)) {
+            if (list) {
+              status.Printf("\r\n\n  Renaming %s to BBSLIST.%d...", received_list.c_str(),
+                            g + PendingUpdateOffset);
+              RenameOver(status, dir, received_list, BbsListName(g + PendingUpdateOffset));
+            }
+            if (connect) {
+              status.Printf("\r\n  Renaming CONNECT.%d to CONNECT.%d...", g + GcUpdateOffset,
+                            static_cast<int>(g));
+              RenameOver(status, dir, received_connect, ConnectName(g));
+            }
+            waiting = false;
+          } else {
+            status.Printf("  Nothing replaced, the update from GC-%d stays\r\n",
                           static_cast<int>(g));
-            RenameOver(status, dir, received_connect, ConnectName(g));
           }
           status.Write("\r\n\n  Checking for updates from your GC's  ");
-          waiting = false;
         } else if (ports.user.AskYesNo(
                        Question("Delete The files (Y/N)?", 28, 11, QuestionLook::follow_up))) {
           waiting = false;
@@ -171,12 +217,18 @@ void TransmitPendingUpdates(const commands::Context& ports, const FileSender& se
       if (!ask || ports.user.AskYesNo(Centred("There are updates for Group " + std::to_string(g) +
                                                   " pending transmission, transmit now (Y/N)?",
                                               11, QuestionLook::offer))) {
-        if (send_file && send_file(pending)) {
+        // Kept before it is sent, so a copy that cannot be made leaves it unsent, not sent
+        // and then kept for a second sending.
+        const std::string unsent = pending + " was not sent, it stays for the next transmission";
+        BackupResult kept;
+        if (!BackupFile(dir, pending, kept)) {
+          ReportError(status, kept.message);
+          status.Printf("%s\r\n", platform::ErrorLine(unsent).c_str());
+        } else if (send_file && send_file(pending)) {
           std::string error;
           if (!platform::DeleteFile(dir + pending, error)) ReportError(status, error);
         } else {
-          const std::string why = pending + " was not sent, it stays for the next transmission";
-          status.Printf("\r\n%s\r\n", platform::ErrorLine(why).c_str());
+          status.Printf("\r\n%s\r\n", platform::ErrorLine(unsent).c_str());
         }
         if (send_file) send_file(ConnectName(g));
         status.Write("\r\n  Checking for pending updates  ");

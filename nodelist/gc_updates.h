@@ -26,14 +26,17 @@ class ActivityIndicator {
 // Appends the node's deletion line to its group's pending update, after confirmation.
 void DeleteSystem(const commands::Context& ports, std::uint16_t node);
 
-// Offers each listed group's received update for checking in the editor, then accepts it
-// (renamed over the pending update and the connect list) or deletes it. True when, afterwards,
-// some listed group still has an update waiting.
+// Offers each listed group's received update for checking in the editor and then in the intake
+// report (BuildGcUpdateReport, through the context's report port), then accepts it (renamed over
+// the pending update and the connect list, each kept in BACKUP\ first; a copy that cannot be
+// made replaces nothing) or deletes it. True when, afterwards, some listed group still has an
+// update waiting.
 bool ValidateGcUpdates(const commands::Context& ports);
 
 // Sends each listed group's pending update and its connect list to every node, asking per group
-// when `ask` is set. A pending update is deleted only once it was sent; one that could not be
-// sent stays for a later run, and the coordinator is told.
+// when `ask` is set. A pending update is kept in BACKUP\ before it is sent and deleted only once
+// it was sent; one that could not be kept or sent stays for a later run, and the coordinator is
+// told.
 void TransmitPendingUpdates(const commands::Context& ports, const FileSender& send_file, bool ask);
 // The same through commands::SendFileToNet, the way the menu sends them.
 void TransmitPendingUpdates(const commands::Context& ports, bool ask);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/report.h"
 #include "nodelist/bbs_list.h"
 #include "packet/node_record.h"
 #include "platform/output_port.h"
@@ -121,12 +122,9 @@ struct GcUpdateFiles {
   std::vector<packet::NodeRecord> nodes;       // BBSDATA.NET
 };
 
-// How a report line is shown; `pending` is the warning that must stand out.
-enum class ReportRole { summary, heading, error, warning, pending, change, note };
-struct ReportLine {
-  ReportRole role = ReportRole::note;
-  std::string text;
-};
+// The report's lines are the commands' kind, so the menu can show them in its box.
+using commands::ReportLine;
+using commands::ReportRole;
 std::vector<ReportLine> BuildGcUpdateReport(const GcUpdateFiles& files);
 
 // "Accepting replaces your N pending lines for group g".

@@ -33,6 +33,36 @@ constexpr QuestionColours ForQuestion(commands::QuestionLook look) {
   return {0x1F, 0x1B};
 }
 
+// The lines of a report, on the status window's text colour `text`. Headings and problems keep
+// its background with a foreground of their own; the pending-lines warning has a colour of its
+// own that stands out against any background the window is given.
+constexpr std::uint8_t ForReportRole(commands::ReportRole role, std::uint8_t text) {
+  using commands::ReportRole;
+  const auto on_window = [text](std::uint8_t fg) {
+    return static_cast<std::uint8_t>((text & 0x70) | fg);
+  };
+  switch (role) {
+    case ReportRole::summary:
+    case ReportRole::heading:
+      return on_window(0x0F);
+    case ReportRole::error:
+      return on_window(0x0C);
+    case ReportRole::warning:
+      return on_window(0x0E);
+    case ReportRole::pending:
+      // Yellow on red, or yellow on blue in a window that is itself red.
+      return (text & 0x70) == 0x40 ? 0x1E : 0x4E;
+    case ReportRole::change:
+    case ReportRole::note:
+      break;
+  }
+  return text;
+}
+// The report's bar: the window's colours the other way round.
+constexpr std::uint8_t ReportHighlight(std::uint8_t text) {
+  return static_cast<std::uint8_t>(((text & 0x07) << 4) | ((text >> 4) & 0x07));
+}
+
 // Information boxes.
 struct InfoBoxColours {
   std::uint8_t title, frame, text;

@@ -30,6 +30,7 @@
 #include "ui/help.h"
 #include "ui/main_menu_defs.h"
 #include "ui/pending_review_screen.h"
+#include "ui/report_box.h"
 #include "ui/system_form.h"
 #include "ui/user_port.h"
 
@@ -66,7 +67,11 @@ HelpSection SectionOf(int title) {
 class MainMenu {
  public:
   MainMenu(Screens& screens, settings::SettingsInForce& s)
-      : screens_(screens), s_(s), user_(screens), context_{screens.status(), user_, s} {}
+      : screens_(screens),
+        s_(s),
+        user_(screens),
+        report_(screens),
+        context_{screens.status(), user_, s, &report_} {}
 
   SetupEnd Run();
 
@@ -104,6 +109,7 @@ class MainMenu {
   Screens& screens_;
   settings::SettingsInForce& s_;
   ScreenUserPort user_;
+  ScreenReportPort report_;
   commands::Context context_;
   bool node_entry_colour_ = false;
   SetupEnd end_;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "nodelist/bbs_list.h"
+#include "nodelist/list_check.h"
 #include "nodelist/tests/scripted_user.h"
 #include "nodelist/tests/test_tree.h"
 
@@ -14,9 +16,41 @@ namespace {
 using testing::Dos;
 using testing::EditCall;
 using testing::ScriptedUser;
+using testing::ShownReport;
 using testing::TestTree;
 
 const std::string kSpinner[] = {"/\b", "\xC4\b", "\\\b", "\xB3\b", "/\b"};
+
+// A node line as the add command writes it, CR LF at its end.
+std::string Entry(const std::string& node, const std::string& name,
+                  const std::string& speed = "14400") {
+  return Dos(BbsListEntry({node, Position::normal, "555-123-4567", speed,
+                           std::string(kAllModemIdentifiers), "999999", name}));
+}
+
+// The copies in BACKUP\ by the name they keep, each with its contents; the time stamps are
+// checked for their form and then left off.
+std::map<std::string, std::vector<std::string>> Backups(const TestTree& tree) {
+  std::map<std::string, std::vector<std::string>> all;
+  if (!std::filesystem::is_directory(tree.path("BACKUP"))) return all;
+  for (const auto& e : std::filesystem::directory_iterator(tree.path("BACKUP"))) {
+    const std::string copy = e.path().filename().string();
+    const std::size_t dot = copy.rfind('.');
+    const std::string stamp = copy.substr(dot + 1);
+    EXPECT_EQ(stamp.size(), 15u) << copy;
+    EXPECT_EQ(stamp.find_first_not_of("0123456789-"), std::string::npos) << copy;
+    all[copy.substr(0, dot)].push_back(tree.Read("BACKUP/" + copy));
+  }
+  return all;
+}
+using BackupMap = std::map<std::string, std::vector<std::string>>;
+
+std::string Texts(const std::vector<ReportLine>& lines) {
+  std::string all;
+  for (const ReportLine& l : lines)
+    all += std::to_string(static_cast<int>(l.role)) + " " + l.text + "\n";
+  return all;
+}
 
 struct Fixture {
   TestTree tree;
@@ -26,7 +60,7 @@ struct Fixture {
     settings.net.network_dir = tree.dir();
     settings.net.network_name = "TESTNET";
   }
-  commands::Context Ports(ScriptedUser& user) { return {status, user, settings}; }
+  commands::Context Ports(ScriptedUser& user) { return {status, user, settings, &user}; }
 };
 
 TEST(ActivityIndicatorTest, FiveStepsThenAgain) {
@@ -136,10 +170,11 @@ TEST(ValidateGcUpdatesTest, DeclineAndDeletePaths) {
     std::deque<bool> answers;
     bool files_stay;
     bool result;
+    std::size_t reports;  // the report comes only with the editor
   } cases[] = {
-      {"not validated now", {false}, true, true},
-      {"not ok, not deleted", {true, false, false}, true, true},
-      {"not ok, deleted", {true, false, true}, false, false},
+      {"not validated now", {false}, true, true, 0},
+      {"not ok, not deleted", {true, false, false}, true, true, 1},
+      {"not ok, deleted", {true, false, true}, false, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -154,6 +189,8 @@ TEST(ValidateGcUpdatesTest, DeclineAndDeletePaths) {
     EXPECT_EQ(f.tree.Exists("CONNECT.259"), c.files_stay);
     EXPECT_FALSE(f.tree.Exists("BBSLIST.515"));
     EXPECT_FALSE(f.tree.Exists("CONNECT.3"));
+    EXPECT_EQ(user.reports.size(), c.reports);
+    EXPECT_FALSE(std::filesystem::exists(f.tree.path("BACKUP"))) << "nothing was replaced";
     if (c.answers.size() == 3) {
       EXPECT_EQ(user.asked[2].question, "Delete The files (Y/N)?");
     }
@@ -171,17 +208,137 @@ TEST(ValidateGcUpdatesTest, ADeletedUpdateStillLeavesAnotherGroupWaiting) {
   EXPECT_TRUE(f.tree.Exists("BBSLIST.258"));
 }
 
-TEST(ValidateGcUpdatesTest, AFailedRenameIsReportedAndLosesNothing) {
+TEST(ValidateGcUpdatesTest, TheReportComesAfterTheEditorAndAnUpdateWithErrorsCanBeAccepted) {
   Fixture f;
-  f.tree.Write("BBSLIST.0", Dos("groups\n:A\n1\n"));
-  f.tree.Write("BBSLIST.257", "from the GC");
-  std::filesystem::create_directory(f.tree.path("BBSLIST.513"));  // nothing can go there
+  f.tree.Write("BBSLIST.0", Dos("groups\n:A\n1 East\n"));
+  f.tree.Write("BBSLIST.1", Entry("5", "Five"));
+  const std::string update = Entry("6", "Six") + Entry("70000", "Too Big");
+  f.tree.Write("BBSLIST.257", update);
+  f.tree.Write("BBSLIST.513", Dos("@9       .\n@10      .\n"));
+  f.tree.Write("CONNECT.257", Dos("@6 5=1.00\n"));
+  GcUpdateFiles files;
+  std::string error;
+  ASSERT_TRUE(ReadGcUpdateFiles(f.tree.dir(), 1, files, error)) << error;
+  const std::vector<ReportLine> want = BuildGcUpdateReport(files);
+
   ScriptedUser user({true, true});
-  EXPECT_TRUE(ValidateGcUpdates(f.Ports(user))) << "the update is still waiting";
-  EXPECT_EQ(f.tree.Read("BBSLIST.257"), "from the GC");
-  EXPECT_NE(f.status.text.find("...\r\n!! ERROR:  Couldn't rename"), std::string::npos)
+  EXPECT_FALSE(ValidateGcUpdates(f.Ports(user)));
+  ASSERT_EQ(user.reports.size(), 1u);
+  const ShownReport& shown = user.reports[0];
+  EXPECT_EQ(shown.title, " Update from GC-1 ");
+  EXPECT_EQ(shown.edits_before, 2u) << "after both files were in the editor";
+  EXPECT_EQ(shown.questions_before, 1u) << "before \"Is this update ok (Y/N)?\"";
+  EXPECT_EQ(user.questions().back(), "Is this update ok (Y/N)?");
+  EXPECT_EQ(Texts(shown.lines), Texts(want));
+  ASSERT_GE(shown.lines.size(), 2u);
+  EXPECT_EQ(shown.lines[0].text,
+            "GC-1: 2 lines, 1 added, 0 changed, 0 deleted, 1 errors; links: 1 added, 0 dropped, "
+            "0 re-priced");
+  EXPECT_EQ(shown.lines[1].role, ReportRole::pending);
+  EXPECT_EQ(shown.lines[1].text, "Accepting replaces your 2 pending lines for group 1");
+
+  // Accepted as it is, errors and all, with what it replaced kept.
+  EXPECT_EQ(f.tree.Read("BBSLIST.513"), update);
+  EXPECT_EQ(f.tree.Read("CONNECT.1"), Dos("@6 5=1.00\n"));
+  EXPECT_EQ(Backups(f.tree), (BackupMap{{"BBSLIST.513", {Dos("@9       .\n@10      .\n")}}}))
+      << "CONNECT.1 did not exist, so there was nothing of it to keep";
+}
+
+TEST(ValidateGcUpdatesTest, WithoutAReportPortTheReportGoesToTheStatusWindow) {
+  Fixture f;
+  f.tree.Write("BBSLIST.0", Dos("groups\n:A\n1 East\n"));
+  f.tree.Write("BBSLIST.257", Entry("6", "Six"));
+  ScriptedUser user({true, false, false});
+  EXPECT_TRUE(ValidateGcUpdates(commands::Context{f.status, user, f.settings}));
+  EXPECT_NE(f.status.text.find("\r\n  GC-1: 1 lines, 1 added, 0 changed, 0 deleted, 0 errors"
+                               "\r\n  BBSLIST.257:\r\n"),
+            std::string::npos)
       << f.status.text;
-  EXPECT_EQ(f.status.text.find("Done!\r\n"), std::string::npos) << f.status.text;
+  EXPECT_NE(f.status.text.find("\r\n    line 1: added @6 \"Six\""), std::string::npos)
+      << f.status.text;
+}
+
+TEST(ValidateGcUpdatesTest, AnUpdateThatCannotBeReadIsSaidInTheReportAndStillAsked) {
+  Fixture f;
+  f.tree.Write("BBSLIST.0", Dos("groups\n:A\n1 East\n"));
+  f.tree.Write("BBSLIST.257", Entry("6", "Six"));
+  std::filesystem::create_directory(f.tree.path("BBSLIST.1"));  // the current list
+  ScriptedUser user({true, false, false});
+  EXPECT_TRUE(ValidateGcUpdates(f.Ports(user)));
+  ASSERT_EQ(user.reports.size(), 1u);
+  ASSERT_EQ(user.reports[0].lines.size(), 1u);
+  EXPECT_EQ(user.reports[0].lines[0].role, ReportRole::error);
+  EXPECT_EQ(user.reports[0].lines[0].text,
+            "Couldn't check the update: " + f.tree.dir() + "BBSLIST.1: not an ordinary file");
+  EXPECT_EQ(user.questions().size(), 3u);
+}
+
+TEST(ValidateGcUpdatesTest, AcceptingKeepsBothReplacedFilesInBackup) {
+  Fixture f;
+  f.tree.Write("BBSLIST.0", Dos("groups\n:A\n1 East\n"));
+  f.tree.Write("BBSLIST.257", "from the GC");
+  f.tree.Write("CONNECT.257", "new links");
+  f.tree.Write("BBSLIST.513", "our own pending lines");
+  f.tree.Write("CONNECT.1", "old links");
+  ScriptedUser user({true, true});
+  EXPECT_FALSE(ValidateGcUpdates(f.Ports(user)));
+  EXPECT_EQ(f.tree.Read("BBSLIST.513"), "from the GC");
+  EXPECT_EQ(f.tree.Read("CONNECT.1"), "new links");
+  EXPECT_EQ(Backups(f.tree),
+            (BackupMap{{"BBSLIST.513", {"our own pending lines"}}, {"CONNECT.1", {"old links"}}}));
+}
+
+// A file that cannot be kept stops the whole update: neither file is replaced, the update stays
+// waiting for another try.
+TEST(ValidateGcUpdatesTest, ABackupThatCannotBeMadeReplacesNothing) {
+  struct Case {
+    const char* why;
+    std::function<void(TestTree&)> spoil;
+    const char* message;
+  } cases[] = {
+      {"BACKUP is a file", [](TestTree& t) { t.Write("BACKUP", "in the way"); },
+       "!! ERROR:  Couldn't use BACKUP\\ for BBSLIST.513: Not a directory !!"},
+      {"the pending update is a directory",
+       [](TestTree& t) {
+         std::filesystem::remove(t.path("BBSLIST.513"));
+         std::filesystem::create_directory(t.path("BBSLIST.513"));
+       },
+       "!! ERROR:  Couldn't back up BBSLIST.513: not an ordinary file !!"},
+      {"the connect list is a directory, after the pending update's copy was made",
+       [](TestTree& t) {
+         std::filesystem::remove(t.path("CONNECT.1"));
+         std::filesystem::create_directory(t.path("CONNECT.1"));
+       },
+       "!! ERROR:  Couldn't back up CONNECT.1: not an ordinary file !!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Fixture f;
+    f.tree.Write("BBSLIST.0", Dos("groups\n:A\n1\n"));
+    f.tree.Write("BBSLIST.257", "from the GC");
+    f.tree.Write("CONNECT.257", "new links");
+    f.tree.Write("BBSLIST.513", "our own pending lines");
+    f.tree.Write("CONNECT.1", "old links");
+    c.spoil(f.tree);
+    const bool pending_is_file = std::filesystem::is_regular_file(f.tree.path("BBSLIST.513"));
+    const bool connect_is_file = std::filesystem::is_regular_file(f.tree.path("CONNECT.1"));
+    ScriptedUser user({true, true});
+    EXPECT_TRUE(ValidateGcUpdates(f.Ports(user))) << "the update is still waiting";
+    EXPECT_EQ(f.tree.Read("BBSLIST.257"), "from the GC");
+    EXPECT_EQ(f.tree.Read("CONNECT.257"), "new links");
+    if (pending_is_file) {
+      EXPECT_EQ(f.tree.Read("BBSLIST.513"), "our own pending lines");
+    }
+    if (connect_is_file) {
+      EXPECT_EQ(f.tree.Read("CONNECT.1"), "old links");
+    }
+    EXPECT_NE(f.status.text.find(c.message), std::string::npos) << f.status.text;
+    EXPECT_NE(f.status.text.find("Nothing replaced, the update from GC-1 stays\r\n"),
+              std::string::npos)
+        << f.status.text;
+    EXPECT_EQ(f.status.text.find("Renaming"), std::string::npos) << f.status.text;
+    EXPECT_EQ(f.status.text.find("Done!\r\n"), std::string::npos) << f.status.text;
+  }
 }
 
 TEST(ValidateGcUpdatesTest, GroupZeroAndUnnumberedLinesOnlyTurnTheSpinner) {
@@ -269,6 +426,46 @@ TEST(TransmitPendingUpdatesTest, AnUnsentPendingUpdateStaysAndIsReported) {
   EXPECT_EQ(f.tree.Read("BBSLIST.515"), "pending");
   EXPECT_NE(f.status.text.find("!! ERROR:  BBSLIST.515 was not sent, it stays for the next "
                                "transmission !!"),
+            std::string::npos)
+      << f.status.text;
+}
+
+TEST(TransmitPendingUpdatesTest, ThePendingUpdateIsKeptInBackupBeforeItIsSent) {
+  Fixture f;
+  f.tree.Write("BBSLIST.0", Dos("groups\n:A\n3 South\n"));
+  f.tree.Write("BBSLIST.515", "pending");
+  f.tree.Write("CONNECT.3", "connect");
+  ScriptedUser user;
+  std::vector<BackupMap> kept_at_send;
+  TransmitPendingUpdates(
+      f.Ports(user),
+      [&](const std::string&) {
+        kept_at_send.push_back(Backups(f.tree));
+        return true;
+      },
+      false);
+  EXPECT_FALSE(f.tree.Exists("BBSLIST.515"));
+  const BackupMap kept{{"BBSLIST.515", {"pending"}}};
+  ASSERT_EQ(kept_at_send.size(), 2u);
+  EXPECT_EQ(kept_at_send[0], kept);
+  EXPECT_EQ(Backups(f.tree), kept) << "the connect list is sent, not replaced: no copy of it";
+}
+
+TEST(TransmitPendingUpdatesTest, APendingUpdateThatCannotBeKeptIsNeitherSentNorDeleted) {
+  Fixture f;
+  f.tree.Write("BBSLIST.0", Dos("groups\n:A\n3 South\n"));
+  f.tree.Write("BBSLIST.515", "pending");
+  f.tree.Write("CONNECT.3", "connect");
+  f.tree.Write("BACKUP", "in the way");
+  FakeSender sender;
+  sender.tree = &f.tree;
+  ScriptedUser user;
+  TransmitPendingUpdates(f.Ports(user), sender.Fn(), false);
+  EXPECT_EQ(sender.sent, std::vector<std::string>{"CONNECT.3"});
+  EXPECT_EQ(f.tree.Read("BBSLIST.515"), "pending");
+  EXPECT_NE(f.status.text.find("!! ERROR:  Couldn't use BACKUP\\ for BBSLIST.515: Not a "
+                               "directory !!\r\n!! ERROR:  BBSLIST.515 was not sent, it stays for "
+                               "the next transmission !!"),
             std::string::npos)
       << f.status.text;
 }

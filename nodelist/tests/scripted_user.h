@@ -1,4 +1,5 @@
-// A UserPort that answers from a script and records what it was asked.
+// A UserPort that answers from a script and records what it was asked, and a ReportPort that
+// records the reports it was shown and when.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,7 +19,14 @@ struct EditCall {
   bool operator==(const EditCall&) const = default;
 };
 
-class ScriptedUser : public commands::UserPort {
+struct ShownReport {
+  std::string title;
+  std::vector<commands::ReportLine> lines;
+  std::size_t questions_before = 0;  // how many questions had been asked when it was shown
+  std::size_t edits_before = 0;
+};
+
+class ScriptedUser : public commands::UserPort, public commands::ReportPort {
  public:
   explicit ScriptedUser(std::deque<bool> answers = {}) : answers_(std::move(answers)) {}
 
@@ -37,6 +45,10 @@ class ScriptedUser : public commands::UserPort {
     edits.push_back({name, column, row});
   }
   void ReopenMainWindows() override { ++reopens; }
+  void ShowReport(const std::string& title,
+                  const std::vector<commands::ReportLine>& lines) override {
+    reports.push_back({title, lines, asked.size(), edits.size()});
+  }
 
   std::size_t unanswered() const { return answers_.size(); }
   std::vector<std::string> questions() const {
@@ -48,6 +60,7 @@ class ScriptedUser : public commands::UserPort {
   std::vector<commands::YesNoQuestion> asked;
   std::vector<EditCall> edits;
   int reopens = 0;
+  std::vector<ShownReport> reports;
   std::function<void(const commands::YesNoQuestion&)> on_ask;
 
  private:

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -93,6 +94,15 @@ struct MenuTree {
     tree.WriteFile("NET\\NOTES.TXT", "Notes for every node\r\n");
   }
   std::string Dir() const { return tree.root().string(); }
+  // The names of the copies in NET\BACKUP\.
+  std::vector<std::string> Backups() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(tree.Host("NET/BACKUP"), ec)) {
+      names.push_back(e.path().filename().string());
+    }
+    return names;
+  }
 
   std::vector<Packet> Spool() const {
     std::vector<Packet> packets;
@@ -409,6 +419,8 @@ TEST(MenuInTmux, GcUpdateValidatedNewSystemAddedAndPendingUpdateTransmittedAtThe
 
   ASSERT_TRUE(k.Shows("There's an update from GC-1, validate it now (Y/N)?")) << k.Text();
   k.Type("y");  // the editor runs on BBSLIST.257 and CONNECT.257
+  ASSERT_TRUE(k.Shows(" Update from GC-1 ")) << k.Text();
+  k.Key("Enter");  // the report read
   ASSERT_TRUE(k.Shows("Is this update ok (Y/N)?")) << k.Text();
   k.Type("y");
   ASSERT_TRUE(k.Shows("Group Specific")) << k.Text();
@@ -454,6 +466,59 @@ TEST(MenuInTmux, GcUpdateValidatedNewSystemAddedAndPendingUpdateTransmittedAtThe
                  t.FileTo("CONNECT.1", t.tree.ReadBytes("NET\\CONNECT.1"), kAllNodes)},
                 earliest, latest);
   EXPECT_FALSE(t.tree.Exists("NET\\BBSLIST.513"));
+  // What was sent and deleted is kept; the accepted update replaced no pending file.
+  const std::vector<std::string> copies = t.Backups();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].rfind("BBSLIST.513.", 0), 0u) << copies[0];
+  EXPECT_EQ(t.tree.ReadFile("NET\\BACKUP\\" + copies[0]), received + added);
+}
+
+TEST(MenuInTmux, GcUpdateWithAnErrorShowsTheReportIsAcceptedAndLeavesTheBackup) {
+  SKIP_WITHOUT_TMUX();
+  MenuTree t;
+  const std::string twelve =
+      "@12        *555-000-0012 #14400 <|>!$/?+=\\_~ [999999] \"Twelve\"\r\n";
+  const std::string added =
+      "@42     ^  *555-123-4567 #14400 <|>!$/?+=\\_~ [999999] \"New Place BBS\"\r\n";
+  const std::string bad = "@70000     *555-000-0070 #14400 <|>!$/?+=\\_~ [999999] \"Too Far\"\r\n";
+  const std::string pending = "@7       .\r\n";
+  t.tree.WriteFile("NET\\BBSLIST.1", twelve);
+  t.tree.WriteFile("NET\\BBSLIST.257", twelve + added + bad);
+  t.tree.WriteFile("NET\\BBSLIST.513", pending);
+  KorvexSession k(t.Dir());
+
+  ASSERT_TRUE(k.Shows("There's an update from GC-1, validate it now (Y/N)?")) << k.Text();
+  k.Type("y");
+  ASSERT_TRUE(k.Shows(" Update from GC-1 ")) << k.Text();
+  const std::string report = k.Text();
+  EXPECT_NE(report.find("GC-1: 3 lines, 1 added, 0 changed, 0 deleted, 1 errors"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("Accepting replaces your 1 pending lines for group 1"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("line 3: node number 70000 is over 65535"), std::string::npos) << report;
+  EXPECT_NE(report.find("line 2: added @42 \"New Place BBS\""), std::string::npos) << report;
+  EXPECT_NE(report.find("Status Window"), std::string::npos) << "the status window stays in sight";
+  EXPECT_EQ(report.find("Is this update ok (Y/N)?"), std::string::npos) << report;
+  k.Key("End");
+  k.Key("Escape");
+  ASSERT_TRUE(k.Shows("Is this update ok (Y/N)?")) << k.Text();
+  EXPECT_EQ(k.Text().find(" Update from GC-1 "), std::string::npos) << "the box is gone";
+  k.Type("y");  // errors and all: the coordinator decides
+  ASSERT_TRUE(k.Shows("Group Specific")) << k.Text();
+  EXPECT_EQ(t.tree.ReadFile("NET\\BBSLIST.513"), twelve + added + bad);
+  EXPECT_FALSE(t.tree.Exists("NET\\BBSLIST.257"));
+  const std::vector<std::string> copies = t.Backups();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].rfind("BBSLIST.513.", 0), 0u) << copies[0];
+  EXPECT_EQ(copies[0].size(), std::string("BBSLIST.513.yyyymmdd-hhmmss").size()) << copies[0];
+  EXPECT_EQ(t.tree.ReadFile("NET\\BACKUP\\" + copies[0]), pending);
+
+  k.Type("q");
+  ASSERT_TRUE(k.Shows("There are updates for Group 1 pending transmission, transmit now (Y/N)?"))
+      << k.Text();
+  k.Type("n");
+  ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
 }
 
 TEST(MenuInTmux, SystemFoundByPartOfItsNameEditedAndItsLinePending) {
@@ -597,7 +662,8 @@ TEST(MenuInTmux, MonochromeAsciiTerminalShowsTheHighlight) {
     ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << term << k.Text();
     ASSERT_TRUE(k.Shows("Miscellaneous/Other")) << term << k.Text();
     const std::string text = k.Text();
-    for (char c : text) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << term << ": only ASCII\n" << text;
+    for (char c : text)
+      ASSERT_LT(static_cast<unsigned char>(c), 0x80) << term << ": only ASCII\n" << text;
 
     // The bar: "Entire Net" is highlighted, "Group Specific" is not.
     const std::string bar = k.Row(1);

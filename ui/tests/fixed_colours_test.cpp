@@ -26,5 +26,26 @@ TEST(FixedColours, EachQuestionLookHasItsBoxColours) {
   EXPECT_EQ(commands::YesNoQuestion{}.look, QuestionLook::confirm_change);
 }
 
+// Report lines keep the window's background; the pending warning has its own colours, never
+// those of the window it is in.
+TEST(FixedColours, ReportRolesOnTheStatusWindowsColours) {
+  using commands::ReportRole;
+  const struct {
+    ReportRole role;
+    std::uint8_t on_blue, on_red;  // in a window of white on blue, of light grey on red
+  } kCases[] = {
+      {ReportRole::summary, 0x1F, 0x4F}, {ReportRole::heading, 0x1F, 0x4F},
+      {ReportRole::error, 0x1C, 0x4C},   {ReportRole::warning, 0x1E, 0x4E},
+      {ReportRole::pending, 0x4E, 0x1E}, {ReportRole::change, 0x1F, 0x47},
+      {ReportRole::note, 0x1F, 0x47},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(fixed::ForReportRole(c.role, 0x1F), c.on_blue) << static_cast<int>(c.role);
+    EXPECT_EQ(fixed::ForReportRole(c.role, 0x47), c.on_red) << static_cast<int>(c.role);
+  }
+  EXPECT_EQ(fixed::ReportHighlight(0x1F), 0x71);
+  EXPECT_EQ(fixed::ReportHighlight(0x47), 0x74);
+}
+
 }  // namespace
 }  // namespace ui

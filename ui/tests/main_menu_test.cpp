@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "nodelist/bbs_list.h"
 #include "tests/fixtures/bbs_tree.h"
 #include "tests/fixtures/fixed_clock.h"
 #include "tests/fixtures/spool_packets.h"
@@ -395,7 +397,9 @@ TEST_F(MainMenuTest, GcLabelAtStartStaysUntilTheCheckFindsNothing) {
   terminal.Type("v");   // validate: still declined, the label stays
   terminal.Type("n");
   terminal.Type("v");  // this time: not ok, delete the files
-  terminal.Type("yny");
+  terminal.Type("y");
+  terminal.PushKeys({key::kEnter});  // the report read
+  terminal.Type("ny");
   terminal.PushKeys({key::kEscape, key::kEscape, key::kEscape});
   const std::size_t first = terminal.screens.size();
   RunMenu();
@@ -412,6 +416,58 @@ TEST_F(MainMenuTest, GcLabelAtStartStaysUntilTheCheckFindsNothing) {
   const textui::Screen& last = terminal.screens.back();
   EXPECT_NE(label_at(last), label);
   EXPECT_EQ(last.At(57, 24).ch, 0xCD);
+}
+
+TEST_F(MainMenuTest, TheIntakeReportIsReadInABoxBeforeTheQuestion) {
+  const std::string pending = "@9       .\r\n";
+  tree.WriteFile("NET\\BBSLIST.514", pending);
+  std::string update;
+  for (std::uint16_t node = 30; node < 50; ++node) {
+    std::string line = nodelist::DeletionLine(node);
+    line.pop_back();  // its "\n"; the file has CR LF
+    update += line;
+    update += "\r\n";
+  }
+  tree.WriteFile("NET\\BBSLIST.258", update);
+  terminal.Type("y");  // validate group 2's update: the editor, then the report
+  terminal.PushKeys({key::kDown, key::kPgDn, key::kEnd, key::kEscape});
+  terminal.Type("y");  // the update is ok
+  Leave();
+  terminal.Type("n");  // not transmitted at the end
+  RunMenu();
+
+  // The box over rows 2-18 in the status window's colours (white on blue), the status window
+  // itself still in sight below it.
+  const textui::Screen* first = nullptr;
+  const textui::Screen* last = nullptr;
+  for (const textui::Screen& shown : terminal.screens) {
+    if (shown.RowText(2).find(" Update from GC-2 ") == std::string::npos) continue;
+    if (first == nullptr) first = &shown;
+    last = &shown;
+  }
+  ASSERT_NE(first, nullptr) << "the report was never shown";
+  EXPECT_NE(first->RowText(20).find("Status Window"), std::string::npos);
+  EXPECT_NE(first->RowText(3).find("Enter or Esc to go on"), std::string::npos);
+  EXPECT_NE(first->RowText(4).find("GC-2: 20 lines, 0 added, 0 changed, 0 deleted, 0 errors"),
+            std::string::npos)
+      << first->RowText(4);
+  const std::string warning = "Accepting replaces your 1 pending lines for group 2";
+  const std::size_t at = first->RowText(5).find(warning);
+  ASSERT_NE(at, std::string::npos) << first->RowText(5);
+  EXPECT_EQ(first->At(static_cast<int>(at) + 1, 5).attr, 0x4E) << "yellow on red stands out";
+  EXPECT_EQ(first->At(static_cast<int>(at) + 1, 4).attr, 0x71) << "the bar on the first line";
+  // End brought the last line (a note on each deletion of a node the list lacks) to the bottom.
+  EXPECT_NE(last->RowText(17).find("line 20:"), std::string::npos) << last->RowText(17);
+  EXPECT_EQ(last->RowText(4).find("GC-2:"), std::string::npos);
+
+  EXPECT_EQ(tree.ReadFile("NET\\BBSLIST.514"), update);
+  int copies = 0;
+  for (const auto& e : std::filesystem::directory_iterator(tree.Host("NET/BACKUP"))) {
+    EXPECT_EQ(e.path().filename().string().rfind("BBSLIST.514.", 0), 0u);
+    EXPECT_EQ(tree.ReadFile("NET\\BACKUP\\" + e.path().filename().string()), pending);
+    ++copies;
+  }
+  EXPECT_EQ(copies, 1);
 }
 
 TEST_F(MainMenuTest, NodeEntriesColourTheInputWindowForTheRestOfTheRun) {
