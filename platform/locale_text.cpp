@@ -27,8 +27,9 @@ bool DecodeCodeset(std::string_view text, const std::string& codeset, std::u32st
   auto flush = [&](char* out_at) {
     for (const char* p = buffer.data(); p + 4 <= out_at; p += 4) {
       const auto* b = reinterpret_cast<const unsigned char*>(p);
-      out += static_cast<char32_t>(b[0] | (b[1] << 8) | (b[2] << 16) |
-                                   (static_cast<std::uint32_t>(b[3]) << 24));
+      std::uint32_t cp = 0;
+      for (int k = 3; k >= 0; --k) cp = (cp << 8) | b[k];
+      out += static_cast<char32_t>(cp);
     }
   };
   while (in_left > 0) {
