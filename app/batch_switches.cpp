@@ -1,12 +1,15 @@
 #include "app/batch_switches.h"
 
 #include <climits>
+#include <cstdio>
 
 #include "packet/fan_out.h"
 #include "packet/group_list.h"
 #include "packet/update_encryption.h"
 #include "platform/ascii.h"
+#include "platform/cp437.h"
 #include "platform/leading_number.h"
+#include "platform/locale_text.h"
 #include "platform/version.h"
 
 namespace app {
@@ -94,6 +97,29 @@ void RunCompleteUpdate(platform::OutputPort& console, const settings::SettingsIn
 
 namespace {
 
+// Arguments arrive in the locale's character set, while the names they give travel in code page
+// 437, as typed entries do. One that code page 437 cannot spell is refused: a name sent to the
+// nodes in any other spelling would not be the file the coordinator named.
+bool SwitchInCp437(platform::OutputPort& console, const std::string& typed,
+                   const std::string& codeset, std::string& arg) {
+  const platform::Cp437Text t = platform::ToCp437(typed, codeset);
+  if (t.ok) {
+    arg = t.bytes;
+    return true;
+  }
+  std::string why;
+  if (t.missing != 0) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(t.missing));
+    why = std::string("has a character that code page 437 lacks (") + code + ")";
+  } else {
+    why = "is not text in the locale's character set (" + codeset + ")";
+  }
+  packet::ReportError(console, packet::Voice::console,
+                      "The argument '" + t.shown + "' " + why + "; it is skipped");
+  return false;
+}
+
 // A setup switch runs its dialog, or says that this build has none.
 void RunSetup(platform::OutputPort& console,
               const std::function<void(settings::SettingsInForce&)>& dialog,
@@ -110,7 +136,10 @@ void RunSetup(platform::OutputPort& console,
 
 void RunSwitches(platform::OutputPort& console, settings::SettingsInForce& s,
                  const std::vector<std::string>& args, const SetupHooks& hooks) {
-  for (const std::string& arg : args) {
+  const std::string codeset = platform::LocaleCodeset();
+  for (const std::string& typed : args) {
+    std::string arg;
+    if (!SwitchInCp437(console, typed, codeset, arg)) continue;
     char letter = arg.size() > 1 ? AsciiUpper(arg[1]) : '\0';
     switch (letter) {
       case '?':
@@ -136,8 +165,8 @@ void RunSwitches(platform::OutputPort& console, settings::SettingsInForce& s,
         SendNetworkFile(console, s, "WWIVNEWS.NET");
         break;
       case '@': {
-        std::string name;
-        for (std::size_t i = 2; i < arg.size(); ++i) name += AsciiUpper(arg[i]);
+        // Upper-cased as DOS keeps names, the letters above 127 included.
+        const std::string name = platform::Cp437UpperText(std::string_view(arg).substr(2));
         SendNetworkFile(console, s, name);
         break;
       }

@@ -73,6 +73,8 @@ bool ComposeMessage(platform::OutputPort& status, UserPort& user,
     status.Write(nothing_sent);
     return false;
   }
+  // Linux editors end lines with a bare LF, and the nodes split message lines on CR.
+  body = platform::DosLineEnds(body);
   MessageHeading h;
   h.title = title;
   h.title_end = title_end;

@@ -4,16 +4,17 @@ namespace mailverify {
 
 std::string ReadStampPrefix(std::span<const std::uint8_t> file_start) {
   constexpr std::uint8_t kCtrlZ = 0x1A;
-  std::string text;
-  for (std::size_t i = 0; i < file_start.size() && text.size() < kStampChars; ++i) {
-    std::uint8_t b = file_start[i];
-    if (b == kCtrlZ || b == 0) break;
-    if (b == '\r' && i + 1 < file_start.size() && file_start[i + 1] == '\n') continue;
-    text += static_cast<char>(b);
-    if (b == '\n') break;
+  std::string digits;
+  std::size_t i = 0;
+  for (; i < file_start.size() && digits.size() < kStampDigits; ++i) {
+    const std::uint8_t b = file_start[i];
+    if (b < '0' || b > '9') break;
+    digits += static_cast<char>(b);
   }
-  if (text.empty()) return {};
-  return text + ' ';
+  if (digits.empty()) return {};
+  const bool text_ends = i == file_start.size() || file_start[i] == kCtrlZ || file_start[i] == 0;
+  if (digits.size() < kNineDigitStamp && !text_ends) return {};
+  return digits + ' ';
 }
 
 std::string VerificationNotice(std::string_view shortened_title) {

@@ -9,17 +9,21 @@
 
 namespace mailverify {
 
-// At most this many characters of the first line make up the stamp.
-inline constexpr std::size_t kStampChars = 9;
+// A stamp is a 32-bit time in decimal: at most ten digits.
+inline constexpr std::size_t kStampDigits = 10;
 
-// The title prefix from the start of the argument file, read as DOS text (CR LF is one line
-// break, ^Z or a zero byte ends the text): the first line up to 9 characters, a line break
-// within them included, followed by one blank. Empty when the file holds no text at all, so
-// that an empty stamp matches nothing.
+// Stamps read before they reached ten digits took nine characters of the first line, whatever
+// followed them; a shorter first line brought its line break into the prefix.
+inline constexpr std::size_t kNineDigitStamp = 9;
+
+// The title prefix from the start of the argument file: the digits that open it, at most ten,
+// followed by one blank. A stamp of fewer than nine digits must be the whole text (up to the end
+// of the file, a ^Z or a zero byte); with anything after it (a line break, a letter) there is
+// no prefix, as there is none without a digit, and an empty prefix matches nothing.
 std::string ReadStampPrefix(std::span<const std::uint8_t> file_start);
 
-// How many bytes of the file's start ReadStampPrefix may need.
-inline constexpr std::size_t kStampReadBytes = 2 * kStampChars + 2;
+// How many bytes of the file's start ReadStampPrefix may need: the digits and the one after.
+inline constexpr std::size_t kStampReadBytes = kStampDigits + 1;
 
 // The one-line notice written over the argument file: colour-coded "-=[+Got <title>]=-", no
 // line break and no zero byte.

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/cp437.h"
+#include "platform/locale_text.h"
 
 namespace platform {
 namespace {
@@ -36,6 +38,14 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// A name in code page 437 (typed, or from the command line) and a Linux name in UTF-8 that
+// spell the same letters, without regard to case.
+bool SameLettersAcrossCharsets(std::string_view entry, std::string_view cp437_name) {
+  if (IsAscii(cp437_name) || IsAscii(entry)) return false;
+  const Cp437Text t = ToCp437(entry, "UTF-8");
+  return t.ok && Cp437UpperText(t.bytes) == Cp437UpperText(cp437_name);
+}
+
 // The entry of `dir` spelled like `name` without regard to case: the exact spelling first,
 // then the first in directory order.
 bool FindEntry(const std::string& dir, const std::string& name, std::string& found) {
@@ -48,7 +58,7 @@ bool FindEntry(const std::string& dir, const std::string& name, std::string& fou
   if (d == nullptr) return false;
   bool ok = false;
   while (dirent* e = ::readdir(d)) {
-    if (AsciiEqualNoCase(e->d_name, name)) {
+    if (AsciiEqualNoCase(e->d_name, name) || SameLettersAcrossCharsets(e->d_name, name)) {
       found = e->d_name;
       ok = true;
       break;

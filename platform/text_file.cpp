@@ -16,6 +16,16 @@ std::string ToDosText(std::string_view text) {
   return out;
 }
 
+std::vector<std::uint8_t> DosLineEnds(std::span<const std::uint8_t> text) {
+  std::vector<std::uint8_t> out;
+  out.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
 struct TextReader::Impl {
   Bytes bytes;
   std::size_t pos = 0;

@@ -1,14 +1,21 @@
 // Text-mode files as DOS keeps them: CR LF line ends, ^Z ends the text.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
 // "\n" becomes CR LF.
 std::string ToDosText(std::string_view text);
+
+// Line ends as a DOS editor leaves them, for text written by an editor on Linux: each LF that
+// no CR comes before becomes CR LF; CR LF and a lone CR stay, and no other byte changes.
+std::vector<std::uint8_t> DosLineEnds(std::span<const std::uint8_t> text);
 
 // Reads a text file the way the DOS runtime's line reads do: CR LF becomes "\n", a ^Z ends the
 // text, and one read takes at most `max_chars` characters, the "\n" included; a longer line

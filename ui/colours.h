@@ -9,9 +9,14 @@ namespace ui {
 
 inline constexpr std::string_view kColourFile = "KORVEX.INI";
 inline constexpr std::string_view kHostColourFile = "WWIV.INI";
-// Shown when neither file can be opened; the run then ends with kColourFileExitStatus.
+// Shown when neither file can be opened at the start; the run then ends with
+// kColourFileExitStatus.
 inline constexpr std::string_view kColourFileMessage = "\r\nERROR Opening WWIV.INI, Exiting";
 inline constexpr int kColourFileExitStatus = 1;
+// Shown once in the status window when the file cannot be read later in the run, which goes on
+// in the colours last read.
+inline constexpr std::string_view kColourFileLostMessage =
+    "  The colour file cannot be read; the colours last read stay in use.\n";
 // One read of the settings file takes at most this many characters.
 inline constexpr std::size_t kColourLineChars = 124;
 
@@ -24,7 +29,7 @@ std::uint16_t ColourByName(std::string_view text);
 // that begins with the key (without regard to case) answers; its value is a decimal number or
 // a colour name, blanks around it ignored. A missing key or a line without a value gives 0.
 // The file is opened and closed on every call. nullopt when neither KORVEX.INI nor WWIV.INI
-// can be opened: the caller shows kColourFileMessage and ends the run.
+// can be opened (ui::Screens decides what follows).
 std::optional<std::uint16_t> ReadColourKey(std::string_view key);
 
 }  // namespace ui

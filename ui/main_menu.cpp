@@ -153,6 +153,7 @@ SetupEnd MainMenu::Run() {
   }
 
   for (;;) {
+    screens_.SayColourFileLost();
     const textui::MenuBarChoice choice = bar.Run(display());
     ClearWindows();
     if (choice.title == 0 || choice.title == kQuit) break;

@@ -70,14 +70,28 @@ void Screens::Fail() {
   Present();
 }
 
+void Screens::SayColourFileLost() {
+  if (!colour_loss_pending_ || !status_.is_open()) return;
+  colour_loss_pending_ = false;
+  colour_loss_said_ = true;
+  status_port_.Write(kColourFileLostMessage);
+}
+
 std::uint16_t Screens::Colour(std::string_view key) {
   if (failed_) return 0;
   std::optional<std::uint16_t> value = ReadColourKey(key);
-  if (!value) {
+  if (value) {
+    last_read_.insert_or_assign(std::string(key), *value);
+    return *value;
+  }
+  if (last_read_.empty()) {
     Fail();
     return 0;
   }
-  return *value;
+  // Deleted or unreadable while the run goes on: the screen stays whole in the colours it has.
+  if (!colour_loss_said_) colour_loss_pending_ = true;
+  const auto it = last_read_.find(key);
+  return it == last_read_.end() ? 0 : it->second;
 }
 
 std::uint8_t Screens::ReadPair(std::string_view bg_key, std::string_view fg_key) {

@@ -18,17 +18,21 @@
 //   int exit_status = screens.RestoreWholeScreen();
 //
 // The colour file. Every configured colour is read through Colour(), which opens KORVEX.INI
-// (else WWIV.INI) anew each time. When neither can be opened the first lookup shows
-// kColourFileMessage (in the status window when it is open, otherwise straight onto the
-// screen), failed() becomes true, and every later lookup gives 0 without showing anything
-// again. Nothing exits from in here: the caller that sees failed() stops what it is doing and
-// ends the run. RestoreWholeScreen() then leaves the screen as it is and returns
-// kColourFileExitStatus (1); app/ should also write failure_message() to the console after
-// the terminal is put back, since leaving the curses screen hides it.
+// (else WWIV.INI) anew each time. When neither can be opened at the start (no read has
+// succeeded yet), the first lookup shows kColourFileMessage (in the status window when it is
+// open, otherwise straight onto the screen), failed() becomes true, and every later lookup
+// gives 0 without showing anything again. Nothing exits from in here: the caller that sees
+// failed() stops what it is doing and ends the run. RestoreWholeScreen() then leaves the screen
+// as it is and returns kColourFileExitStatus (1); app/ should also write failure_message() to
+// the console after the terminal is put back, since leaving the curses screen hides it.
+// Once a read has succeeded, a file that can no longer be read ends nothing: each key keeps the
+// value last read (0 for one never read), failed() stays false, and SayColourFileLost() tells
+// the user once.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -82,12 +86,17 @@ class Screens {
   void Present() { display_.terminal.Present(display_.screen); }
 
   // --- Colours -------------------------------------------------------------------------------
-  // One key of the colour file (ReadColourKey); 0 after a failure (see the top of this file).
+  // One key of the colour file (ReadColourKey); 0 after a failure at the start, the value last
+  // read after a later one (see the top of this file).
   std::uint16_t Colour(std::string_view key);
   // The menu bar's colours, read in the order PDOWNKEYBG, PDOWNKEYFG, PDOWNTEXTBG,
   // PDOWNTEXTFG, PDOWNBG, PDOWNFG, PLINEBG, PLINEFG.
   textui::MenuBarColours ReadMenuBarColours();
   bool failed() const { return failed_; }
+  // Writes kColourFileLostMessage to the status window, once a run, when the colour file could
+  // not be read after the start and the window is open. The menu calls it each time it waits
+  // for a choice, so that a command's lines do not scroll the note away unseen.
+  void SayColourFileLost();
   const std::string& failure_message() const { return failure_message_; }
 
   // --- Layout --------------------------------------------------------------------------------
@@ -156,6 +165,10 @@ class Screens {
   CommandRunner runner_;
   bool failed_ = false;
   std::string failure_message_;
+  // The colours as last read, by key; a read that succeeded puts the run past its start.
+  std::map<std::string, std::uint16_t, std::less<>> last_read_;
+  bool colour_loss_pending_ = false;
+  bool colour_loss_said_ = false;
 };
 
 }  // namespace ui

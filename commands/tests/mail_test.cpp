@@ -338,5 +338,61 @@ TEST_F(MailTest, PostsThatCannotGoSendNothing) {
   EXPECT_FALSE(tree.Exists("NET\\P99.NET"));
 }
 
+// Linux editors leave bare LFs; every message packet carries CR LF line ends instead, and no
+// other byte of the body changes.
+TEST_F(MailTest, BodyLineEndsReachThePacketsAsCrLf) {
+  struct Row {
+    const char* why;
+    std::string body;  // as the editor left MAIL2.TMP
+    std::string sent;  // the body inside the packets
+  };
+  const Row rows[] = {
+      {"bare LF", "Line one\nline two\n", "Line one\r\nline two\r\n"},
+      {"CR LF", "Line one\r\nline two\r\n", "Line one\r\nline two\r\n"},
+      {"lone CR", "Line one\rline two\r", "Line one\rline two\r"},
+      {"mixed", "a\nb\r\nc\rd\n\n", "a\r\nb\r\nc\rd\r\n\r\n"},
+      {"empty", "", ""},
+      {"no final line end", "Line one\nlast", "Line one\r\nlast"},
+  };
+  const NodeGroups nodes = {{1, 1}, {5, 3}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    {
+      SCOPED_TRACE("mail to all sysops");
+      tree.Remove("NET\\P99.NET");
+      MakeNet(nodes);
+      user.body = r.body;
+      ASSERT_TRUE(commands::MailAllSysops(status, user, s, 0)) << status.text;
+      auto packets = Spool();
+      ASSERT_EQ(packets.size(), 2u);
+      const std::string stamp = std::to_string(clock.now());
+      EXPECT_EQ(packets[0].payload,
+                fixtures::ReferenceUpdatePayload(
+                    kNetMailPassword, 511, "MAIL.TMP",
+                    MessageFor(stamp + " Mail To All TESTNET SysOps", '\r', clock.now(), r.sent)));
+    }
+    {
+      SCOPED_TRACE("e-mail");
+      tree.Remove("NET\\P99.NET");
+      MakeNet(nodes);
+      user.body = r.body;
+      ASSERT_TRUE(commands::EmailUserByNumber(status, user, s, "Hello", 12, 5)) << status.text;
+      auto packets = Spool();
+      ASSERT_EQ(packets.size(), 1u);
+      EXPECT_EQ(Str(packets[0].payload), Str(MessageFor("Hello", '\r', clock.now(), r.sent)));
+    }
+    {
+      SCOPED_TRACE("post");
+      tree.Remove("NET\\P99.NET");
+      MakeNet(nodes);
+      user.body = r.body;
+      ASSERT_TRUE(commands::PostMessage(status, user, s, "A title", "1234", false)) << status.text;
+      auto packets = Spool();
+      ASSERT_EQ(packets.size(), 1u);
+      EXPECT_EQ(Str(packets[0].payload), Str(MessageFor("A title", '\0', clock.now(), r.sent)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace commands_test

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "mailverify/tests/bbs_tree.h"
 
 namespace mailverify::testing {
@@ -74,9 +76,20 @@ const ScanCase kScanCases[] = {
      {MailRec(kTitle, 1, 0, 1), UnterminatedRecord()},
      "",
      1},
-    {"ten-digit stamp: its first nine digits and a blank never begin its title",
-     "1234567890",
-     {MailRec("1234567890 Mail To All TestNet SysOps", 511, 0, 1)},
+    {"ten-digit stamp: verified, not the nine-digit mail that shares its first digits",
+     "1797960000\r\n",
+     {MailRec("179796000 Mail To All TestNet SysOps", 511, 0, 1),
+      MailRec("1797960000 Mail To All TestNet SysOps", 511, 0, 2)},
+     "",
+     1},
+    {"nine-digit stamp: not the ten-digit mail that begins with it",
+     "179796000",
+     {MailRec("1797960000 Mail To All TestNet SysOps", 511, 0, 1)},
+     "",
+     -1},
+    {"no digits: a title that begins with the same text is not touched",
+     "Mail",
+     {MailRec("Mail To All TestNet SysOps", 511, 0, 1)},
      "",
      -1},
     {"short first line: its line break belongs to the prefix",
@@ -121,7 +134,9 @@ TEST(MailVerifyRun, ScansTheMailBase) {
     }
     const auto index = static_cast<std::size_t>(c.verified);
     const std::string& target = c.records[index];
-    const std::size_t prefix_len = 10;  // nine digits and a blank
+    // The stamp's digits and a blank.
+    const std::size_t prefix_len =
+        std::min(c.stamp.find_first_not_of("0123456789"), c.stamp.size()) + 1;
     std::vector<std::string> expected = c.records;
     expected[index] = AsVerified(target, prefix_len);
     EXPECT_EQ(Visible(t.Read(kEmail)), Visible(Join(expected) + c.tail));
@@ -171,8 +186,18 @@ const LogCase kLogCases[] = {
     {"group line with a trailing blank: unchanged", kLogHead + kGroupLine + " \r\n",
      kLogHead + kGroupLine + " \r\n"},
     {"bare LF line break is kept as it was", "a\n" + kGroupLine + "\n", "a\n" + kAllLine + "\n"},
+    {"mixed line ends: CR LF lines stay CR LF, the LF-ended last line keeps its LF",
+     kLogHead + kGroupLine + "\n", kLogHead + kAllLine + "\n"},
+    {"mixed line ends: LF lines stay LF, the CR LF-ended last line keeps its CR LF",
+     "a\nb\n" + kGroupLine + "\r\n", "a\nb\n" + kAllLine + "\r\n"},
     {"text ends at ^Z; what follows it is kept", kGroupLog + "\x1a",
      kLogHead + kAllLine + "\r\n\x1a"},
+    {"LF-ended last line before ^Z and bytes after it", "a\n" + kGroupLine + "\n\x1a\x1a junk",
+     "a\n" + kAllLine + "\n\x1a\x1a junk"},
+    {"other bytes copied as they are: lone CR, zero, code page 437",
+     std::string("x\ry\0z\xC4\xCD\r\n", 9) + kGroupLine + "\r\n",
+     std::string("x\ry\0z\xC4\xCD\r\n", 9) + kAllLine + "\r\n"},
+    {"no rewrite: an LF-only log with ^Z is left byte for byte", "a\nb\n\x1a", "a\nb\n\x1a"},
     {"a long line is read in 149-character pieces: a whole last piece counts",
      kLongLine + kGroupLine + "\r\n", kLongLine + kAllLine + "\r\n"},
     {"a long line whose last piece is not the group line: unchanged",

@@ -39,6 +39,30 @@ TEST(DosPath, PrefersTheExactSpellingWhenTwoDiffer) {
   EXPECT_EQ(ResolveDosPath("a\\BBSLIST.0").path, "a/BBSLIST.0");
 }
 
+// Typed names and names from the command line are code page 437; Linux names are UTF-8.
+TEST(DosPath, FindsUtf8NamesByTheirCodePage437Spelling) {
+  TempDir t;
+  t.Write("net/f\xC3\xAFle.txt", "i diaeresis");
+  t.Write("net/m\xC3\xBCller.txt", "u umlaut");
+  t.Write("net/caf\xE9.txt", "not UTF-8");
+  struct Row {
+    const char* dos;
+    const char* host;
+  } rows[] = {
+      {"NET\\F\x8BLE.TXT", "net/f\xC3\xAFle.txt"},
+      {"NET\\M\x9ALLER.TXT", "net/m\xC3\xBCller.txt"},  // capital U umlaut finds the small one
+      {"NET\\m\x81ller.txt", "net/m\xC3\xBCller.txt"},
+      {"NET\\CAF\xE9.TXT", "net/caf\xE9.txt"},  // bytes as on disk still match
+      {"NET\\CAF\x82.TXT", "net/CAF\x82.TXT"},  // no UTF-8 name: a new file
+      {"NET\\FILE.TXT", "net/FILE.TXT"},
+  };
+  for (const auto& r : rows) {
+    HostPath p = ResolveDosPath(r.dos);
+    ASSERT_TRUE(p.ok) << r.dos << ": " << p.error;
+    EXPECT_EQ(p.path, r.host) << r.dos;
+  }
+}
+
 TEST(DosPath, DriveLettersGoThroughTheEnvironment) {
   TempDir t;
   t.Write("bbs/NET/BBSDATA.NET", "x");

@@ -43,6 +43,35 @@ TEST(TextFile, ReadsLikeTheDosRuntime) {
   }
 }
 
+TEST(TextFile, DosLineEndsTurnOnlyBareLfsIntoCrLf) {
+  struct Row {
+    const char* why;
+    std::string in, out;
+  };
+  const Row rows[] = {
+      {"bare LFs", "Line one\nline two\n", "Line one\r\nline two\r\n"},
+      {"CR LF stays", "a\r\nb\r\n", "a\r\nb\r\n"},
+      {"a lone CR stays", "a\rb\r", "a\rb\r"},
+      {"mixed", "a\nb\r\nc\rd\n\n\r\r\n", "a\r\nb\r\nc\rd\r\n\r\n\r\r\n"},
+      {"LF first", "\nx", "\r\nx"},
+      {"LF before CR", "a\n\rb", "a\r\n\rb"},
+      {"empty", "", ""},
+      {"no final line end", "a\nlast", "a\r\nlast"},
+      {"other bytes untouched",
+       std::string("\0\x1a\xC4\x03"
+                   "1\n",
+                   6),
+       std::string("\0\x1a\xC4\x03"
+                   "1\r\n",
+                   7)},
+  };
+  for (const Row& r : rows) {
+    const std::vector<std::uint8_t> in(r.in.begin(), r.in.end());
+    const std::vector<std::uint8_t> out = DosLineEnds(in);
+    EXPECT_EQ(std::string(out.begin(), out.end()), r.out) << r.why;
+  }
+}
+
 TEST(TextFile, WritesCrLfAndAppendsWhole) {
   TempDir t;
   std::string error;

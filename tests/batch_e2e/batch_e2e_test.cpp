@@ -129,6 +129,66 @@ TEST_F(BatchRun, SwitchTable) {
   }
 }
 
+// Arguments come in the locale's character set; the name in the envelope is code page 437,
+// upper-cased, and the file is found by its Linux (UTF-8) name.
+TEST_F(BatchRun, ArgumentsAreTakenFromTheLocaleIntoCodePage437) {
+  tree.WriteFile("NET/f\xC3\xAFle.txt", "i diaeresis");
+  tree.WriteFile("NET/m\xC3\xBCller.txt", "u umlaut");
+  const std::string lacks = "has a character that code page 437 lacks";
+  const struct {
+    std::vector<std::string> args;
+    const char* locale;
+    std::vector<std::pair<std::string, std::string>> sent;  // envelope name, file on disk
+    std::string said;                                       // in the output
+    const char* why;
+  } cases[] = {
+      {{"/@f\xC3\xAFle.txt"},
+       "C.UTF-8",
+       {{"F\x8BLE.TXT", "f\xC3\xAFle.txt"}},
+       "Sending the file 'F\xC3\xAFLE.TXT'",
+       "UTF-8 letter of code page 437"},
+      {{"-@m\xC3\xBCller.txt"},
+       "C.UTF-8",
+       {{"M\x9ALLER.TXT", "m\xC3\xBCller.txt"}},
+       "Sent 'M\xC3\x9CLLER.TXT' to 4 Systems",
+       "letters above 127 upper-cased too"},
+      {{"/@f\xC3\x8Fle.txt", "/W"},
+       "C.UTF-8",
+       {{"WWIVNEWS.NET", "WWIVNEWS.NET"}},
+       "\r\n!! ERROR:  The argument '/@f?le.txt' " + lacks + " (U+00CF); it is skipped !!\r\n",
+       "a letter code page 437 lacks: refused, the next switch still runs"},
+      {{"/@f\xEFle.txt"},
+       "C.UTF-8",
+       {},
+       "The argument '/@f?le.txt' is not text in the locale's character set (UTF-8)",
+       "bytes that are no UTF-8"},
+      {{"/@f\xC3\xAFle.txt"},
+       "C",
+       {},
+       "The argument '/@f??le.txt' is not text in the locale's character set (ANSI_X3.4-1968)",
+       "the C locale has no letters above ASCII"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    tree.Remove("NET/P99.NET");
+    fixtures::ProgramRun run = Run(c.args, {std::string("LC_ALL=") + c.locale});
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    std::vector<fixtures::Packet> packets;
+    if (tree.Exists("NET/P99.NET")) {
+      std::string error;
+      ASSERT_TRUE(fixtures::SplitSpool(tree.ReadBytes("NET/P99.NET"), packets, error)) << error;
+    }
+    ASSERT_EQ(packets.size(), c.sent.size()) << run.output;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+      const auto& [name, on_disk] = c.sent[i];
+      auto expected = fixtures::FileUpdateToAll(
+          7, kNodes,
+          fixtures::ReferenceUpdatePayload(kPassword, 10, name, tree.ReadBytes("NET/" + on_disk)));
+      EXPECT_TRUE(fixtures::SamePacket(packets[i], expected, before, after)) << name;
+    }
+  }
+}
+
 TEST_F(BatchRun, ConsoleTextsOfOneSend) {
   fixtures::ProgramRun run = Run({"/W"});
   EXPECT_EQ(run.output,

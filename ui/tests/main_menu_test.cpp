@@ -313,6 +313,57 @@ TEST_F(MainMenuTest, PostNameFlagAndEmailAddresseeFollowTheEntries) {
   EXPECT_TRUE(terminal.StatusShowed("  Aborted!"));
 }
 
+// KORVEX.INI deleted while the editor runs: the windows come back whole in the colours they
+// had, the loss is said once, and the mail goes as it would have.
+TEST_F(MainMenuTest, ColourFileLostMidRunKeepsTheColoursAndTheCommandsGoOn) {
+  screens->set_command_runner([this](const std::string& line) {
+    commands_run.push_back(line);
+    tree.Remove("KORVEX.INI");
+    tree.WriteFile("NET\\MAIL2.TMP", "Body text\r\n");
+    return 0;
+  });
+  const std::string note = "The colour file cannot be read; the colours last read stay in use.";
+  Choose('e', 'm');
+  terminal.Type("m");
+  Leave();
+  const ui::SetupEnd end = RunMenu();
+  EXPECT_FALSE(end.end_program);
+  EXPECT_EQ(commands_run.size(), 2u);
+  const std::vector<Packet> got = Spool();
+  ASSERT_EQ(got.size(), 4u) << "both mails and their verifications";
+  EXPECT_EQ(got[0].method, 511);
+  EXPECT_EQ(got[1].main_type, 15);
+  EXPECT_EQ(got[2].method, 511);
+  EXPECT_EQ(got[3].main_type, 15);
+
+  // Said once: one stretch of presented screens shows it, and nothing says the run ends.
+  int stretches = 0;
+  bool showing = false;
+  for (const std::string& status : terminal.history) {
+    const bool now = status.find(note) != std::string::npos;
+    if (now && !showing) ++stretches;
+    showing = now;
+  }
+  EXPECT_EQ(stretches, 1);
+  bool sent_whole = false;
+  for (const textui::Screen& shown : terminal.screens) {
+    for (int row = 1; row <= textui::kRows; ++row) {
+      EXPECT_EQ(shown.RowText(row).find("Exiting"), std::string::npos) << shown.RowText(row);
+    }
+    if (shown.RowText(22).find("Sent Mail Verification To 4 Systems") == std::string::npos) {
+      continue;
+    }
+    sent_whole = true;
+    EXPECT_EQ(static_cast<unsigned char>(shown.At(3, 20).ch), 201u) << "status frame";
+    EXPECT_EQ(static_cast<unsigned char>(shown.At(3, 15).ch), 201u) << "input frame";
+    EXPECT_EQ(shown.At(4, 21).attr, textui::MakeAttr(15, 1));
+    EXPECT_EQ(shown.At(4, 16).attr, textui::MakeAttr(14, 1));
+  }
+  EXPECT_TRUE(sent_whole);
+  EXPECT_FALSE(screens->failed());
+  EXPECT_EQ(screens->RestoreWholeScreen(), 0);
+}
+
 TEST_F(MainMenuTest, EmptyAddresseeOrSubTypeStopsAtOnce) {
   // An escaped first entry is empty: nothing further is asked, no editor runs, nothing is sent.
   Choose('m', 'm');

@@ -207,15 +207,58 @@ TEST(ColourFile, NeitherFileShowsTheMessageAndEndsWithStatusOne) {
   EXPECT_EQ(rig.screens.RestoreWholeScreen(), ui::kColourFileExitStatus);
 }
 
-TEST(ColourFile, LostLaterTheMessageGoesToTheStatusWindow) {
+TEST(ColourFile, LostLaterTheColoursLastReadStayAndItIsSaidOnce) {
   ScreenRig rig;
   rig.screens.DrawBackdrop();
   rig.screens.OpenMainWindows();
+  const textui::MenuBarColours bar = rig.screens.ReadMenuBarColours();
+  rig.screens.SayColourFileLost();
+  EXPECT_EQ(ui_test::WindowLines(rig.screen, rig.screens.status_window())[0], "")
+      << "nothing to say while the file reads";
+  const textui::Screen before = rig.screen;
   rig.tree.Remove("KORVEX.INI");
-  rig.screens.ReadMenuBarColours();
-  EXPECT_TRUE(rig.screens.failed());
-  EXPECT_EQ(ui_test::WindowLines(rig.screen, rig.screens.status_window())[1],
-            "ERROR Opening WWIV.INI, Exiting");
+
+  // Keys read before keep their values, and reopened windows are whole in the same colours.
+  const textui::MenuBarColours later = rig.screens.ReadMenuBarColours();
+  EXPECT_EQ(later.hot_key, bar.hot_key);
+  EXPECT_EQ(later.highlight, bar.highlight);
+  EXPECT_EQ(later.title, bar.title);
+  EXPECT_EQ(later.empty, bar.empty);
+  rig.screens.OpenMainWindows();
+  EXPECT_FALSE(rig.screens.failed());
+  EXPECT_TRUE(rig.screens.status_window().is_open());
+  EXPECT_TRUE(rig.screens.input_window().is_open());
+  EXPECT_TRUE(ui_test::SameScreen(rig.screen, before));
+
+  // Said once, where the menu asks for it.
+  rig.screens.SayColourFileLost();
+  EXPECT_EQ(ui_test::WindowLines(rig.screen, rig.screens.status_window())[0],
+            "  The colour file cannot be read; the colours last read stay in use.");
+  rig.screens.OpenMainWindows();
+  rig.screens.SayColourFileLost();
+  EXPECT_EQ(ui_test::WindowLines(rig.screen, rig.screens.status_window()),
+            (std::vector<std::string>{"", "", ""}));
+  EXPECT_FALSE(rig.screens.failed());
+  EXPECT_EQ(rig.screens.RestoreWholeScreen(), 0);
+}
+
+TEST(ColourFile, LostWithTheStatusWindowClosedItIsSaidWhenItOpens) {
+  ScreenRig rig;
+  rig.screens.DrawBackdrop();
+  rig.screens.OpenMainWindows();
+  const std::uint8_t text_attr = rig.screen.At(4, 21).attr;
+  rig.screens.CloseMainWindows();
+  rig.tree.Remove("KORVEX.INI");
+  rig.screens.OpenMainWindows();
+  rig.screens.SayColourFileLost();
+  EXPECT_EQ(ui_test::WindowLines(rig.screen, rig.screens.status_window())[0],
+            "  The colour file cannot be read; the colours last read stay in use.");
+  EXPECT_EQ(rig.screen.At(4, 22).attr, text_attr);
+  EXPECT_TRUE(rig.screens.input_window().is_open());
+  // A file that comes back is read again.
+  rig.tree.WriteFile("KORVEX.INI", "SWINFG=YELLOW\r\nSWINBG=RED\r\n");
+  rig.screens.OpenMainWindows();
+  EXPECT_EQ(rig.screen.At(4, 21).attr, MakeAttr(14, 4));
 }
 
 TEST(MenuBarColours, FromTheirKeys) {
