@@ -68,7 +68,7 @@ bool ComposeMessage(platform::OutputPort& status, UserPort& user,
   }
   platform::Bytes body;
   std::string error;
-  if (!platform::ReadWholeFile(dir + kBodyFile, body, error)) {
+  if (!platform::ReadWholeFileAtMost(dir + kBodyFile, platform::kTextFileLimit, body, error)) {
     packet::ReportError(status, packet::Voice::status, error);
     status.Write(nothing_sent);
     return false;
@@ -177,7 +177,8 @@ bool EnsureSubscribed(platform::OutputPort& status, const settings::SettingsInFo
   // A last line without its line end would run into ours and name another node.
   platform::Bytes old;
   std::string error;
-  if (platform::ReadWholeFile(path, old, error) && !old.empty() && old.back() != '\n') {
+  if (platform::ReadWholeFileAtMost(path, platform::kTextFileLimit, old, error) && !old.empty() &&
+      old.back() != '\n') {
     addition = "\n" + addition;
   }
   if (!platform::AppendText(path, addition, error)) {

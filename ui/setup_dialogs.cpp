@@ -206,7 +206,9 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
 
   const std::string networks_path = host.data_dir + "\\NETWORKS.DAT";
   platform::Bytes network_bytes;
-  if (!platform::ReadWholeFile(networks_path, network_bytes, error)) {
+  // Only the records that can be chosen are read.
+  constexpr std::size_t kNetworksRead = kMaxNetworkChoices * kNetworkRecordSize;
+  if (!platform::ReadFilePrefix(networks_path, kNetworksRead, network_bytes, error)) {
     return FailWithCleanScreen(screens, kNetworksDatMessage, 1);
   }
   std::vector<NetworkRecord> networks = NetworkRecords(network_bytes);
@@ -241,7 +243,7 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
   // The record is read again from the file, as it stands now.
   const std::size_t k = static_cast<std::size_t>(chosen);
   network_bytes.clear();
-  if (!platform::ReadWholeFile(networks_path, network_bytes, error) ||
+  if (!platform::ReadFilePrefix(networks_path, kNetworksRead, network_bytes, error) ||
       network_bytes.size() < k * kNetworkRecordSize) {
     status.Write(kInvalidNetworkMessage);
     return SetupEnd{true, 1, kInvalidNetworkMessage};

@@ -110,7 +110,7 @@ TEST(Files, FailuresSayWhichStepFailedAndWhy) {
          Bytes b;
          return ReadFilePrefix("DIR", 10, b, e, &w);
        },
-       Step::use, EISDIR},
+       Step::open, EISDIR},
       {"writing into a missing file",
        [](std::string& e, FileFailure& w) { return WriteAt("NONE.TXT", 0, AsBytes("x"), e, &w); },
        Step::open, ENOENT},
