@@ -312,6 +312,19 @@ bool DeleteFile(std::string_view dos_path, std::string& error, FileFailure* why)
   return true;
 }
 
+bool NameIsTaken(std::string_view dos_path) {
+  HostPath p = ResolveDosPath(dos_path);
+  struct stat st {};
+  return p.ok && ::lstat(p.path.c_str(), &st) == 0;
+}
+
+void RemoveIfEmpty(std::string_view dos_path) {
+  HostPath p = ResolveDosPath(dos_path);
+  struct stat st {};
+  if (!p.ok || ::lstat(p.path.c_str(), &st) != 0) return;
+  if (S_ISREG(st.st_mode) && st.st_size == 0) ::unlink(p.path.c_str());
+}
+
 bool OpensForUpdate(std::string_view dos_path) {
   HostPath p = ResolveDosPath(dos_path);
   if (!p.ok) return false;

@@ -63,6 +63,13 @@ bool WriteAt(std::string_view dos_path, std::uint64_t offset, std::span<const st
 // Deletes an ordinary file. A missing file gives false with an error text.
 bool DeleteFile(std::string_view dos_path, std::string& error, FileFailure* why = nullptr);
 
+// Whether anything (a file, a directory, a link) has the name; links are not followed.
+bool NameIsTaken(std::string_view dos_path);
+
+// Removes the file when it is an ordinary file of no bytes (one a failed append just created);
+// anything else is left.
+void RemoveIfEmpty(std::string_view dos_path);
+
 // Whether the file opens for reading and writing; nothing is changed.
 bool OpensForUpdate(std::string_view dos_path);
 

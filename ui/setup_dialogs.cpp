@@ -38,6 +38,8 @@ constexpr const char* kNetworksDatMessage =
     "Couldn't open NETWORKS.DAT, run Korvex from your main BBS directory\r\n";
 constexpr const char* kSettingsFileMessage = "Error Opening KORVEX.DAT\r\n";
 constexpr const char* kPasswordsFileMessage = "Error Opening KORVEX.CFG\r\n";
+constexpr const char* kOldPasswordsMessage =
+    "  The new passwords were not saved; the old ones stay in force.\r\n";
 constexpr const char* kInvalidNetworkMessage = "\n !! Invalid Network !!\n";
 constexpr const char* kInputEndedMessage =
     "\r\nThe terminal's input ended; nothing was written.\r\n";
@@ -288,6 +290,8 @@ SetupEnd PasswordSetupDialog(Screens& screens, SettingsInForce& s) {
   screens.DrawBackdrop();
   screens.OpenMainWindows();
   if (screens.failed()) return ColourFailure(screens);
+  // What is in force until the new passwords are on file.
+  const settings::MethodPasswords in_force = s.passwords;
 
   textui::Window passwords(screens.screen());
   passwords.Open(10, 2, 60, 12, "Encryption Password Configuration",
@@ -315,6 +319,7 @@ SetupEnd PasswordSetupDialog(Screens& screens, SettingsInForce& s) {
     const fixed::QuestionColours c = fixed::ForQuestion(commands::QuestionLook::check_entries);
     const bool yes = textui::AskYesNo(display, "Is this correct? (Y/N)", 29, 13, c.frame, c.text);
     if (watch.ended()) {
+      s.passwords = in_force;
       passwords.Close();
       return FailWithCleanScreen(screens, kInputEndedMessage, 1);
     }
@@ -323,7 +328,10 @@ SetupEnd PasswordSetupDialog(Screens& screens, SettingsInForce& s) {
 
   std::string error;
   if (!platform::ReplaceFile(kPasswordsFile, EncodeMethodPasswords(s.passwords), error)) {
+    // Updates must not go out under passwords that are on no file.
+    s.passwords = in_force;
     screens.status().Write(kPasswordsFileMessage);
+    screens.status().Write(kOldPasswordsMessage);
     return {};
   }
   passwords.Close();

@@ -5,6 +5,7 @@
 #include "nodelist/bbs_list.h"
 #include "packet/fan_out.h"
 #include "packet/node_record.h"
+#include "platform/ascii.h"
 #include "platform/format.h"
 #include "textui/boxes.h"
 #include "textui/keys.h"
@@ -101,6 +102,36 @@ LineOutcome BuildAndWriteLine(textui::Form& form, const commands::Context& ports
   form.Hide();
   if (ports.user.AskYesNo(kConnectQuestion)) ports.user.EditFile("CONNECT.*", 32, 2);
   return LineOutcome::written;
+}
+
+// A text read from the node directory or a node list, as a field shows it: control codes as
+// blanks, so none of them can reach the node line either.
+std::string FieldTextFromFile(std::string_view text) {
+  return platform::BlankControls(text);
+}
+
+// The first text field holding what no node line may carry: a control code would split the
+// line, a '"' would end its name. Empty when every field may be saved.
+std::string UnsavableField(textui::Form& form) {
+  for (const char* field : {"NAME", "NODENUM", "PHONENUM", "WWIVREG", "MODEM", "GROUP"}) {
+    for (char c : form.GetText(field)) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x20 || b == 0x7F || c == '"') return field;
+    }
+  }
+  return {};
+}
+
+// Says which field cannot be saved, the form gone; false when one cannot.
+bool FieldsCanBeSaved(textui::Form& form, platform::OutputPort& status) {
+  const std::string field = UnsavableField(form);
+  if (field.empty()) return true;
+  form.Hide();
+  status.Printf("\r\n%s\r\n",
+                platform::ErrorLine("The " + field +
+                                    " field holds a control character or a '\"'; not saved")
+                    .c_str());
+  return false;
 }
 
 bool ShowSystemForm(textui::Form& form, textui::Display& display, const commands::Context& ports) {
@@ -255,6 +286,7 @@ bool AddSystem(textui::Display& display, const commands::Context& ports) {
     status.Write("\r\n  Aborted!");
     return false;
   }
+  if (!FieldsCanBeSaved(form, status)) return false;
   if (!ports.user.AskYesNo(Centred(
           "Do you want to add this system to " + ports.settings.net.network_name + " (Y/N)?", 18,
           commands::QuestionLook::confirm_change))) {
@@ -304,15 +336,15 @@ int EditSystem(textui::Display& display, const commands::Context& ports, std::ui
   }
   form.SetText("nodenum", std::to_string(number));
   if (record != nullptr) {
-    form.SetText("name", record->name);
+    form.SetText("name", FieldTextFromFile(record->name));
     form.SetChoice("pos", static_cast<int>(PositionFromFlags(record->flags)));
     if (int speed = SpeedIndexForValue(record->speed); speed >= 0) form.SetChoice("baud", speed);
     if (have_line) {
       NodeLineExtras extras = ReadNodeLineExtras(line);
-      form.SetText("modem", extras.modem);
-      form.SetText("wwivreg", extras.registration);
+      form.SetText("modem", FieldTextFromFile(extras.modem));
+      form.SetText("wwivreg", FieldTextFromFile(extras.registration));
     }
-    form.SetText("phonenum", record->phone);
+    form.SetText("phonenum", FieldTextFromFile(record->phone));
     form.SetText("group", std::to_string(record->group));
   }
   if (!EndedAsSaved(form.Run(display))) {
@@ -320,6 +352,7 @@ int EditSystem(textui::Display& display, const commands::Context& ports, std::ui
     status.Write("\r\n  Aborted!");
     return 0;
   }
+  if (!FieldsCanBeSaved(form, status)) return 0;
   if (!ports.user.AskYesNo(Centred("Are you sure you want to make these changes (Y/N)?", 18,
                                    commands::QuestionLook::confirm_change))) {
     form.Hide();
