@@ -38,6 +38,11 @@ std::string WorkCopyPath(const std::string& network_dir) {
 std::string PayloadPath(const std::string& network_dir) {
   return network_dir + "NET2.TMP";
 }
+void RemoveWorkFiles(const std::string& network_dir) {
+  std::string ignored;
+  platform::DeleteFile(PayloadPath(network_dir), ignored);
+  platform::DeleteFile(WorkCopyPath(network_dir), ignored);
+}
 
 bool BuildEnvelope(const settings::MethodPasswords& passwords, std::uint16_t method,
                    std::string_view name, std::uint32_t data_length, Envelope& out) {

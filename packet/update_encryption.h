@@ -37,6 +37,8 @@ using Envelope = std::array<std::uint8_t, kEnvelopeSize>;
 bool IsNeverSentName(std::string_view name);
 
 std::string WorkCopyPath(const std::string& network_dir);
+// Removes NET.TMP and NET2.TMP of the directory; missing ones are no error.
+void RemoveWorkFiles(const std::string& network_dir);
 std::string PayloadPath(const std::string& network_dir);
 
 // The envelope before the chain: the method's password (at most 25 characters, a zero after

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "packet/update_encryption.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "textui/boxes.h"
@@ -279,9 +280,14 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
 
   // What the file holds is what is in force (names cut to their fields as stored).
   const NetSettings stored = DecodeNetSettings(record_bytes);
+  const std::string previous_dir = s.net.network_dir;
   s.net.network_name = stored.network_name;
   s.net.sysop_name = stored.sysop_name;
   s.net.network_dir = stored.network_dir;
+  // The work files of the network left behind go now; the run's end removes only its last's.
+  if (!previous_dir.empty() && previous_dir != s.net.network_dir) {
+    packet::RemoveWorkFiles(previous_dir);
+  }
   s.net.editor_command = stored.editor_command;
   return {};
 }
