@@ -197,6 +197,7 @@ bool SendMailVerification(platform::OutputPort& status, const settings::Settings
   packet::PacketAddress a = detail::OwnAddress(s, 0, 1, kVerificationMainType,
                                                kVerificationMinorType, kVerificationMethod);
   a.from_system = source_node;
+  if (!packet::HasDestinations(status, packet::Voice::status, to)) return false;
   const platform::Bytes payload = detail::BytesOf(stamp_text);
   if (!detail::Send(status, s, {a, to.encoded, payload}, "  Sending Mail Verification To ",
                     to.progress)) {
@@ -221,6 +222,12 @@ bool MailAllSysops(platform::OutputPort& status, UserPort& user, const settings:
   if (!detail::LoadNodes(status, s, nodes, false)) return false;
 
   const bool whole_net = group == 0;
+  if (!packet::HasDestinations(status, packet::Voice::status,
+                               whole_net ? packet::NetDestinations(nodes)
+                                         : packet::GroupDestinations(nodes, group))) {
+    status.Write(kNoMail);
+    return false;
+  }
   const auto method =
       static_cast<std::uint16_t>(whole_net ? kNetMailMethod : kGroupMailMethodBase + group);
   const std::string stamp = std::to_string(platform::CurrentNetTime());
