@@ -222,9 +222,9 @@ bool MailAllSysops(platform::OutputPort& status, UserPort& user, const settings:
   if (!detail::LoadNodes(status, s, nodes, false)) return false;
 
   const bool whole_net = group == 0;
-  if (!packet::HasDestinations(status, packet::Voice::status,
-                               whole_net ? packet::NetDestinations(nodes)
-                                         : packet::GroupDestinations(nodes, group))) {
+  if (!packet::HasDestinations(
+          status, packet::Voice::status,
+          whole_net ? packet::NetDestinations(nodes) : packet::GroupDestinations(nodes, group))) {
     status.Write(kNoMail);
     return false;
   }

@@ -66,8 +66,8 @@ std::string ActivityIndicator::Next() {
 
 std::string DeletionQuestion(std::string_view name, std::uint16_t node,
                              std::string_view network_name) {
-  const std::string after = "' @" + std::to_string(node) + "." + std::string(network_name) +
-                            " (Y/N)?";
+  const std::string after =
+      "' @" + std::to_string(node) + "." + std::string(network_name) + " (Y/N)?";
   std::string shown(name);
   const std::size_t length = 8 + shown.size() + after.size();
   if (length > kQuestionWidth && shown.size() > 3) {

@@ -49,8 +49,9 @@ bool HasDestinations(platform::OutputPort& out, Voice voice, const DestinationLi
     ReportNotSent(out, voice, "No systems in BBSDATA.NET", mid_line);
   } else {
     if (voice == Voice::status && mid_line) out.Write("\n");
-    out.Printf(voice == Voice::status ? "  no systems in group %d\n" : "\r\nno systems in group %d\r\n",
-               to.group);
+    out.Printf(
+        voice == Voice::status ? "  no systems in group %d\n" : "\r\nno systems in group %d\r\n",
+        to.group);
   }
   return false;
 }

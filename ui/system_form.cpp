@@ -127,10 +127,10 @@ bool FieldsCanBeSaved(textui::Form& form, platform::OutputPort& status) {
   const std::string field = UnsavableField(form);
   if (field.empty()) return true;
   form.Hide();
-  status.Printf("\r\n%s\r\n",
-                platform::ErrorLine("The " + field +
-                                    " field holds a control character or a '\"'; not saved")
-                    .c_str());
+  status.Printf(
+      "\r\n%s\r\n",
+      platform::ErrorLine("The " + field + " field holds a control character or a '\"'; not saved")
+          .c_str());
   return false;
 }
 

@@ -84,22 +84,22 @@ TEST_P(FileSendTest, AppendsOnePacketWithTheEncryptedFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sends, FileSendTest,
-    ::testing::Values(
-        SendCase{"group list to its members only, a duplicate kept", kNodes,
-                 SendCase::group_bbslist, 2, ""},
-        SendCase{"group connect list, our own node among the members", kNodes,
-                 SendCase::group_connect, 1, ""},
-        SendCase{"a group's list goes to every node, not just the group", kNodes,
-                 SendCase::bbslist_to_net, 4, ""},
-        SendCase{"CONNECT.0 to every node", kNodes, SendCase::connect_to_net, 0, ""},
-        SendCase{"one node: the list ends with the full stop",
-                 {{5, 3}},
-                 SendCase::file_to_net,
-                 0,
-                 "WWIVNEWS.NET"},
-        SendCase{"a named file to every node, duplicates twice", kNodes, SendCase::file_to_net, 0,
-                 "NETWORKS.LST"},
-        SendCase{"a named file to one group", kNodes, SendCase::file_to_group, 1, "DE257.EXE"}));
+    ::testing::Values(SendCase{"group list to its members only, a duplicate kept", kNodes,
+                               SendCase::group_bbslist, 2, ""},
+                      SendCase{"group connect list, our own node among the members", kNodes,
+                               SendCase::group_connect, 1, ""},
+                      SendCase{"a group's list goes to every node, not just the group", kNodes,
+                               SendCase::bbslist_to_net, 4, ""},
+                      SendCase{"CONNECT.0 to every node", kNodes, SendCase::connect_to_net, 0, ""},
+                      SendCase{"one node: the list ends with the full stop",
+                               {{5, 3}},
+                               SendCase::file_to_net,
+                               0,
+                               "WWIVNEWS.NET"},
+                      SendCase{"a named file to every node, duplicates twice", kNodes,
+                               SendCase::file_to_net, 0, "NETWORKS.LST"},
+                      SendCase{"a named file to one group", kNodes, SendCase::file_to_group, 1,
+                               "DE257.EXE"}));
 
 class FileSendFailureTest : public CommandTest {};
 
@@ -113,7 +113,10 @@ TEST_F(FileSendFailureTest, NobodyToSendToAppendsNothing) {
     const char* said;
   };
   const Case cases[] = {
-      {"empty directory", {}, false, "  !! ERROR:  No systems in BBSDATA.NET - nothing was sent !!\n"},
+      {"empty directory",
+       {},
+       false,
+       "  !! ERROR:  No systems in BBSDATA.NET - nothing was sent !!\n"},
       {"a group without members", kNodes, true, "  no systems in group 9\n"},
   };
   for (const Case& c : cases) {

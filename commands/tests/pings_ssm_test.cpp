@@ -73,12 +73,16 @@ TEST_F(PingSsmTest, NobodyToSendToAppendsNothing) {
   };
   const NodeGroups mixed = {{1, 1}, {7, 2}, {12, 1}, {7, 2}};
   const std::vector<Row> rows = {
-      {"ping, empty directory", {}, [](CommandTest& t) { return commands::PingNet(t.status, t.s); },
+      {"ping, empty directory",
+       {},
+       [](CommandTest& t) { return commands::PingNet(t.status, t.s); },
        "  !! ERROR:  No systems in BBSDATA.NET - nothing was sent !!\n"},
-      {"ping entire net, empty directory: no SUBS.INF either", {},
+      {"ping entire net, empty directory: no SUBS.INF either",
+       {},
        [](CommandTest& t) { return commands::PingEntireNet(t.status, t.s); },
        "  !! ERROR:  No systems in BBSDATA.NET - nothing was sent !!\n"},
-      {"SSM to all, empty directory", {},
+      {"SSM to all, empty directory",
+       {},
        [](CommandTest& t) { return commands::SendSsm(t.status, t.s, "x", 0, 1); },
        "  !! ERROR:  No systems in BBSDATA.NET - nothing was sent !!\n"},
       {"SSM to a group without members", mixed,

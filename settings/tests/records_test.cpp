@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <utility>
-
 #include <vector>
 
 namespace settings {
@@ -43,8 +42,8 @@ TEST(NetSettingsCodec, TextsWithoutTerminatorStopAtTheirWidth) {
 
 TEST(NetSettingsCodec, NetworkDirectoryWithoutItsFinalSeparatorGetsOne) {
   const std::pair<const char*, const char*> cases[] = {
-      {"NET", "NET\\"},          {"NET\\", "NET\\"},         {"C:\\WWIV\\NET", "C:\\WWIV\\NET\\"},
-      {"net/", "net/"},          {"", ""},                 {"C:", "C:"},
+      {"NET", "NET\\"}, {"NET\\", "NET\\"}, {"C:\\WWIV\\NET", "C:\\WWIV\\NET\\"},
+      {"net/", "net/"}, {"", ""},           {"C:", "C:"},
   };
   for (const auto& [stored, in_force] : cases) {
     SCOPED_TRACE(stored);

@@ -300,8 +300,8 @@ TEST(EditFile, ChosenNamesAreCheckedLikeTypedOnes) {
     rig.terminal.PushKeys({key::kEnter});  // the first name, the strange one
     ui::EditFile(rig.screens, "*.*", 33, 2);
     EXPECT_TRUE(rig.EditorArgs().empty());
-    EXPECT_EQ(rig.Status()[1], std::string("  ") + c.shown +
-                                   " is not a file name of the network directory.");
+    EXPECT_EQ(rig.Status()[1],
+              std::string("  ") + c.shown + " is not a file name of the network directory.");
     EXPECT_EQ(rig.Status()[2], "  File Edit Aborted!");
     EXPECT_EQ(rig.tree.ReadFile("OUTSIDE.TXT"), "victim\r\n");
   }

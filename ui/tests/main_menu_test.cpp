@@ -546,3 +546,32 @@ TEST_F(MainMenuTest, EditOptionsOpenEditWhichBesideTheirMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// A question wider than the screen is cut to fit and asked: the deletion goes ahead on "y".
+TEST_F(MainMenuTest, DeletingASystemWithALongNameAsksAShortenedQuestion) {
+  s.net.network_name = "LongNetworkName";
+  const std::string name(40, 'N');
+  tree.WriteNodeDirectory("NET\\", {{65000, "555-555-5555", name, 1, 2400, 0}});
+  terminal.Type("eo");
+  terminal.Type("d");  // Delete System(s)
+  Answer("65000");
+  terminal.Type("y");  // delete it
+  terminal.Type("n");  // no connect files
+  terminal.Type("n");  // no other
+  terminal.PushKeys({key::kEscape, key::kEscape});
+  Leave();
+  RunMenu();
+  const std::string asked = "Delete '" + name.substr(0, 34) + "...' @65000.LongNetworkName (Y/N)?";
+  ASSERT_EQ(asked.size(), 76u);
+  bool shown = false;
+  for (const textui::Screen& screen : terminal.screens) {
+    if (screen.RowText(12).find("\xBA " + asked + " \xBA") != std::string::npos) shown = true;
+  }
+  EXPECT_TRUE(shown) << "the whole question in its box";
+  EXPECT_FALSE(terminal.StatusShowed("Aborted!"));
+  EXPECT_EQ(tree.ReadFile("NET\\BBSLIST.513"), "@65000   .\r\n");
+}
+
+}  // namespace

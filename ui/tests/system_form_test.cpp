@@ -425,8 +425,8 @@ TEST(EditSystemTest, ControlCodesShowAsBlanksAndUnsavableFieldsAreRefused) {
     EXPECT_TRUE(shown) << "the name field as shown";
     if (c.saved) {
       EXPECT_EQ(s.tree.Read("BBSLIST.513"),
-                Dos(std::string("@12   ") + "     " + "*555-123-4567 #2400 " + kModems + " [999999] \"" + c.shown +
-                    "\"\n"));
+                Dos(std::string("@12   ") + "     " + "*555-123-4567 #2400 " + kModems +
+                    " [999999] \"" + c.shown + "\"\n"));
     } else {
       EXPECT_FALSE(s.tree.Exists("BBSLIST.513"));
       EXPECT_NE(s.status.text.find("The NAME field holds a control character or a '\"'; not saved"),
