@@ -1,5 +1,6 @@
 #include "commands/pings_ssm.h"
 
+#include <filesystem>
 #include <functional>
 
 #include "commands/tests/command_fixture.h"
@@ -159,6 +160,18 @@ TEST_F(PingSsmTest, PingOfTheWholeNetEmptiesSubsInfOnlyWhenItWentOut) {
   EXPECT_EQ(tree.ReadFile("NET\\SUBS.INF"), "old answers\r\n");
   EXPECT_NE(status.text.find("BBSDATA.NET"), std::string::npos) << status.text;
   EXPECT_EQ(Spool().size(), 1u);
+}
+
+TEST_F(PingSsmTest, SubsInfThatIsALinkIsNotWrittenThrough) {
+  MakeNet({{1, 1}, {2, 1}});
+  tree.WriteFile("OUTSIDE.TXT", "outside\r\n");
+  std::filesystem::create_symlink("../OUTSIDE.TXT", tree.Host("NET/SUBS.INF"));
+  EXPECT_FALSE(commands::PingEntireNet(status, s));
+  EXPECT_EQ(tree.ReadFile("OUTSIDE.TXT"), "outside\r\n");
+  EXPECT_NE(status.text.find("Couldn't create NET\\SUBS.INF: a symbolic link is in the way"),
+            std::string::npos)
+      << status.text;
+  EXPECT_EQ(Spool().size(), 1u) << "the ping itself went out";
 }
 
 TEST_F(PingSsmTest, MissingDirectoryOrFailedSpoolWriteAppendsNothing) {

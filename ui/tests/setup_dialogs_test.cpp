@@ -92,6 +92,25 @@ TEST(NetworkSetup, SecondOfThreeNetworksIsStoredWholeAndInForce) {
             std::string::npos);
 }
 
+// The work files of the network chosen away from are removed with the change; the run's end
+// removes only those of the network then in force.
+TEST(NetworkSetup, ChangingTheNetworkRemovesTheWorkFilesOfTheOldOne) {
+  SetupTree t({{"FIRSTNET", "NET1\\", 11}, {"SECONDNET", "NET2\\", 22}});
+  for (const char* f : {"NET1/NET.TMP", "NET1/NET2.TMP", "NET1/BBSLIST.1", "NET2/NET.TMP"}) {
+    t.tree.WriteFile(f, "x");
+  }
+  Session run;
+  run.s.net.network_dir = "NET1\\";
+  run.terminal.PushKeys({key::kDown, key::kEnter});
+  run.terminal.PushKeys({key::kEnter});  // no editor
+  ui::NetworkSetupDialog(run.screens, run.s);
+  EXPECT_EQ(run.s.net.network_dir, "NET2\\");
+  EXPECT_FALSE(t.tree.Exists("NET1/NET.TMP"));
+  EXPECT_FALSE(t.tree.Exists("NET1/NET2.TMP"));
+  EXPECT_TRUE(t.tree.Exists("NET1/BBSLIST.1")) << "only the work files";
+  EXPECT_TRUE(t.tree.Exists("NET2/NET.TMP")) << "the new network's go at the run's end";
+}
+
 TEST(NetworkSetup, MenuListsEveryNetworkInFileOrderAtItsPlace) {
   SetupTree t(ThreeNetworks());
   Session shown;
