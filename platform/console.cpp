@@ -31,12 +31,12 @@ std::string ConsoleBytes(std::string_view cp437_text, ConsoleEncoding encoding) 
 
 namespace {
 
-// Control codes other than the program's own line control (line ends, a step back for the
-// spinner) become blanks, so a text that came from a file cannot drive the terminal.
+// Control codes other than line ends become blanks, so a text that came from a file cannot
+// drive the terminal.
 bool HasStrayControl(std::string_view text) {
   for (char c : text) {
     const auto b = static_cast<unsigned char>(c);
-    if ((b < 0x20 && c != '\r' && c != '\n' && c != '\b') || b == 0x7F) return true;
+    if ((b < 0x20 && c != '\r' && c != '\n') || b == 0x7F) return true;
   }
   return false;
 }
@@ -45,7 +45,7 @@ std::string WithoutStrayControls(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
     const auto b = static_cast<unsigned char>(c);
-    if ((b < 0x20 && c != '\r' && c != '\n' && c != '\b') || b == 0x7F) c = ' ';
+    if ((b < 0x20 && c != '\r' && c != '\n') || b == 0x7F) c = ' ';
   }
   return out;
 }

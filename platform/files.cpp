@@ -328,7 +328,7 @@ void RemoveIfEmpty(std::string_view dos_path) {
 bool OpensForUpdate(std::string_view dos_path) {
   HostPath p = ResolveDosPath(dos_path);
   if (!p.ok) return false;
-  int fd = ::open(p.path.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = ::open(p.path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   ::close(fd);
   return true;

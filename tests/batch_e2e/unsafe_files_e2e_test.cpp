@@ -90,7 +90,7 @@ std::vector<std::string> SentNames(const fixtures::BbsTree& tree) {
 bool HasRawControl(const std::string& text) {
   for (char c : text) {
     const auto b = static_cast<unsigned char>(c);
-    if ((b < 0x20 && c != '\r' && c != '\n' && c != '\b') || b == 0x7F) return true;
+    if ((b < 0x20 && c != '\r' && c != '\n') || b == 0x7F) return true;
   }
   return false;
 }
