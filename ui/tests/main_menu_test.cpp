@@ -575,3 +575,29 @@ TEST_F(MainMenuTest, DeletingASystemWithALongNameAsksAShortenedQuestion) {
 }
 
 }  // namespace
+
+namespace {
+
+// New passwords that could not be stored are not used: the next update goes out under the old
+// password, the one the nodes' copies of KORVEX.CFG hold.
+TEST_F(MainMenuTest, UnsavedPasswordsAreNotUsedForTheNextUpdate) {
+  tree.WriteFile("NET\\WWIVNEWS.NET", "news\r\n");
+  tree.Remove("KORVEX.CFG");
+  tree.MakeDir("KORVEX.CFG");  // cannot be replaced
+  terminal.Type("ss");
+  terminal.Type("y");
+  for (int i = 0; i < 8; ++i) Answer("new" + std::to_string(i));
+  terminal.Type("y");  // is this correct
+  terminal.PushKeys({key::kEscape});
+  Choose('m', 'w');
+  Leave();
+  RunMenu();
+  EXPECT_TRUE(terminal.StatusShowed("The new passwords were not saved; the old ones stay in"));
+  EXPECT_EQ(settings::PasswordText(s.passwords, 1), kFilePassword);
+  // The update under the old password, then its announcement.
+  const std::vector<Packet> got = Spool();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(fixtures::SamePacket(got[0], FileToAll("WWIVNEWS.NET"), clock.now()));
+}
+
+}  // namespace
