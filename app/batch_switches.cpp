@@ -40,6 +40,8 @@ void SendGroupLists(platform::OutputPort& console, const settings::SettingsInFor
   std::vector<std::string> lines;
   if (!packet::ReadGroupLines(s.net.network_dir, lines)) return;
   for (const std::string& line : lines) {
+    // BBSLIST.0 and CONNECT.0 went first; a line without a group would send them again.
+    if (!packet::NamesAGroup(line)) continue;
     int g = platform::LeadingInteger(line);
     packet::BatchSendBbsList(console, s, g, all);
     packet::BatchSendConnect(console, s, g, all);

@@ -58,10 +58,8 @@ int RunKorvex(const std::vector<std::string>& args) {
     RunSwitches(console, s, args, hooks);
   }
 
-  // Missing work files are no error.
-  std::string error;
-  platform::DeleteFile(packet::PayloadPath(s.net.network_dir), error);
-  platform::DeleteFile(packet::WorkCopyPath(s.net.network_dir), error);
+  // Those of a network chosen away from during the run went at the change.
+  packet::RemoveWorkFiles(s.net.network_dir);
   return RestoreWholeScreen();
 }
 

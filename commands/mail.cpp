@@ -68,7 +68,7 @@ bool ComposeMessage(platform::OutputPort& status, UserPort& user,
   }
   platform::Bytes body;
   std::string error;
-  if (!platform::ReadWholeFile(dir + kBodyFile, body, error)) {
+  if (!platform::ReadWholeFileAtMost(dir + kBodyFile, platform::kTextFileLimit, body, error)) {
     packet::ReportError(status, packet::Voice::status, error);
     status.Write(nothing_sent);
     return false;
@@ -179,7 +179,8 @@ bool EnsureSubscribed(platform::OutputPort& status, const settings::SettingsInFo
   // A last line without its line end would run into ours and name another node.
   platform::Bytes old;
   std::string error;
-  if (platform::ReadWholeFile(path, old, error) && !old.empty() && old.back() != '\n') {
+  if (platform::ReadWholeFileAtMost(path, platform::kTextFileLimit, old, error) && !old.empty() &&
+      old.back() != '\n') {
     addition = "\n" + addition;
   }
   if (!platform::AppendText(path, addition, error)) {
@@ -198,6 +199,7 @@ bool SendMailVerification(platform::OutputPort& status, const settings::Settings
   packet::PacketAddress a = detail::OwnAddress(s, 0, 1, kVerificationMainType,
                                                kVerificationMinorType, kVerificationMethod);
   a.from_system = source_node;
+  if (!packet::HasDestinations(status, packet::Voice::status, to)) return false;
   const platform::Bytes payload = detail::BytesOf(stamp_text);
   if (!detail::Send(status, s, {a, to.encoded, payload}, "  Sending Mail Verification To ",
                     to.progress)) {
@@ -222,6 +224,12 @@ bool MailAllSysops(platform::OutputPort& status, UserPort& user, const settings:
   if (!detail::LoadNodes(status, s, nodes, false)) return false;
 
   const bool whole_net = group == 0;
+  if (!packet::HasDestinations(
+          status, packet::Voice::status,
+          whole_net ? packet::NetDestinations(nodes) : packet::GroupDestinations(nodes, group))) {
+    status.Write(kNoMail);
+    return false;
+  }
   const auto method =
       static_cast<std::uint16_t>(whole_net ? kNetMailMethod : kGroupMailMethodBase + group);
   const std::string stamp = std::to_string(platform::CurrentNetTime());

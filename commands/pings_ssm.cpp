@@ -29,6 +29,7 @@ bool SendSsmPacket(platform::OutputPort& status, const settings::SettingsInForce
   packet::PacketAddress a = detail::OwnAddress(
       s, 0, 1, kSsmMainType, reach == Reach::all ? kSsmMinorType : kGroupSsmMinorType, 0);
   a.from_system = source_node;
+  if (!packet::HasDestinations(status, packet::Voice::status, to)) return false;
   const platform::Bytes payload = detail::BytesOf(text);
   if (!detail::Send(status, s, {a, to.encoded, payload}, "  Sending SSM to ", to.progress)) {
     return false;
@@ -61,6 +62,7 @@ bool PingNet(platform::OutputPort& status, const settings::SettingsInForce& s) {
   std::vector<packet::NodeRecord> nodes;
   if (!detail::LoadNodes(status, s, nodes, false)) return false;
   const packet::DestinationList to = packet::NetDestinations(nodes);
+  if (!packet::HasDestinations(status, packet::Voice::status, to)) return false;
   const std::uint8_t ping[1] = {kPingByte};
   if (!detail::Send(status, s, {detail::OwnAddress(s, 0, 1, kPingMainType, 0, 0), to.encoded, ping},
                     "  Sending Ping to ", to.progress)) {

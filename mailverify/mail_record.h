@@ -11,6 +11,8 @@
 namespace mailverify {
 
 inline constexpr std::size_t kMailRecordSize = 100;
+// The mail file read at most: a million mails, far beyond any BBS's.
+inline constexpr std::size_t kMaxMailFileSize = 1000000 * kMailRecordSize;
 inline constexpr std::size_t kTitleOff = 0;        // 0: title, zero-terminated within the record
 inline constexpr std::size_t kVerifyWordOff = 79;  // 79: u16, 511 = awaiting verification
 inline constexpr std::size_t kFlagsOff = 82;       // 82: u8 status flags

@@ -1,6 +1,7 @@
 #include "mailverify/run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -9,9 +10,11 @@
 #include "mailverify/mail_record.h"
 #include "mailverify/net_log.h"
 #include "mailverify/stamp.h"
+#include "platform/ascii.h"
 #include "platform/file_search.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/text_file.h"
 #include "settings/records.h"
 
 namespace mailverify {
@@ -37,11 +40,15 @@ bool RewriteNetLog(const std::string& gfiles_dir, platform::OutputPort& console)
   const std::string log_path = gfiles_dir + "NETDAT0.LOG";
   const std::string tmp_path = gfiles_dir + "net_log.tmp";
 
-  if (!platform::OrdinaryFileExists(log_path)) return true;
   platform::Bytes old_log;
   std::string error;
   platform::FileFailure why;
-  if (!platform::ReadWholeFile(log_path, old_log, error, &why)) {
+  if (!platform::ReadWholeFileAtMost(log_path, platform::kTextFileLimit, old_log, error, &why)) {
+    // A pipe, a device or an impossibly large file in the log's place is said, not waited for.
+    if (why.code == EINVAL || why.code == EISDIR || why.code == EFBIG) {
+      ReportError(console, error);
+      return false;
+    }
     if (why.step == platform::FileFailure::Step::open) return true;
     ReportFailure(console, "read", log_path, why.code);
     return false;
@@ -88,8 +95,8 @@ int RunMailVerify(std::span<const std::string> args, platform::OutputPort& conso
   }
   platform::Bytes email;
   platform::FileFailure why;
-  if (!platform::ReadWholeFile(email_path, email, error, &why)) {
-    ReportFailure(console, "read", email_path, why.code);
+  if (!platform::ReadWholeFileAtMost(email_path, kMaxMailFileSize, email, error, &why)) {
+    ReportError(console, error);
     return kExitWriteFailed;
   }
 
@@ -102,7 +109,7 @@ int RunMailVerify(std::span<const std::string> args, platform::OutputPort& conso
                 record.begin());
     if (!AwaitsVerification(DecodeMailRecord(record), prefix)) continue;
     std::string title = MarkVerified(record, prefix.size());
-    console.Write("Verifying " + title + "...");
+    console.Write("Verifying " + platform::BlankControls(title) + "...");
     if (!platform::WriteAt(email_path, offset, record, error, &why)) {
       ReportFailure(console, "write", email_path, why.code);
       return kExitWriteFailed;

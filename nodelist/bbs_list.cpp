@@ -4,6 +4,7 @@
 
 #include "packet/group_list.h"
 #include "packet/node_record.h"
+#include "platform/files.h"
 #include "platform/text_file.h"
 
 namespace nodelist {
@@ -166,7 +167,12 @@ bool FindNodeLine(const std::string& network_dir, int group, std::uint16_t node,
 
 bool AppendPendingUpdate(const std::string& network_dir, int group, std::string_view line,
                          std::string& error) {
-  return platform::AppendText(network_dir + BbsListName(group + PendingUpdateOffset), line, error);
+  const std::string path = network_dir + BbsListName(group + PendingUpdateOffset);
+  const bool existed = platform::NameIsTaken(path);
+  if (platform::AppendText(path, line, error)) return true;
+  // A pending file this append created holds nothing; left, it would go out as an empty update.
+  if (!existed) platform::RemoveIfEmpty(path);
+  return false;
 }
 
 NodeLineExtras ReadNodeLineExtras(std::string_view line) {

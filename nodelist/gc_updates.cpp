@@ -99,6 +99,20 @@ std::string ActivityIndicator::Next() {
   return out;
 }
 
+std::string DeletionQuestion(std::string_view name, std::uint16_t node,
+                             std::string_view network_name) {
+  const std::string after =
+      "' @" + std::to_string(node) + "." + std::string(network_name) + " (Y/N)?";
+  std::string shown(name);
+  const std::size_t length = 8 + shown.size() + after.size();
+  if (length > kQuestionWidth && shown.size() > 3) {
+    const std::size_t excess = length - kQuestionWidth;
+    const std::size_t keep = shown.size() > excess + 3 ? shown.size() - excess - 3 : 0;
+    shown = shown.substr(0, keep) + "...";
+  }
+  return "Delete '" + shown + after;
+}
+
 void DeleteSystem(const commands::Context& ports, std::uint16_t node) {
   platform::OutputPort& status = ports.status;
   const settings::NetSettings& net = ports.settings.net;
@@ -116,8 +130,7 @@ void DeleteSystem(const commands::Context& ports, std::uint16_t node) {
     return;
   }
   status.Write("Found it!\n");
-  std::string question = "Delete '" + found->name + "' @" + std::to_string(number) + "." +
-                         net.network_name + " (Y/N)?";
+  const std::string question = DeletionQuestion(found->name, node, net.network_name);
   if (!ports.user.AskYesNo(Centred(question, 11, QuestionLook::deletion))) {
     status.Write("\r\n  Aborted!");
     return;

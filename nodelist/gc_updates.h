@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "commands/context.h"
 
@@ -25,6 +26,14 @@ class ActivityIndicator {
 
 // Appends the node's deletion line to its group's pending update, after confirmation.
 void DeleteSystem(const commands::Context& ports, std::uint16_t node);
+
+// The widest question a Y/N box of the screen holds (the box adds a frame and a blank a side).
+inline constexpr std::size_t kQuestionWidth = 76;
+
+// "Delete '<name>' @<node>.<network> (Y/N)?", the name shortened with "..." so that the
+// question fits the screen.
+std::string DeletionQuestion(std::string_view name, std::uint16_t node,
+                             std::string_view network_name);
 
 // Offers each listed group's received update for checking in the editor and then in the intake
 // report (BuildGcUpdateReport, through the context's report port), then accepts it (renamed over

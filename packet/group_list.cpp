@@ -17,4 +17,15 @@ bool ReadGroupLines(const std::string& network_dir, std::vector<std::string>& li
   return true;
 }
 
+bool NamesAGroup(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  bool digit = false, non_zero = false;
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    digit = true;
+    if (line[i] != '0') non_zero = true;
+  }
+  return digit && non_zero;
+}
+
 }  // namespace packet

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace packet {
@@ -15,5 +16,9 @@ inline constexpr std::size_t kGroupListPiece = 78;
 // number with the reading they need). False (no lines) when the file cannot be read or its
 // second line does not begin with the area marker.
 bool ReadGroupLines(const std::string& network_dir, std::vector<std::string>& lines);
+
+// Whether a group line names a group: its number (after any blanks) is 1 or more. A blank
+// line, one of other text, or group 0 (the group list itself) names none and is skipped.
+bool NamesAGroup(std::string_view line);
 
 }  // namespace packet

@@ -52,7 +52,8 @@ std::vector<std::uint16_t> NodeNumbersOfDirectory(std::span<const std::uint8_t> 
 
 bool ReadNodeDirectoryBytes(const std::string& network_dir, platform::Bytes& bytes,
                             std::string& error) {
-  return platform::ReadWholeFile(network_dir + "BBSDATA.NET", bytes, error);
+  return platform::ReadWholeFileAtMost(network_dir + "BBSDATA.NET", kMaxNodeDirectorySize, bytes,
+                                       error);
 }
 
 bool ReadNodeDirectory(const std::string& network_dir, std::vector<NodeRecord>& nodes,

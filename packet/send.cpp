@@ -37,7 +37,23 @@ DestinationList NetDestinations(std::vector<std::uint16_t> nodes) {
 }
 
 DestinationList GroupDestinations(const std::vector<NodeRecord>& directory, unsigned group) {
-  return MakeList(GroupMembers(directory, group), false);
+  DestinationList list = MakeList(GroupMembers(directory, group), false);
+  list.group = static_cast<int>(group);
+  return list;
+}
+
+bool HasDestinations(platform::OutputPort& out, Voice voice, const DestinationList& to,
+                     bool mid_line) {
+  if (!to.nodes.empty()) return true;
+  if (to.group < 0) {
+    ReportNotSent(out, voice, "No systems in BBSDATA.NET", mid_line);
+  } else {
+    if (voice == Voice::status && mid_line) out.Write("\n");
+    out.Printf(
+        voice == Voice::status ? "  no systems in group %d\n" : "\r\nno systems in group %d\r\n",
+        to.group);
+  }
+  return false;
 }
 
 bool LoadNodeDirectory(platform::OutputPort& out, Voice voice, const std::string& network_dir,
@@ -87,6 +103,8 @@ bool SendFileUpdate(platform::OutputPort& out, Voice voice, const settings::Sett
     own = reach.whole_net ? NetDestinations(directory) : GroupDestinations(directory, reach.group);
     ready = &own;
   }
+  // The encryption's line is complete ("Done!"), the console's "sending" line is not.
+  if (!HasDestinations(out, voice, *ready, console)) return false;
   PacketAddress a;
   a.to_system = 0;
   a.to_user = 1;

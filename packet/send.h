@@ -32,7 +32,14 @@ struct DestinationList {
   std::vector<std::uint16_t> nodes;
   platform::Bytes encoded;
   std::string progress;
+  int group = -1;  // the group whose members these are; -1 for the whole net
 };
+
+// False when the list names no node, said in the voice: a packet to nobody would go to
+// to_system 0, which the network software delivers to our own BBS. An empty node directory is
+// an error ("No systems in BBSDATA.NET"); an empty group is said as "no systems in group g".
+bool HasDestinations(platform::OutputPort& out, Voice voice, const DestinationList& to,
+                     bool mid_line = false);
 // Every node of the directory ("@1, @7."), or the members of one group ("@1 @7 ").
 DestinationList NetDestinations(const std::vector<NodeRecord>& directory);
 // Every node of NodeNumbersOfDirectory, the same way.

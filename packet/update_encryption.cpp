@@ -1,6 +1,9 @@
 #include "packet/update_encryption.h"
 
+#include <cerrno>
+
 #include "packet/send.h"
+#include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/file_search.h"
 #include "platform/le_bytes.h"
@@ -18,11 +21,27 @@ void Abort(platform::OutputPort& failures, const std::string& reason) {
 
 }  // namespace
 
+bool IsNeverSentName(std::string_view name) {
+  for (std::string_view own : {"P99.NET", "NET.TMP", "NET2.TMP"}) {
+    if (platform::AsciiEqualNoCase(name, own)) return true;
+  }
+  return false;
+}
+
+std::string NeverSentText(std::string_view name) {
+  return "'" + std::string(name) + "' is the outgoing spool or a work file; it is never sent";
+}
+
 std::string WorkCopyPath(const std::string& network_dir) {
   return network_dir + "NET.TMP";
 }
 std::string PayloadPath(const std::string& network_dir) {
   return network_dir + "NET2.TMP";
+}
+void RemoveWorkFiles(const std::string& network_dir) {
+  std::string ignored;
+  platform::DeleteFile(PayloadPath(network_dir), ignored);
+  platform::DeleteFile(WorkCopyPath(network_dir), ignored);
 }
 
 bool BuildEnvelope(const settings::MethodPasswords& passwords, std::uint16_t method,
@@ -107,6 +126,10 @@ bool PresenceCheck(platform::OutputPort& out, MessageForm form, const std::strin
     Complain(out, form, "'" + name + "' is not a file name of the network directory");
     return false;
   }
+  if (IsNeverSentName(name)) {
+    Complain(out, form, NeverSentText(name));
+    return false;
+  }
   if (platform::OrdinaryFileExists(network_dir + "\\" + name)) return true;
   Complain(out, form, "File " + name + " Not found");
   return false;
@@ -132,6 +155,10 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
     Abort(failures, "'" + name + "' is not a plain file name of the network directory");
     return false;
   }
+  if (method == kFileUpdateMethod && IsNeverSentName(name)) {
+    Abort(failures, NeverSentText(name));
+    return false;
+  }
   if (settings::PasswordSlotForMethod(method) < 0) {
     Abort(failures, "No password slot for encryption method " + std::to_string(method));
     return false;
@@ -141,14 +168,20 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
   // The work copy, byte for byte.
   std::string error;
   platform::Bytes data;
-  if (!platform::ReadWholeFile(dir + name, data, error) ||
-      !platform::WriteWholeFile(WorkCopyPath(dir), data, error)) {
+  platform::FileFailure why;
+  const bool read =
+      platform::ReadWholeFileAtMost(dir + name, kMaxUpdateDataLength, data, error, &why);
+  if (!read && why.code != EFBIG) {
+    Abort(failures, error);
+    return false;
+  }
+  if (read && !platform::WriteWholeFile(WorkCopyPath(dir), data, error)) {
     Abort(failures, error);
     return false;
   }
 
   // The work copy now holds exactly `data`; scramble that.
-  if (data.size() > kMaxUpdateDataLength) {
+  if (!read) {
     // An empty payload file, so no stale payload of an earlier update can be taken for this.
     platform::WriteWholeFile(PayloadPath(dir), {}, error);
     failures.Printf("\n'%s' is too big to send through the network!\n", name.c_str());

@@ -32,7 +32,13 @@ inline constexpr std::size_t kEnvMethodOff = 42;      // u16, 10 for method 10, 
 using Envelope = std::array<std::uint8_t, kEnvelopeSize>;
 
 // "<network_dir>NET.TMP" and "<network_dir>NET2.TMP".
+// P99.NET, NET.TMP and NET2.TMP in any letter case: the spool and the work files, which no send
+// may take as its file.
+bool IsNeverSentName(std::string_view name);
+
 std::string WorkCopyPath(const std::string& network_dir);
+// Removes NET.TMP and NET2.TMP of the directory; missing ones are no error.
+void RemoveWorkFiles(const std::string& network_dir);
 std::string PayloadPath(const std::string& network_dir);
 
 // The envelope before the chain: the method's password (at most 25 characters, a zero after

@@ -19,6 +19,17 @@ constexpr bool AsciiSameLetter(char a, char b) {
   return AsciiUpper(a) == AsciiUpper(b);
 }
 
+// The text with every control code (below 32, and 127) as a blank: a text read from a file,
+// made fit to show on a terminal or in a form.
+inline std::string BlankControls(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) c = ' ';
+  }
+  return out;
+}
+
 inline std::string AsciiUpper(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = AsciiUpper(c);

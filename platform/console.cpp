@@ -29,7 +29,35 @@ std::string ConsoleBytes(std::string_view cp437_text, ConsoleEncoding encoding) 
   return std::string(cp437_text);
 }
 
+namespace {
+
+// Control codes other than line ends become blanks, so a text that came from a file cannot
+// drive the terminal.
+bool HasStrayControl(std::string_view text) {
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && c != '\r' && c != '\n') || b == 0x7F) return true;
+  }
+  return false;
+}
+
+std::string WithoutStrayControls(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && c != '\r' && c != '\n') || b == 0x7F) c = ' ';
+  }
+  return out;
+}
+
+}  // namespace
+
 void ConsoleWrite(std::string_view cp437_text) {
+  std::string cleaned;
+  if (HasStrayControl(cp437_text)) {
+    cleaned = WithoutStrayControls(cp437_text);
+    cp437_text = cleaned;
+  }
   if (DetectConsoleEncoding() == ConsoleEncoding::raw || IsAscii(cp437_text)) {
     std::fwrite(cp437_text.data(), 1, cp437_text.size(), stdout);
   } else {

@@ -15,7 +15,8 @@ ConsoleEncoding DetectConsoleEncoding();
 // 127 become their glyphs under UTF-8.
 std::string ConsoleBytes(std::string_view cp437_text, ConsoleEncoding encoding);
 
-// Writes the text to standard output, exactly as it stands, and flushes it.
+// Writes the text to standard output and flushes it. Control codes other than CR and LF are
+// written as blanks: nothing that came from a file drives the terminal.
 void ConsoleWrite(std::string_view cp437_text);
 
 // Clears the rest of the console line from the cursor.

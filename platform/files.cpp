@@ -16,6 +16,23 @@ std::string Describe(std::string_view what, std::string_view dos_path, int err) 
   return std::string(what) + " " + std::string(dos_path) + ": " + std::strerror(err);
 }
 
+// A failed open of a file to be written. Such opens never follow a link (O_NOFOLLOW gives ELOOP)
+// and never wait for a pipe's reader (O_NONBLOCK gives ENXIO): both are said in words.
+std::string DescribeWriteOpen(std::string_view what, std::string_view dos_path, int err) {
+  if (err == ELOOP) {
+    return std::string(what) + " " + std::string(dos_path) +
+           ": a symbolic link is in the way (files are not written through links)";
+  }
+  if (err == ENXIO) {
+    return std::string(what) + " " + std::string(dos_path) + ": not an ordinary file";
+  }
+  return Describe(what, dos_path, err);
+}
+
+std::string NotOrdinary(std::string_view dos_path) {
+  return "Couldn't read " + std::string(dos_path) + ": not an ordinary file";
+}
+
 void Note(FileFailure* why, FileFailure::Step step, int code) {
   if (why != nullptr) *why = FileFailure{step, code};
 }
@@ -51,11 +68,13 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes, int& err) {
   return true;
 }
 
+// Reads at most `max_bytes`; with `whole` a file holding more is refused instead (EFBIG).
 bool ReadUpTo(std::string_view dos_path, std::size_t max_bytes, Bytes& out, std::string& error,
-              FileFailure* why) {
+              FileFailure* why, bool whole = false) {
   std::string host;
   if (!Resolve(dos_path, host, error, why)) return false;
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a pipe or a device in a file's place must not hang the program.
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     Note(why, FileFailure::Step::open, errno);
     error = Describe("Couldn't open", dos_path, errno);
@@ -64,10 +83,26 @@ bool ReadUpTo(std::string_view dos_path, std::size_t max_bytes, Bytes& out, std:
   // An ordinary file is read straight into a buffer of its size: the node directory of a large
   // network is megabytes, and growing the buffer piece by piece copied it over and over.
   struct stat st {};
-  std::size_t expected = 0;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    expected = std::min(static_cast<std::size_t>(st.st_size), max_bytes);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Note(why, FileFailure::Step::open, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    error = NotOrdinary(dos_path);
+    ::close(fd);
+    return false;
   }
+  const std::size_t bound = max_bytes;
+  const auto too_big = [&] {
+    Note(why, FileFailure::Step::open, EFBIG);
+    error = "Couldn't read " + std::string(dos_path) + ": larger than the " +
+            std::to_string(bound) + " bytes such a file can have";
+    ::close(fd);
+    out.clear();
+    return false;
+  };
+  if (whole && static_cast<std::uint64_t>(st.st_size) > bound) return too_big();
+  // One byte more tells a file that grew past the bound since fstat.
+  if (whole && max_bytes != static_cast<std::size_t>(-1)) ++max_bytes;
+  std::size_t expected = 0;
+  if (st.st_size > 0) expected = std::min(static_cast<std::size_t>(st.st_size), max_bytes);
   out.assign(expected, 0);
   std::size_t got = 0;
   bool failed = false;
@@ -96,6 +131,7 @@ bool ReadUpTo(std::string_view dos_path, std::size_t max_bytes, Bytes& out, std:
     out.clear();
     return false;
   }
+  if (whole && out.size() > bound) return too_big();
   ::close(fd);
   return true;
 }
@@ -106,10 +142,17 @@ bool ReadUpTo(std::string_view dos_path, std::size_t max_bytes, Bytes& out, std:
 bool WriteFileWithFlags(const std::string& host, std::string_view dos_path, int flags,
                         std::span<const std::uint8_t> bytes, bool sync, bool truncate_after,
                         std::string& error, FileFailure* why = nullptr) {
-  int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+  int fd = ::open(host.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
     Note(why, FileFailure::Step::open, errno);
-    error = Describe("Couldn't create", dos_path, errno);
+    error = DescribeWriteOpen("Couldn't create", dos_path, errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Note(why, FileFailure::Step::open, ENXIO);
+    error = DescribeWriteOpen("Couldn't create", dos_path, ENXIO);
+    ::close(fd);
     return false;
   }
   int err = 0;
@@ -139,6 +182,11 @@ bool ReadWholeFile(std::string_view dos_path, Bytes& out, std::string& error, Fi
   return ReadUpTo(dos_path, static_cast<std::size_t>(-1), out, error, why);
 }
 
+bool ReadWholeFileAtMost(std::string_view dos_path, std::size_t max_bytes, Bytes& out,
+                         std::string& error, FileFailure* why) {
+  return ReadUpTo(dos_path, max_bytes, out, error, why, true);
+}
+
 bool ReadFilePrefix(std::string_view dos_path, std::size_t max_bytes, Bytes& out,
                     std::string& error, FileFailure* why) {
   return ReadUpTo(dos_path, max_bytes, out, error, why);
@@ -148,9 +196,9 @@ bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes,
                  std::string& error) {
   std::string host;
   if (!Resolve(dos_path, host, error)) return false;
-  int fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
-    error = Describe("Couldn't open", dos_path, errno);
+    error = DescribeWriteOpen("Couldn't open", dos_path, errno);
     return false;
   }
   struct stat st {};
@@ -190,19 +238,20 @@ bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
   std::string host;
   if (!Resolve(dos_path, host, error, why)) return false;
   std::string temp = host + ".new-" + std::to_string(::getpid());
-  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_EXCL;
   std::string_view temp_name = dos_path;
   if (!work_path.empty()) {
     if (!Resolve(work_path, temp, error, why)) return false;
-    // A work file left by an interrupted run is simply written again.
-    flags = O_WRONLY | O_CREAT | O_TRUNC;
     temp_name = work_path;
   }
+  // A leftover of an interrupted run (or a link put in its place) is removed, and the new file
+  // is made afresh: nothing already there is written through.
+  ::unlink(temp.c_str());
+  const int flags = O_WRONLY | O_CREAT | O_EXCL;
   FileFailure own;
   FileFailure* failure = why != nullptr ? why : &own;
   if (!WriteFileWithFlags(temp, temp_name, flags, bytes, true, false, error, failure)) {
-    // A named work file that could not be created is not ours to remove.
-    if (work_path.empty() || failure->step != FileFailure::Step::open) ::unlink(temp.c_str());
+    // A file that could not be created is not ours to remove.
+    if (failure->step != FileFailure::Step::open) ::unlink(temp.c_str());
     return false;
   }
   struct stat st {};
@@ -263,10 +312,23 @@ bool DeleteFile(std::string_view dos_path, std::string& error, FileFailure* why)
   return true;
 }
 
+bool NameIsTaken(std::string_view dos_path) {
+  HostPath p = ResolveDosPath(dos_path);
+  struct stat st {};
+  return p.ok && ::lstat(p.path.c_str(), &st) == 0;
+}
+
+void RemoveIfEmpty(std::string_view dos_path) {
+  HostPath p = ResolveDosPath(dos_path);
+  struct stat st {};
+  if (!p.ok || ::lstat(p.path.c_str(), &st) != 0) return;
+  if (S_ISREG(st.st_mode) && st.st_size == 0) ::unlink(p.path.c_str());
+}
+
 bool OpensForUpdate(std::string_view dos_path) {
   HostPath p = ResolveDosPath(dos_path);
   if (!p.ok) return false;
-  int fd = ::open(p.path.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = ::open(p.path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   ::close(fd);
   return true;

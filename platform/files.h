@@ -26,6 +26,13 @@ struct FileFailure {
 bool ReadWholeFile(std::string_view dos_path, Bytes& out, std::string& error,
                    FileFailure* why = nullptr);
 
+// Only ordinary files are read (a pipe or a device is refused with a message, never waited for).
+
+// Reads the whole file when it holds at most `max_bytes` (the largest its format can have);
+// a larger one is refused with a message naming the file (FileFailure code EFBIG).
+bool ReadWholeFileAtMost(std::string_view dos_path, std::size_t max_bytes, Bytes& out,
+                         std::string& error, FileFailure* why = nullptr);
+
 // Reads at most `max_bytes` from the start (a short file gives fewer bytes; not an error).
 bool ReadFilePrefix(std::string_view dos_path, std::size_t max_bytes, Bytes& out,
                     std::string& error, FileFailure* why = nullptr);
@@ -35,14 +42,17 @@ bool ReadFilePrefix(std::string_view dos_path, std::size_t max_bytes, Bytes& out
 bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes,
                  std::string& error);
 
+// Files are created and replaced without following a symbolic link in their place: a link in the
+// way is refused with a message saying so. Reading through a link stays allowed.
+
 // Creates or truncates the file and writes `bytes` (used for work files and tests).
 bool WriteWholeFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
                     std::string& error);
 
 // Writes `bytes` to a new file beside the target, flushes it and renames it over the target,
 // so the old file stays whole until the new one is complete. The new file keeps the target's
-// permissions. With `work_path` the new file is that one, created or truncated (a format that
-// names its work file).
+// permissions. With `work_path` the new file is that one (a format that names its work file);
+// a leftover of that name is removed first and the file created anew.
 bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes, std::string& error,
                  FileFailure* why = nullptr, std::string_view work_path = {});
 
@@ -52,6 +62,13 @@ bool WriteAt(std::string_view dos_path, std::uint64_t offset, std::span<const st
 
 // Deletes an ordinary file. A missing file gives false with an error text.
 bool DeleteFile(std::string_view dos_path, std::string& error, FileFailure* why = nullptr);
+
+// Whether anything (a file, a directory, a link) has the name; links are not followed.
+bool NameIsTaken(std::string_view dos_path);
+
+// Removes the file when it is an ordinary file of no bytes (one a failed append just created);
+// anything else is left.
+void RemoveIfEmpty(std::string_view dos_path);
 
 // Whether the file opens for reading and writing; nothing is changed.
 bool OpensForUpdate(std::string_view dos_path);

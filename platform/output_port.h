@@ -15,7 +15,7 @@ class OutputPort {
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 };
 
-// The console, exactly as the texts stand.
+// The console (ConsoleWrite: control codes from files shown as blanks).
 class ConsolePort : public OutputPort {
  public:
   void Write(std::string_view cp437_text) override;

@@ -35,11 +35,11 @@ struct TextReader::Impl {
 TextReader::TextReader() = default;
 TextReader::~TextReader() = default;
 
-bool TextReader::Open(std::string_view dos_path) {
+bool TextReader::Open(std::string_view dos_path, std::size_t max_bytes) {
   impl_.reset();
   error_.clear();
   auto impl = std::make_unique<Impl>();
-  if (!ReadWholeFile(dos_path, impl->bytes, error_)) return false;
+  if (!ReadWholeFileAtMost(dos_path, max_bytes, impl->bytes, error_)) return false;
   impl_ = std::move(impl);
   return true;
 }

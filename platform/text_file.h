@@ -10,6 +10,8 @@
 
 namespace platform {
 
+inline constexpr std::size_t kTextFileLimit = 16u << 20;
+
 // "\n" becomes CR LF.
 std::string ToDosText(std::string_view text);
 
@@ -27,8 +29,9 @@ class TextReader {
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
-  // Opens the file; false when it cannot be opened (error() says why).
-  bool Open(std::string_view dos_path);
+  // Opens the file; false when it cannot be opened or is larger than `max_bytes` (error() says
+  // why). No text file of the BBS comes near the default.
+  bool Open(std::string_view dos_path, std::size_t max_bytes = kTextFileLimit);
   bool IsOpen() const;
 
   // The next piece of at most max_chars characters; false at the end of the text.

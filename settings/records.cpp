@@ -55,6 +55,11 @@ void SetPassword(MethodPasswords& p, std::size_t slot, const std::string& text) 
   PutText(p.slots[slot], 0, kPasswordSlotSize, text.substr(0, kMaxPasswordLength));
 }
 
+std::string WithFinalSeparator(std::string dir) {
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/' && dir.back() != ':') dir += '\\';
+  return dir;
+}
+
 NetSettings DecodeNetSettings(std::span<const std::uint8_t> bytes) {
   auto rec = Padded<kNetSettingsSize>(bytes);
   NetSettings s;
@@ -62,7 +67,7 @@ NetSettings DecodeNetSettings(std::span<const std::uint8_t> bytes) {
   s.node_number = GetU16(rec, kNodeOff);
   s.sysop_name = GetText(rec, kSysopOff, kSysopLen);
   s.network_name = GetText(rec, kNetNameOff, kNetNameLen);
-  s.network_dir = GetText(rec, kDirOff, kDirLen);
+  s.network_dir = WithFinalSeparator(GetText(rec, kDirOff, kDirLen));
   s.editor_command = GetText(rec, kEditorOff, kEditorLen);
   return s;
 }

@@ -15,7 +15,7 @@ struct NetSettings {
   std::uint16_t node_number = 0;     // 2: our node; from_system of every packet
   std::string sysop_name;            // 4, 40 bytes
   std::string network_name;          // 44, 20 bytes
-  std::string network_dir;           // 64, 80 bytes; ends with a backslash
+  std::string network_dir;           // 64, 80 bytes; ends with a backslash (added when missing)
   std::string editor_command;        // 144, 86 bytes; may be empty
 };
 inline constexpr std::size_t kNetSettingsSize = 230;
@@ -56,6 +56,10 @@ inline constexpr std::size_t kNetworkRecordSize = 100;
 
 // Codecs. Decoding a span shorter than the record takes what is there and leaves the rest of
 // the record zero; the caller learns of a short read from the span's size.
+// A directory string as the programs join names to it: a backslash put at its end when it has
+// no separator there ("NET" is "NET\\"). An empty one stays empty.
+std::string WithFinalSeparator(std::string dir);
+
 NetSettings DecodeNetSettings(std::span<const std::uint8_t> bytes);
 std::array<std::uint8_t, kNetSettingsSize> EncodeNetSettings(const NetSettings& s);
 

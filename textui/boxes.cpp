@@ -4,9 +4,26 @@
 
 namespace textui {
 
-bool AskYesNo(Display& display, std::string_view question, int column, int row,
+std::string FitQuestion(std::string_view question, std::size_t max_chars) {
+  if (question.size() <= max_chars) return std::string(question);
+  if (max_chars <= 3) return std::string(question.substr(0, max_chars));
+  // The end says what answer is asked for; the cut is marked where it was made.
+  const std::size_t blank = question.rfind(' ');
+  std::size_t tail = blank == std::string_view::npos ? 0 : question.size() - blank;
+  if (tail > (max_chars - 3) / 2) tail = 0;
+  const std::size_t head = max_chars - 3 - tail;
+  return std::string(question.substr(0, head)) + "..." +
+         std::string(question.substr(question.size() - tail));
+}
+
+bool AskYesNo(Display& display, std::string_view asked, int column, int row,
               std::uint8_t frame_attr, std::uint8_t text_attr) {
+  // A question too wide for the screen is cut to fit, and a box that would run off its right
+  // edge moves left: it is always asked, never answered for the user.
+  const std::string question = FitQuestion(asked, kColumns - 4);
   const int width = static_cast<int>(question.size()) + 4, height = 3;
+  if (column < 1) column = 1;
+  if (column + width - 1 > kColumns) column = kColumns - width + 1;
   if (!FitsScreen(column, row, width, height)) return false;
   Screen& screen = display.screen;
   const SavedArea beneath = screen.Save(column, row, width, height);

@@ -11,10 +11,15 @@
 
 namespace textui {
 
+// The question when it has at most `max_chars` characters; otherwise its start and its last
+// word (the answer it asks for) with "..." where the cut was made, `max_chars` long.
+std::string FitQuestion(std::string_view question, std::size_t max_chars);
+
 // A box three rows high, double frame, the question with a blank either side (width =
 // length + 4), top left at (column, row). Y, y or a left click answer yes; N, n, a right
 // click or the end of input no; other keys are ignored. The screen beneath is put back.
-// A box that would not fit the screen is not drawn and answers no.
+// A question wider than the screen allows is cut to fit (FitQuestion) and a box that would run
+// off the right edge is moved left; only a row off the screen is not drawn and answers no.
 bool AskYesNo(Display& display, std::string_view question, int column, int row,
               std::uint8_t frame_attr, std::uint8_t text_attr);
 

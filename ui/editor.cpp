@@ -182,6 +182,13 @@ void EditFile(Screens& screens, std::string_view name, int column, int row) {
     file.clear();
   } else if (column != 0 && row != 0) {
     file = ChooseFile(screens, file, column, row);
+    // A name from the directory is held to the typed rule: on Linux a backslash is an ordinary
+    // character of a name, and as a DOS path it would lead out of the network directory.
+    if (!file.empty() && !IsNetworkDirName(file)) {
+      screens.status().Printf("\n  %s is not a file name of the network directory.",
+                              ShownFileName(file).c_str());
+      file.clear();
+    }
   }
   if (file.empty()) {
     screens.status().Write("\n  File Edit Aborted!");

@@ -191,6 +191,8 @@ void MainMenu::SendAllGroupLists(bool bbslist, bool connect, bool net_files) {
   std::vector<std::uint16_t> groups;
   if (nodelist::ReadGroupList(dir(), groups)) {
     for (std::uint16_t g : groups) {
+      // Group 0's lists went first; a line without a group number must not send them again.
+      if (g == 0) continue;
       if (bbslist) commands::SendBbsListToNet(status(), s_, g);
       if (connect) commands::SendConnectToNet(status(), s_, g);
     }

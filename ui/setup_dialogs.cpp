@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "packet/update_encryption.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "textui/boxes.h"
@@ -38,6 +39,8 @@ constexpr const char* kNetworksDatMessage =
     "Couldn't open NETWORKS.DAT, run Korvex from your main BBS directory\r\n";
 constexpr const char* kSettingsFileMessage = "Error Opening KORVEX.DAT\r\n";
 constexpr const char* kPasswordsFileMessage = "Error Opening KORVEX.CFG\r\n";
+constexpr const char* kOldPasswordsMessage =
+    "  The new passwords were not saved; the old ones stay in force.\r\n";
 constexpr const char* kInvalidNetworkMessage = "\n !! Invalid Network !!\n";
 constexpr const char* kInputEndedMessage =
     "\r\nThe terminal's input ended; nothing was written.\r\n";
@@ -206,7 +209,9 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
 
   const std::string networks_path = host.data_dir + "\\NETWORKS.DAT";
   platform::Bytes network_bytes;
-  if (!platform::ReadWholeFile(networks_path, network_bytes, error)) {
+  // Only the records that can be chosen are read.
+  constexpr std::size_t kNetworksRead = kMaxNetworkChoices * kNetworkRecordSize;
+  if (!platform::ReadFilePrefix(networks_path, kNetworksRead, network_bytes, error)) {
     return FailWithCleanScreen(screens, kNetworksDatMessage, 1);
   }
   std::vector<NetworkRecord> networks = NetworkRecords(network_bytes);
@@ -241,7 +246,7 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
   // The record is read again from the file, as it stands now.
   const std::size_t k = static_cast<std::size_t>(chosen);
   network_bytes.clear();
-  if (!platform::ReadWholeFile(networks_path, network_bytes, error) ||
+  if (!platform::ReadFilePrefix(networks_path, kNetworksRead, network_bytes, error) ||
       network_bytes.size() < k * kNetworkRecordSize) {
     status.Write(kInvalidNetworkMessage);
     return SetupEnd{true, 1, kInvalidNetworkMessage};
@@ -275,9 +280,14 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
 
   // What the file holds is what is in force (names cut to their fields as stored).
   const NetSettings stored = DecodeNetSettings(record_bytes);
+  const std::string previous_dir = s.net.network_dir;
   s.net.network_name = stored.network_name;
   s.net.sysop_name = stored.sysop_name;
   s.net.network_dir = stored.network_dir;
+  // The work files of the network left behind go now; the run's end removes only its last's.
+  if (!previous_dir.empty() && previous_dir != s.net.network_dir) {
+    packet::RemoveWorkFiles(previous_dir);
+  }
   s.net.editor_command = stored.editor_command;
   return {};
 }
@@ -286,6 +296,8 @@ SetupEnd PasswordSetupDialog(Screens& screens, SettingsInForce& s) {
   screens.DrawBackdrop();
   screens.OpenMainWindows();
   if (screens.failed()) return ColourFailure(screens);
+  // What is in force until the new passwords are on file.
+  const settings::MethodPasswords in_force = s.passwords;
 
   textui::Window passwords(screens.screen());
   passwords.Open(10, 2, 60, 12, "Encryption Password Configuration",
@@ -313,6 +325,7 @@ SetupEnd PasswordSetupDialog(Screens& screens, SettingsInForce& s) {
     const fixed::QuestionColours c = fixed::ForQuestion(commands::QuestionLook::check_entries);
     const bool yes = textui::AskYesNo(display, "Is this correct? (Y/N)", 29, 13, c.frame, c.text);
     if (watch.ended()) {
+      s.passwords = in_force;
       passwords.Close();
       return FailWithCleanScreen(screens, kInputEndedMessage, 1);
     }
@@ -321,7 +334,10 @@ SetupEnd PasswordSetupDialog(Screens& screens, SettingsInForce& s) {
 
   std::string error;
   if (!platform::ReplaceFile(kPasswordsFile, EncodeMethodPasswords(s.passwords), error)) {
+    // Updates must not go out under passwords that are on no file.
+    s.passwords = in_force;
     screens.status().Write(kPasswordsFileMessage);
+    screens.status().Write(kOldPasswordsMessage);
     return {};
   }
   passwords.Close();

@@ -7,6 +7,7 @@
 #include "nodelist/pending_review.h"
 #include "packet/fan_out.h"
 #include "packet/node_record.h"
+#include "platform/ascii.h"
 #include "platform/format.h"
 #include "textui/boxes.h"
 #include "textui/keys.h"
@@ -105,6 +106,36 @@ LineOutcome BuildAndWriteLine(textui::Form& form, const commands::Context& ports
   return LineOutcome::written;
 }
 
+// A text read from the node directory or a node list, as a field shows it: control codes as
+// blanks, so none of them can reach the node line either.
+std::string FieldTextFromFile(std::string_view text) {
+  return platform::BlankControls(text);
+}
+
+// The first text field holding what no node line may carry: a control code would split the
+// line, a '"' would end its name. Empty when every field may be saved.
+std::string UnsavableField(textui::Form& form) {
+  for (const char* field : {"NAME", "NODENUM", "PHONENUM", "WWIVREG", "MODEM", "GROUP"}) {
+    for (char c : form.GetText(field)) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x20 || b == 0x7F || c == '"') return field;
+    }
+  }
+  return {};
+}
+
+// Says which field cannot be saved, the form gone; false when one cannot.
+bool FieldsCanBeSaved(textui::Form& form, platform::OutputPort& status) {
+  const std::string field = UnsavableField(form);
+  if (field.empty()) return true;
+  form.Hide();
+  status.Printf(
+      "\r\n%s\r\n",
+      platform::ErrorLine("The " + field + " field holds a control character or a '\"'; not saved")
+          .c_str());
+  return false;
+}
+
 bool LoadSystemForm(textui::Form& form, textui::Display& display, const commands::Context& ports) {
   if (!form.Load(SystemForm())) return false;
   InstallSystemFormHandlers(form, display, ports.settings.net.network_name);
@@ -188,7 +219,11 @@ std::string PhoneDigits(std::string_view phone) {
 
 // Fills the loaded form. A value it cannot hold is left at the form's own value (or shown as
 // near as it can be) and said in a note.
-void FillForm(textui::Form& form, const ShownSystem& v, StatusNotes& notes) {
+void FillForm(textui::Form& form, const ShownSystem& from_files, StatusNotes& notes) {
+  ShownSystem v = from_files;
+  for (std::string* text : {&v.name, &v.speed, &v.phone, &v.modem, &v.registration}) {
+    *text = FieldTextFromFile(*text);
+  }
   std::string name = v.name;
   if (name.find('"') != std::string::npos) {
     notes.Add("name " + name.substr(0, 40) +
@@ -400,6 +435,7 @@ bool AddSystem(textui::Display& display, const commands::Context& ports) {
     status.Write("\r\n  Aborted!");
     return false;
   }
+  if (!FieldsCanBeSaved(form, status)) return false;
   if (!ports.user.AskYesNo(Centred(
           "Do you want to add this system to " + ports.settings.net.network_name + " (Y/N)?", 18,
           commands::QuestionLook::confirm_change))) {
@@ -524,6 +560,7 @@ int EditSystem(textui::Display& display, const commands::Context& ports, std::ui
     status.Write("\r\n  Aborted!");
     return 0;
   }
+  if (!FieldsCanBeSaved(form, status)) return 0;
   if (!ports.user.AskYesNo(Centred("Are you sure you want to make these changes (Y/N)?", 18,
                                    commands::QuestionLook::confirm_change))) {
     form.Hide();

@@ -101,8 +101,9 @@ TEST_F(CompleteUpdateTest, GroupListVariants) {
        with({"BBSLIST.1", "CONNECT.1", "BBSLIST.2", "CONNECT.2"})},
       {"lower-case marker", "Groups\r\n:a\r\n12 x\r\n", with({"BBSLIST.12", "CONNECT.12"})},
       {"comment instead of marker", "Groups\r\n; no areas\r\n1\r\n", with({})},
-      {"empty line sends group 0 again", "G\r\n:A\r\n1\r\n\r\n",
-       with({"BBSLIST.1", "CONNECT.1", "BBSLIST.0", "CONNECT.0"})},
+      // Group 0's lists went first: a line naming no group does not send them again.
+      {"blank, text-only and group-0 lines are skipped", "G\r\n:A\r\n1\r\n\r\nNorth\r\n 0\r\n2\r\n",
+       with({"BBSLIST.1", "CONNECT.1", "BBSLIST.2", "CONNECT.2"})},
       {"only one line", "Groups\r\n", with({})},
       {"a line over 78 characters comes in two pieces",
        "G\r\n:A\r\n1" + std::string(77, ' ') + "2\r\n",

@@ -84,28 +84,54 @@ TEST_P(FileSendTest, AppendsOnePacketWithTheEncryptedFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sends, FileSendTest,
-    ::testing::Values(
-        SendCase{"group list to its members only, a duplicate kept", kNodes,
-                 SendCase::group_bbslist, 2, ""},
-        SendCase{"group connect list, our own node among the members", kNodes,
-                 SendCase::group_connect, 1, ""},
-        SendCase{"a group without members still sends the payload", kNodes, SendCase::group_bbslist,
-                 9, ""},
-        SendCase{"a group's list goes to every node, not just the group", kNodes,
-                 SendCase::bbslist_to_net, 4, ""},
-        SendCase{"CONNECT.0 to every node", kNodes, SendCase::connect_to_net, 0, ""},
-        SendCase{
-            "empty directory: no list, no @ item, 0 systems", {}, SendCase::connect_to_net, 3, ""},
-        SendCase{"one node: the list ends with the full stop",
-                 {{5, 3}},
-                 SendCase::file_to_net,
-                 0,
-                 "WWIVNEWS.NET"},
-        SendCase{"a named file to every node, duplicates twice", kNodes, SendCase::file_to_net, 0,
-                 "NETWORKS.LST"},
-        SendCase{"a named file to one group", kNodes, SendCase::file_to_group, 1, "DE257.EXE"}));
+    ::testing::Values(SendCase{"group list to its members only, a duplicate kept", kNodes,
+                               SendCase::group_bbslist, 2, ""},
+                      SendCase{"group connect list, our own node among the members", kNodes,
+                               SendCase::group_connect, 1, ""},
+                      SendCase{"a group's list goes to every node, not just the group", kNodes,
+                               SendCase::bbslist_to_net, 4, ""},
+                      SendCase{"CONNECT.0 to every node", kNodes, SendCase::connect_to_net, 0, ""},
+                      SendCase{"one node: the list ends with the full stop",
+                               {{5, 3}},
+                               SendCase::file_to_net,
+                               0,
+                               "WWIVNEWS.NET"},
+                      SendCase{"a named file to every node, duplicates twice", kNodes,
+                               SendCase::file_to_net, 0, "NETWORKS.LST"},
+                      SendCase{"a named file to one group", kNodes, SendCase::file_to_group, 1,
+                               "DE257.EXE"}));
 
 class FileSendFailureTest : public CommandTest {};
+
+// A packet to nobody would be addressed to system 0, which the network software hands to our
+// own BBS: none is appended, and the status window says why.
+TEST_F(FileSendFailureTest, NobodyToSendToAppendsNothing) {
+  struct Case {
+    const char* why;
+    NodeGroups nodes;
+    bool group;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"empty directory",
+       {},
+       false,
+       "  !! ERROR:  No systems in BBSDATA.NET - nothing was sent !!\n"},
+      {"a group without members", kNodes, true, "  no systems in group 9\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    tree.Remove("NET\\P99.NET");
+    MakeNet(c.nodes);
+    status.text.clear();
+    tree.WriteFile("NET\\CONNECT.9", "@1 node line\r\n");
+    const bool sent = c.group ? commands::SendGroupConnect(status, s, 9)
+                              : commands::SendConnectToNet(status, s, 9);
+    EXPECT_FALSE(sent);
+    EXPECT_TRUE(Spool().empty());
+    EXPECT_EQ(status.text, EncryptingLines("CONNECT.9") + c.said);
+  }
+}
 
 TEST_F(FileSendFailureTest, SendFileToNodeSearchesThenSendsWithoutAList) {
   MakeNet({{5, 1}, {9, 2}, {5, 3}});

@@ -143,6 +143,11 @@ TEST_F(MailTest, MailThatCannotGoSendsNothingAndNoVerification) {
        "\n'MAIL.TMP' is too big to send through the network!\n", true},
       {"no node directory: nobody writes in vain", 0,
        [](MailTest& t) { t.tree.Remove("NET\\BBSDATA.NET"); }, "BBSDATA.NET", false},
+      {"an empty node directory: said before the editor", 0,
+       [](MailTest& t) { t.tree.WriteFile("NET\\BBSDATA.NET", ""); },
+       "  !! ERROR:  No systems in BBSDATA.NET - nothing was sent !!\n\n  No Mail Sent!\n", false},
+      {"a group without members: said before the editor", 4, [](MailTest&) {},
+       "  no systems in group 4\n\n  No Mail Sent!\n", false},
   };
   for (const Row& r : rows) {
     MakeNet({{1, 1}, {6, 6}});

@@ -1,5 +1,6 @@
 #include "commands/pings_ssm.h"
 
+#include <filesystem>
 #include <functional>
 
 #include "commands/tests/command_fixture.h"
@@ -29,13 +30,6 @@ TEST_F(PingSsmTest, NetWidePacketsListEveryNodeOrTheGroup) {
          return "  Sending Ping to " + CommaList(AllOf(n)) + "\n  Sent Ping to " +
                 std::to_string(n.size()) + " Systems\n";
        }},
-      {"ping, empty directory",
-       {},
-       [](CommandTest& t) { return commands::PingNet(t.status, t.s); },
-       [](const NodeGroups&) { return MakePacket(0, 1, 1, 20, 0, 0, {}, kPing); },
-       [](const NodeGroups&) {
-         return std::string("  Sending Ping to \n  Sent Ping to 0 Systems\n");
-       }},
       {"SSM to all: minor 99, the given sender", mixed,
        [](CommandTest& t) { return commands::SendSsm(t.status, t.s, "Hello all", 0, 77); },
        [](const NodeGroups& n) {
@@ -53,14 +47,6 @@ TEST_F(PingSsmTest, NetWidePacketsListEveryNodeOrTheGroup) {
        [](const NodeGroups& n) {
          return "  Sending SSM to " + BlankList(GroupOf(n, 2)) + "\n  Sent SSM to 2 Systems\n";
        }},
-      {"SSM to a group without members", mixed,
-       [](CommandTest& t) { return commands::SendSsm(t.status, t.s, "x", 6, 1); },
-       [](const NodeGroups&) {
-         return MakePacket(0, 1, 1, 15, 1000, 0, {}, fixtures::BytesOf("x"));
-       },
-       [](const NodeGroups&) {
-         return std::string("  Sending SSM to \n  Sent SSM to 0 Systems\n");
-       }},
   };
   for (const Row& r : rows) {
     tree.Remove("NET\\P99.NET");
@@ -75,6 +61,44 @@ TEST_F(PingSsmTest, NetWidePacketsListEveryNodeOrTheGroup) {
     EXPECT_EQ(tree.ReadBytes("NET\\P99.NET").size(),
               24 + 2 * packets[0].destinations.size() + packets[0].payload.size())
         << r.why;
+  }
+}
+
+// Nobody to send to: no packet for system 0 (our own BBS), and the reason said.
+TEST_F(PingSsmTest, NobodyToSendToAppendsNothing) {
+  struct Row {
+    const char* why;
+    NodeGroups nodes;
+    std::function<bool(CommandTest&)> send;
+    std::string want_status;
+  };
+  const NodeGroups mixed = {{1, 1}, {7, 2}, {12, 1}, {7, 2}};
+  const std::vector<Row> rows = {
+      {"ping, empty directory",
+       {},
+       [](CommandTest& t) { return commands::PingNet(t.status, t.s); },
+       "  !! ERROR:  No systems in BBSDATA.NET - nothing was sent !!\n"},
+      {"ping entire net, empty directory: no SUBS.INF either",
+       {},
+       [](CommandTest& t) { return commands::PingEntireNet(t.status, t.s); },
+       "  !! ERROR:  No systems in BBSDATA.NET - nothing was sent !!\n"},
+      {"SSM to all, empty directory",
+       {},
+       [](CommandTest& t) { return commands::SendSsm(t.status, t.s, "x", 0, 1); },
+       "  !! ERROR:  No systems in BBSDATA.NET - nothing was sent !!\n"},
+      {"SSM to a group without members", mixed,
+       [](CommandTest& t) { return commands::SendSsm(t.status, t.s, "x", 6, 1); },
+       "  no systems in group 6\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    tree.Remove("NET\\P99.NET");
+    MakeNet(r.nodes);
+    status.text.clear();
+    EXPECT_FALSE(r.send(*this));
+    EXPECT_TRUE(Spool().empty());
+    EXPECT_FALSE(tree.Exists("NET\\SUBS.INF"));
+    EXPECT_EQ(status.text, r.want_status);
   }
 }
 
@@ -136,6 +160,18 @@ TEST_F(PingSsmTest, PingOfTheWholeNetEmptiesSubsInfOnlyWhenItWentOut) {
   EXPECT_EQ(tree.ReadFile("NET\\SUBS.INF"), "old answers\r\n");
   EXPECT_NE(status.text.find("BBSDATA.NET"), std::string::npos) << status.text;
   EXPECT_EQ(Spool().size(), 1u);
+}
+
+TEST_F(PingSsmTest, SubsInfThatIsALinkIsNotWrittenThrough) {
+  MakeNet({{1, 1}, {2, 1}});
+  tree.WriteFile("OUTSIDE.TXT", "outside\r\n");
+  std::filesystem::create_symlink("../OUTSIDE.TXT", tree.Host("NET/SUBS.INF"));
+  EXPECT_FALSE(commands::PingEntireNet(status, s));
+  EXPECT_EQ(tree.ReadFile("OUTSIDE.TXT"), "outside\r\n");
+  EXPECT_NE(status.text.find("Couldn't create NET\\SUBS.INF: a symbolic link is in the way"),
+            std::string::npos)
+      << status.text;
+  EXPECT_EQ(Spool().size(), 1u) << "the ping itself went out";
 }
 
 TEST_F(PingSsmTest, MissingDirectoryOrFailedSpoolWriteAppendsNothing) {

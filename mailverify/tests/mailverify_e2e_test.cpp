@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "mailverify/tests/bbs_tree.h"
+#include "platform/ascii.h"
 
 namespace mailverify::testing {
 namespace {
@@ -142,7 +143,8 @@ TEST(MailVerifyRun, ScansTheMailBase) {
     EXPECT_EQ(Visible(t.Read(kEmail)), Visible(Join(expected) + c.tail));
 
     const std::string title = ShortenedTitle(target, prefix_len);
-    EXPECT_EQ(Visible(r.out), Visible("Verifying " + title + "...Done\r"));
+    // Control codes of the title reach the terminal as blanks.
+    EXPECT_EQ(Visible(r.out), Visible("Verifying " + platform::BlankControls(title) + "...Done\r"));
     std::string notice = Notice(title);
     if (c.stamp.size() > notice.size()) notice += c.stamp.substr(notice.size());
     EXPECT_EQ(Visible(t.Read(kStamp)), Visible(notice));
@@ -249,17 +251,18 @@ TEST(MailVerifyRun, LogThatCannotBeRewrittenStaysAsItWas) {
   }
   {
     SCOPED_TRACE("writing the new log fails: said, and the old log is kept");
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    // The disk takes the record and the notice but not a log this long.
+    const std::string long_log = std::string(300, 'x') + "\r\n" + kGroupLog;
     TempTree t;
     ASSERT_TRUE(t.ok());
-    MakeTree(t, "757605909", MailRec(kTitle, 511, 0, 1), kGroupLog);
-    std::filesystem::create_symlink("/dev/full", t / "BBS/GFILES/net_log.tmp");
-    RunResult r = RunMailVerify(t / "BBS", {"STAMP.NET"});
+    MakeTree(t, "757605909", MailRec(kTitle, 511, 0, 1), long_log);
+    RunResult r = RunMailVerify(t / "BBS", {"STAMP.NET"}, {}, 200);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("\n\n!! ERROR:  Couldn't write GFILES\\net_log.tmp ("), std::string::npos)
         << Visible(r.out);
     EXPECT_EQ(r.out.find("Done"), std::string::npos) << Visible(r.out);
-    EXPECT_EQ(t.Read(kLog), kGroupLog);
+    EXPECT_EQ(t.Read(kLog), long_log);
+    EXPECT_FALSE(t.Exists("BBS/GFILES/net_log.tmp"));
     EXPECT_EQ(t.Read(kEmail), AsVerified(MailRec(kTitle, 511, 0, 1), 10));
   }
 }

@@ -124,18 +124,19 @@ TEST_F(BatchSendTest, EmptyDirectoryAndSingleNode) {
   Make({});
   tree.WriteFile("NET/BBSLIST.NET", "lists");
   packet::BatchSendFile(console, s, "BBSLIST.NET");
+  // No packet to nobody: it would go to system 0, our own BBS.
   EXPECT_EQ(console.text,
-            "\r\nSending the file 'BBSLIST.NET' to \nSent 'BBSLIST.NET' to 0 Systems\n");
+            "\r\nSending the file 'BBSLIST.NET' to \r\n!! ERROR:  No systems in BBSDATA.NET - "
+            "nothing was sent !!\r\n");
+  EXPECT_TRUE(Spool().empty());
   tree.WriteNodeDirectory("NET\\", fixtures::Nodes({{9, 1}}));
   console.text.clear();
   packet::BatchSendFile(console, s, "BBSLIST.NET");
   EXPECT_EQ(console.text,
             "\r\nSending the file 'BBSLIST.NET' to @9.\nSent 'BBSLIST.NET' to 1 Systems\n");
   auto packets = Spool();
-  ASSERT_EQ(packets.size(), 2u);
-  EXPECT_TRUE(packets[0].destinations.empty());
-  EXPECT_EQ(packets[0].payload, packets[1].payload);
-  EXPECT_EQ(packets[1].destinations, (std::vector<std::uint16_t>{9}));
+  ASSERT_EQ(packets.size(), 1u);
+  EXPECT_EQ(packets[0].destinations, (std::vector<std::uint16_t>{9}));
 }
 
 TEST_F(BatchSendTest, NothingIsSentWhenAFileIsMissingOrUnwritable) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "platform/tests/temp_dir.h"
 
@@ -110,7 +111,7 @@ TEST(Files, FailuresSayWhichStepFailedAndWhy) {
          Bytes b;
          return ReadFilePrefix("DIR", 10, b, e, &w);
        },
-       Step::use, EISDIR},
+       Step::open, EISDIR},
       {"writing into a missing file",
        [](std::string& e, FileFailure& w) { return WriteAt("NONE.TXT", 0, AsBytes("x"), e, &w); },
        Step::open, ENOENT},
@@ -153,6 +154,75 @@ TEST(Files, ReplaceThroughANamedWorkFile) {
   struct stat st {};
   ASSERT_EQ(::stat((t.path() / "LOG.TXT").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u) << "the target's permissions stay";
+}
+
+// Every way a file is created or replaced refuses to write through a link in its place (or
+// removes a leftover temporary one); reading through a link stays allowed. A pipe or a device
+// is refused without waiting.
+TEST(Files, LinksAreNotWrittenThroughPipesAndDevicesNotWaitedFor) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::function<bool(std::string&)> run;
+    const char* said;  // part of the message on failure; nullptr when it succeeds
+  };
+  const Case cases[] = {
+      {"whole-file write",
+       [](std::string& e) { return WriteWholeFile("LINK.TMP", AsBytes("x"), e); },
+       "Couldn't create LINK.TMP: a symbolic link is in the way"},
+      {"append", [](std::string& e) { return AppendWhole("LINK.TMP", AsBytes("x"), e); },
+       "Couldn't open LINK.TMP: a symbolic link is in the way"},
+      {"replacement through a named work file: the leftover link is removed",
+       [](std::string& e) {
+         return ReplaceFile("LOG.TXT", AsBytes("new log"), e, nullptr, "LINK.TMP");
+       },
+       nullptr},
+      {"replacement of a link: the link itself is replaced",
+       [](std::string& e) { return ReplaceFile("LINK.TMP", AsBytes("new"), e); }, nullptr},
+      {"whole-file write over a pipe",
+       [](std::string& e) { return WriteWholeFile("PIPE", AsBytes("x"), e); },
+       "Couldn't create PIPE: not an ordinary file"},
+      {"reading a pipe",
+       [](std::string& e) {
+         Bytes b;
+         return ReadWholeFile("PIPE", b, e);
+       },
+       "Couldn't read PIPE: not an ordinary file"},
+      {"reading an endless device",
+       [](std::string& e) {
+         Bytes b;
+         return ReadFilePrefix("/dev/zero", 10, b, e);
+       },
+       "Couldn't read /dev/zero: not an ordinary file"},
+      {"a file larger than its format allows",
+       [](std::string& e) {
+         Bytes b;
+         return ReadWholeFileAtMost("LOG.TXT", 6, b, e);
+       },
+       "Couldn't read LOG.TXT: larger than the 6 bytes such a file can have"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir t;
+    t.Write("VICTIM.TXT", "victim");
+    t.Write("LOG.TXT", "old log");
+    fs::create_symlink("VICTIM.TXT", t.path() / "LINK.TMP");
+    ASSERT_EQ(::mkfifo((t.path() / "PIPE").c_str(), 0644), 0);
+    std::string error;
+    EXPECT_EQ(c.run(error), c.said == nullptr) << error;
+    if (c.said != nullptr) {
+      EXPECT_NE(error.find(c.said), std::string::npos) << error;
+    }
+    EXPECT_EQ(t.Read("VICTIM.TXT"), "victim");
+  }
+  // Reading through a link is allowed.
+  TempDir t;
+  t.Write("VICTIM.TXT", "victim");
+  fs::create_symlink("VICTIM.TXT", t.path() / "LINK.TMP");
+  Bytes b;
+  std::string error;
+  ASSERT_TRUE(ReadWholeFileAtMost("LINK.TMP", 6, b, error)) << error;
+  EXPECT_EQ(std::string(b.begin(), b.end()), "victim");
 }
 
 TEST(Files, OpensForUpdateChangesNothing) {

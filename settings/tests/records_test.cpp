@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace settings {
@@ -35,8 +36,20 @@ TEST(NetSettingsCodec, TextsWithoutTerminatorStopAtTheirWidth) {
   NetSettings s = DecodeNetSettings(b);
   EXPECT_EQ(s.sysop_name.size(), 40u);
   EXPECT_EQ(s.network_name.size(), 20u);
-  EXPECT_EQ(s.network_dir.size(), 80u);
+  EXPECT_EQ(s.network_dir, std::string(80, 'A') + "\\") << "80 characters, then the separator";
   EXPECT_EQ(s.editor_command.size(), 86u);
+}
+
+TEST(NetSettingsCodec, NetworkDirectoryWithoutItsFinalSeparatorGetsOne) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"NET", "NET\\"}, {"NET\\", "NET\\"}, {"C:\\WWIV\\NET", "C:\\WWIV\\NET\\"},
+      {"net/", "net/"}, {"", ""},           {"C:", "C:"},
+  };
+  for (const auto& [stored, in_force] : cases) {
+    SCOPED_TRACE(stored);
+    auto rec = EncodeNetSettings({1, 42, "Sysop", "Net", stored, "vi"});
+    EXPECT_EQ(DecodeNetSettings(rec).network_dir, in_force);
+  }
 }
 
 TEST(NetSettingsCodec, ShortFilesLeaveZerosInTheRest) {

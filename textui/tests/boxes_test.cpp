@@ -67,6 +67,37 @@ TEST(AskYesNo, Geometry) {
   EXPECT_EQ(shown.At(20, 12).attr, 0x2B) << "the blanks beside the question";
 }
 
+TEST(AskYesNo, AQuestionThatWouldNotFitIsCutAndMovedNeverAnsweredForTheUser) {
+  struct Case {
+    const char* note;
+    std::string question;
+    int column;
+    std::string shown;  // the question as the box shows it
+    int shown_column;
+  } cases[] = {
+      {"fits where asked", "Sure? (Y/N)", 30, "Sure? (Y/N)", 30},
+      {"runs off the right edge: moved left", std::string(60, 'q') + " (Y/N)?", 30,
+       std::string(60, 'q') + " (Y/N)?", 80 - 71 + 1},
+      {"wider than the screen: cut, the answer asked for kept",
+       "Delete '" + std::string(60, 'n') + "' @65000.LongNetworkName (Y/N)?", 0,
+       "Delete '" + std::string(58, 'n') + "... (Y/N)?", 1},
+      {"no blank: cut at the end", std::string(90, 'x'), 1, std::string(73, 'x') + "...", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    EXPECT_EQ(FitQuestion(c.question, 76), c.shown);
+    Screen screen = PatternScreen();
+    const Screen before = screen;
+    HeadlessTerminal term({Event::Key('y')});
+    Display display{screen, term};
+    EXPECT_TRUE(AskYesNo(display, c.question, c.column, 11, 0x2F, 0x2B)) << "the user said yes";
+    EXPECT_EQ(term.pending(), 0u);
+    const Screen& shown = term.last_presented();
+    EXPECT_EQ(Cut(shown, c.shown_column, 12, c.shown.size() + 4), "\xBA " + c.shown + " \xBA");
+    EXPECT_TRUE(SameScreen(screen, before));
+  }
+}
+
 TEST(InfoBox, GeometryWaitAndRestore) {
   struct Case {
     const char* note;

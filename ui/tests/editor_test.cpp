@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/file_search.h"
 #include "platform/process.h"
@@ -275,6 +276,35 @@ TEST(EditFile, OnlyTheNetworkDirectoryAndClearFailures) {
   ui::EditFile(rig.screens, "FBACKHDR.NET", 0, 0);
   EXPECT_EQ(rig.Status()[1], "  The editor could not be started: " + rig.net.editor_command);
   for (int r = 1; r < 20; ++r) EXPECT_EQ(rig.screen.RowText(r), before.RowText(r)) << r;
+}
+
+// Names on disk that the chooser lists are held to the typed rule: a backslash or a control code
+// in a Linux name would, as a DOS path, lead out of the network directory.
+TEST(EditFile, ChosenNamesAreCheckedLikeTypedOnes) {
+  struct Case {
+    const char* on_disk;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"A\\..\\..\\OUTSIDE.TXT", "A\\..\\..\\OUTSIDE.TXT"},
+      {"A:OUTSIDE.TXT", "A:OUTSIDE.TXT"},
+      {"A\x01X.TXT", "A?X.TXT"},  // the control code shown as "?"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EditorRig rig;
+    rig.tree.WriteFile("OUTSIDE.TXT", "victim\r\n");
+    rig.Touch("BBSLIST.0");
+    { std::ofstream(rig.tree.Host("NET") / c.on_disk) << "x"; }
+    rig.screens.ClearMainWindows();
+    rig.terminal.PushKeys({key::kEnter});  // the first name, the strange one
+    ui::EditFile(rig.screens, "*.*", 33, 2);
+    EXPECT_TRUE(rig.EditorArgs().empty());
+    EXPECT_EQ(rig.Status()[1],
+              std::string("  ") + c.shown + " is not a file name of the network directory.");
+    EXPECT_EQ(rig.Status()[2], "  File Edit Aborted!");
+    EXPECT_EQ(rig.tree.ReadFile("OUTSIDE.TXT"), "victim\r\n");
+  }
 }
 
 TEST(EditFile, ScreenIsBlackForTheEditorAndExactlyRestoredAfter) {

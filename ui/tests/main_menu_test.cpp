@@ -653,3 +653,58 @@ TEST_F(MainMenuTest, EditOptionsOpenEditWhichBesideTheirMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// A question wider than the screen is cut to fit and asked: the deletion goes ahead on "y".
+TEST_F(MainMenuTest, DeletingASystemWithALongNameAsksAShortenedQuestion) {
+  s.net.network_name = "LongNetworkName";
+  const std::string name(40, 'N');
+  tree.WriteNodeDirectory("NET\\", {{65000, "555-555-5555", name, 1, 2400, 0}});
+  terminal.Type("eo");
+  terminal.Type("d");  // Delete System(s)
+  Answer("65000");
+  terminal.Type("y");  // delete it
+  terminal.Type("n");  // no connect files
+  terminal.Type("n");  // no other
+  terminal.PushKeys({key::kEscape, key::kEscape});
+  Leave();
+  RunMenu();
+  const std::string asked = "Delete '" + name.substr(0, 34) + "...' @65000.LongNetworkName (Y/N)?";
+  ASSERT_EQ(asked.size(), 76u);
+  bool shown = false;
+  for (const textui::Screen& drawn : terminal.screens) {
+    if (drawn.RowText(12).find("\xBA " + asked + " \xBA") != std::string::npos) shown = true;
+  }
+  EXPECT_TRUE(shown) << "the whole question in its box";
+  EXPECT_FALSE(terminal.StatusShowed("Aborted!"));
+  EXPECT_EQ(tree.ReadFile("NET\\BBSLIST.513"), "@65000   .\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// New passwords that could not be stored are not used: the next update goes out under the old
+// password, the one the nodes' copies of KORVEX.CFG hold.
+TEST_F(MainMenuTest, UnsavedPasswordsAreNotUsedForTheNextUpdate) {
+  tree.WriteFile("NET\\WWIVNEWS.NET", "news\r\n");
+  tree.Remove("KORVEX.CFG");
+  tree.MakeDir("KORVEX.CFG");  // cannot be replaced
+  terminal.Type("ss");
+  terminal.Type("y");
+  for (int i = 0; i < 8; ++i) Answer("new" + std::to_string(i));
+  terminal.Type("y");  // is this correct
+  terminal.PushKeys({key::kEscape});
+  Choose('m', 'w');
+  Leave();
+  RunMenu();
+  EXPECT_TRUE(terminal.StatusShowed("The new passwords were not saved; the old ones stay in"));
+  EXPECT_EQ(settings::PasswordText(s.passwords, 1), kFilePassword);
+  // The update under the old password, then its announcement.
+  const std::vector<Packet> got = Spool();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(fixtures::SamePacket(got[0], FileToAll("WWIVNEWS.NET"), clock.now()));
+}
+
+}  // namespace

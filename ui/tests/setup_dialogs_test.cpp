@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/fixtures/bbs_tree.h"
+#include "tests/fixtures/full_disk.h"
 #include "textui/keys.h"
 #include "textui/terminal.h"
 #include "ui/screens.h"
@@ -89,6 +90,25 @@ TEST(NetworkSetup, SecondOfThreeNetworksIsStoredWholeAndInForce) {
   EXPECT_TRUE(run.screens.input_window().is_open());
   EXPECT_NE(StatusText(run.screen).find("Hello The Sysop, thanks for selecting Korvex!"),
             std::string::npos);
+}
+
+// The work files of the network chosen away from are removed with the change; the run's end
+// removes only those of the network then in force.
+TEST(NetworkSetup, ChangingTheNetworkRemovesTheWorkFilesOfTheOldOne) {
+  SetupTree t({{"FIRSTNET", "NET1\\", 11}, {"SECONDNET", "NET2\\", 22}});
+  for (const char* f : {"NET1/NET.TMP", "NET1/NET2.TMP", "NET1/BBSLIST.1", "NET2/NET.TMP"}) {
+    t.tree.WriteFile(f, "x");
+  }
+  Session run;
+  run.s.net.network_dir = "NET1\\";
+  run.terminal.PushKeys({key::kDown, key::kEnter});
+  run.terminal.PushKeys({key::kEnter});  // no editor
+  ui::NetworkSetupDialog(run.screens, run.s);
+  EXPECT_EQ(run.s.net.network_dir, "NET2\\");
+  EXPECT_FALSE(t.tree.Exists("NET1/NET.TMP"));
+  EXPECT_FALSE(t.tree.Exists("NET1/NET2.TMP"));
+  EXPECT_TRUE(t.tree.Exists("NET1/BBSLIST.1")) << "only the work files";
+  EXPECT_TRUE(t.tree.Exists("NET2/NET.TMP")) << "the new network's go at the run's end";
 }
 
 TEST(NetworkSetup, MenuListsEveryNetworkInFileOrderAtItsPlace) {
@@ -226,20 +246,50 @@ TEST(PasswordSetup, WindowListsEachMethodUnderItsNumber) {
   EXPECT_FALSE(t.tree.Exists("KORVEX.CFG"));
 }
 
-TEST(PasswordSetup, UnwritableFileLeavesThePasswordsInForceAndTheWindowOpen) {
-  SetupTree t(ThreeNetworks());
-  t.tree.MakeDir("KORVEX.CFG");  // a directory where the file should go cannot be replaced
-  Session run;
-  for (int i = 0; i < 8; ++i) {
-    run.terminal.Type("pw" + std::to_string(i));
-    run.terminal.PushKeys({key::kEnter});
+// Passwords that are on no file must not be used: updates would go out under them.
+TEST(PasswordSetup, UnwritableFilePutsTheOldPasswordsBackInForceAndSaysSo) {
+  const std::vector<std::string> on_file = {"old0", "old1", "old2", "old3",
+                                            "old4", "old5", "old6", "old7"};
+  struct Case {
+    const char* what;
+    bool directory_in_the_way;
+  };
+  for (const Case c : {Case{"a directory where the file goes", true}, Case{"a full disk", false}}) {
+    SCOPED_TRACE(c.what);
+    SetupTree t(ThreeNetworks());
+    t.tree.WriteBytes("KORVEX.CFG", ExpectedPasswordBytes(on_file));
+    if (c.directory_in_the_way) {
+      t.tree.Remove("KORVEX.CFG");
+      t.tree.MakeDir("KORVEX.CFG");
+    }
+    Session run;
+    for (std::size_t i = 0; i < on_file.size(); ++i) {
+      settings::SetPassword(run.s.passwords, i, on_file[i]);
+    }
+    for (int i = 0; i < 8; ++i) {
+      run.terminal.Type("pw" + std::to_string(i));
+      run.terminal.PushKeys({key::kEnter});
+    }
+    run.terminal.Type("y");
+    ui::SetupEnd end;
+    {
+      fixtures::ScopedFullDisk full(c.directory_in_the_way ? RLIM_INFINITY : 0);
+      end = ui::PasswordSetupDialog(run.screens, run.s);
+    }
+    EXPECT_FALSE(end.end_program);
+    for (std::size_t i = 0; i < on_file.size(); ++i) {
+      EXPECT_EQ(settings::PasswordText(run.s.passwords, i), on_file[i]) << i;
+    }
+    const std::string status = StatusText(run.screen);
+    EXPECT_NE(status.find("Error Opening KORVEX.CFG"), std::string::npos) << status;
+    EXPECT_NE(status.find("The new passwords were not saved; the old ones stay in force."),
+              std::string::npos)
+        << status;
+    EXPECT_NE(run.screen.RowText(2).find("Encryption Password Configuration"), std::string::npos);
+    if (!c.directory_in_the_way) {
+      EXPECT_EQ(t.tree.ReadBytes("KORVEX.CFG"), ExpectedPasswordBytes(on_file));
+    }
   }
-  run.terminal.Type("y");
-  const ui::SetupEnd end = ui::PasswordSetupDialog(run.screens, run.s);
-  EXPECT_FALSE(end.end_program);
-  EXPECT_EQ(settings::PasswordText(run.s.passwords, 0), "pw0");
-  EXPECT_NE(StatusText(run.screen).find("Error Opening KORVEX.CFG"), std::string::npos);
-  EXPECT_NE(run.screen.RowText(2).find("Encryption Password Configuration"), std::string::npos);
 }
 
 TEST(SetupViews, SettingsBoxIsCentredOnItsFirstLine) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "nodelist/bbs_list.h"
 #include "nodelist/tests/test_tree.h"
+#include "tests/fixtures/full_disk.h"
 #include "textui/keys.h"
 #include "ui/fixed_colours.h"
 #include "ui/tests/screen_user.h"
@@ -598,6 +600,88 @@ TEST(AddSystemTest, RefusedCharactersAndModemPlacesWriteWhatTheFormShowed) {
             Dos(std::string("@9    ") + "     " + "*555-123-4567 #300 " + " | !$/?+=\\_~" + " " +
                 "[123]    " + "\"A q name\"\n"))
       << "what the form showed";
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+// Texts from the node directory reach the form with control codes as blanks; a field holding a
+// control code or a '"' is never saved: either would let a name write a second node line.
+TEST(EditSystemTest, ControlCodesShowAsBlanksAndUnsavableFieldsAreRefused) {
+  struct Case {
+    const char* why;
+    std::string name;   // in BBSDATA.NET
+    std::string shown;  // in the form's name field
+    bool saved;
+  };
+  const Case cases[] = {
+      // The quote is left out (and said), the line break is a blank: one line, the name whole.
+      {"a name with a line break and a quote", "Evil\"\n@1       .", "Evil @1       .", true},
+      {"a control code alone is a blank", "Ev\x01il\x1b[2J", "Ev il [2J", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Session s;
+    s.tree.WriteNodes({{12, "555-123-4567", c.name, 1, 2400, 0}});
+    s.term.PushKeys({key::F(2)});
+    s.term.Type("yn");
+    EXPECT_EQ(s.Edit(12), c.saved ? 1 : 0);
+    bool shown = false;
+    for (const textui::Screen& screen : s.term.screens) {
+      if (ScreenField(screen, 16, 2, static_cast<int>(c.shown.size())) == c.shown) shown = true;
+    }
+    EXPECT_TRUE(shown) << "the name field as shown";
+    if (c.saved) {
+      EXPECT_EQ(s.tree.Read("BBSLIST.513"),
+                Dos(std::string("@12   ") + "     " + "*555-123-4567 #2400 " + kModems +
+                    " [999999] \"" + c.shown + "\"\n"));
+    } else {
+      EXPECT_FALSE(s.tree.Exists("BBSLIST.513"));
+      EXPECT_NE(s.status.text.find("The NAME field holds a control character or a '\"'; not saved"),
+                std::string::npos)
+          << s.status.text;
+    }
+  }
+}
+
+// The name field takes no quote at all, so none reaches the line.
+TEST(AddSystemTest, TypedQuoteNeverReachesTheLine) {
+  Session s;
+  TypeInto(s.term, {"Say \"hi\"", "7", 0, 0, "5551234567", std::nullopt, std::nullopt, "2"});
+  s.term.PushKeys({key::F(2)});
+  s.term.Type("y");
+  EXPECT_TRUE(s.Add());
+  const std::string list = s.tree.Read("BBSLIST.514");
+  EXPECT_NE(list.find("\"Say hi\"\r\n"), std::string::npos) << list;
+  EXPECT_EQ(std::count(list.begin(), list.end(), '"'), 2) << list;
+}
+
+// A full disk: the append fails, and a pending file it created is not left behind, where it
+// would later go out as an empty update. One that was there stays as it was.
+TEST(AddSystemTest, FailedAppendRemovesThePendingFileItCreated) {
+  for (bool existed : {false, true}) {
+    SCOPED_TRACE(existed ? "pending file there before" : "no pending file before");
+    Session s;
+    if (existed) s.tree.Write("BBSLIST.514", Dos("@5           earlier line\n"));
+    TypeInto(s.term, {"Four", "7", 0, 0, "5551234567", std::nullopt, std::nullopt, "2"});
+    s.term.PushKeys({key::F(2)});
+    s.term.Type("y");
+    bool offered;
+    {
+      fixtures::ScopedFullDisk full(existed ? 27 : 0);
+      offered = s.Add();
+    }
+    EXPECT_FALSE(offered);
+    EXPECT_NE(s.status.text.find("Couldn't write"), std::string::npos) << s.status.text;
+    EXPECT_NE(s.status.text.find("BBSLIST.514"), std::string::npos) << s.status.text;
+    EXPECT_EQ(s.tree.Exists("BBSLIST.514"), existed);
+    if (existed) {
+      EXPECT_EQ(s.tree.Read("BBSLIST.514"), Dos("@5           earlier line\n"));
+    }
+  }
 }
 
 }  // namespace
