@@ -7,6 +7,7 @@
 #include "packet/update_encryption.h"
 #include "platform/ascii.h"
 #include "platform/leading_number.h"
+#include "platform/send_log.h"
 #include "platform/version.h"
 
 namespace app {
@@ -150,6 +151,7 @@ void RunSwitches(platform::OutputPort& console, settings::SettingsInForce& s,
       default:
         console.Write(
             "\r\nUnknown command line argument type KORVEX /? for a list of valid commands!\r\n");
+        platform::NoteFailure(console, "Unknown command line argument " + arg);
         break;
     }
   }

@@ -9,6 +9,7 @@
 #include "platform/file_search.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/send_log.h"
 
 namespace nodelist {
 namespace {
@@ -26,6 +27,7 @@ commands::YesNoQuestion Centred(std::string text, int row, QuestionLook look) {
 
 void ReportError(platform::OutputPort& status, const std::string& error) {
   status.Printf("\r\n%s\r\n", platform::ErrorLine(error).c_str());
+  platform::NoteFailure(status, error);
 }
 
 bool NetFilePresent(const std::string& dir, const std::string& name) {
@@ -177,6 +179,7 @@ void TransmitPendingUpdates(const commands::Context& ports, const FileSender& se
         } else {
           const std::string why = pending + " was not sent, it stays for the next transmission";
           status.Printf("\r\n%s\r\n", platform::ErrorLine(why).c_str());
+          platform::NoteFailure(status, why);
         }
         if (send_file) send_file(ConnectName(g));
         status.Write("\r\n  Checking for pending updates  ");

@@ -5,13 +5,15 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/exit_status.h"
+
 namespace ui {
 
 inline constexpr std::string_view kColourFile = "KORVEX.INI";
 inline constexpr std::string_view kHostColourFile = "WWIV.INI";
 // Shown when neither file can be opened; the run then ends with kColourFileExitStatus.
 inline constexpr std::string_view kColourFileMessage = "\r\nERROR Opening WWIV.INI, Exiting";
-inline constexpr int kColourFileExitStatus = 1;
+inline constexpr int kColourFileExitStatus = platform::kExitFailed;
 // One read of the settings file takes at most this many characters.
 inline constexpr std::size_t kColourLineChars = 124;
 

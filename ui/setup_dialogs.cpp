@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/exit_status.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "textui/boxes.h"
@@ -200,14 +201,14 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
   platform::Bytes config_bytes;
   std::string error;
   if (!platform::ReadFilePrefix(kHostConfigFile, kHostConfigReadSize, config_bytes, error)) {
-    return FailWithCleanScreen(screens, kConfigDatMessage, 1);
+    return FailWithCleanScreen(screens, kConfigDatMessage, platform::kExitFailed);
   }
   const HostConfig host = DecodeHostConfig(config_bytes);
 
   const std::string networks_path = host.data_dir + "\\NETWORKS.DAT";
   platform::Bytes network_bytes;
   if (!platform::ReadWholeFile(networks_path, network_bytes, error)) {
-    return FailWithCleanScreen(screens, kNetworksDatMessage, 1);
+    return FailWithCleanScreen(screens, kNetworksDatMessage, platform::kExitFailed);
   }
   std::vector<NetworkRecord> networks = NetworkRecords(network_bytes);
   if (networks.size() > kMaxNetworkChoices) networks.resize(kMaxNetworkChoices);
@@ -218,12 +219,12 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
   textui::Menu menu;
   if (networks.empty() || !menu.Define(NetworkMenuDef(networks), 1, 2)) {
     status.Write(kInvalidNetworkMessage);
-    return SetupEnd{true, 1, kInvalidNetworkMessage};
+    return SetupEnd{true, platform::kExitFailed, kInvalidNetworkMessage};
   }
 
   // The old KORVEX.DAT stays whole until the new one replaces it; this only makes sure it can.
   if (!SettingsDirectoryWritable()) {
-    return FailWithCleanScreen(screens, kSettingsFileMessage, 0);
+    return FailWithCleanScreen(screens, kSettingsFileMessage, platform::kExitFailed);
   }
 
   InputWatch watch(screens.terminal());
@@ -233,7 +234,7 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
     chosen = menu.Run(display);
     if (watch.ended()) {
       menu.Hide();
-      return FailWithCleanScreen(screens, kInputEndedMessage, 1);
+      return FailWithCleanScreen(screens, kInputEndedMessage, platform::kExitFailed);
     }
   }
   menu.Hide();
@@ -244,7 +245,7 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
   if (!platform::ReadWholeFile(networks_path, network_bytes, error) ||
       network_bytes.size() < k * kNetworkRecordSize) {
     status.Write(kInvalidNetworkMessage);
-    return SetupEnd{true, 1, kInvalidNetworkMessage};
+    return SetupEnd{true, platform::kExitFailed, kInvalidNetworkMessage};
   }
   const NetworkRecord record = DecodeNetworkRecord(std::span<const std::uint8_t>(
       network_bytes.data() + (k - 1) * kNetworkRecordSize, kNetworkRecordSize));
@@ -269,7 +270,7 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
 
   const auto record_bytes = EncodeNetSettings(fresh);
   if (!platform::ReplaceFile(kSettingsFile, record_bytes, error)) {
-    return FailWithCleanScreen(screens, kSettingsFileMessage, 0);
+    return FailWithCleanScreen(screens, kSettingsFileMessage, platform::kExitFailed);
   }
   input.Clear();
 
@@ -314,7 +315,7 @@ SetupEnd PasswordSetupDialog(Screens& screens, SettingsInForce& s) {
     const bool yes = textui::AskYesNo(display, "Is this correct? (Y/N)", 29, 13, c.frame, c.text);
     if (watch.ended()) {
       passwords.Close();
-      return FailWithCleanScreen(screens, kInputEndedMessage, 1);
+      return FailWithCleanScreen(screens, kInputEndedMessage, platform::kExitFailed);
     }
     if (yes) break;
   }

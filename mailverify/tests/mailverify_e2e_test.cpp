@@ -211,14 +211,16 @@ TEST(MailVerifyRun, LogThatCannotBeRewrittenStaysAsItWas) {
     EXPECT_FALSE(t.Exists("BBS/GFILES/net_log.tmp"));
   }
   {
-    SCOPED_TRACE("work file cannot be created: the log is left, without a word");
+    SCOPED_TRACE("work file cannot be created: said, status 2, the log is left");
     TempTree t;
     ASSERT_TRUE(t.ok());
     MakeTree(t, "757605909", MailRec(kTitle, 511, 0, 1), kGroupLog);
     t.MakeDir("BBS/GFILES/net_log.tmp");
     RunResult r = RunMailVerify(t / "BBS", {"STAMP.NET"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(Visible(r.out), Visible("Verifying Mail To All TestNet SysOps...Done\r"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(Visible(r.out),
+              Visible("Verifying Mail To All TestNet SysOps...\n\n!! ERROR:  Couldn't create "
+                      "GFILES\\net_log.tmp (Is a directory) !!\r\n"));
     EXPECT_EQ(t.Read(kLog), kGroupLog);
     EXPECT_EQ(t.Read(kStamp), Notice("Mail To All TestNet SysOps"));
   }
@@ -356,6 +358,16 @@ TEST(MailVerifyRun, DirectoryStringsThatFillTheirFieldsEndThere) {
   EXPECT_EQ(r.status, 0) << Visible(r.out);
   EXPECT_EQ(t.Read("BBS/" + data + "/email.dat"), AsVerified(MailRec(kTitle, 511, 0, 1), 10));
   EXPECT_EQ(t.Read("BBS/" + gfiles + "/NETDAT0.LOG"), kLogHead + kAllLine + "\r\n");
+}
+
+TEST(MailVerifyRun, VersionIsPrintedAnywhere) {
+  TempTree t;
+  ASSERT_TRUE(t.ok());
+  std::filesystem::create_directories(t / "EMPTY");
+  RunResult r = RunMailVerify(t / "EMPTY", {"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("mailverify ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.back(), '\n');
 }
 
 }  // namespace

@@ -275,12 +275,12 @@ TEST(MenuInTmux, SubListModuleRunsWithTheScreenHandedOverAndBack) {
   ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
 }
 
-TEST(MenuInTmux, NoColourFileIsSaidAndEndsWithStatusOne) {
+TEST(MenuInTmux, NoColourFileIsSaidAndEndsWithStatusTwo) {
   SKIP_WITHOUT_TMUX();
   MenuTree t;
   t.tree.Remove("KORVEX.INI");
   KorvexSession k(t.Dir());
-  ASSERT_TRUE(k.Shows("[exit 1]")) << k.Text();
+  ASSERT_TRUE(k.Shows("[exit 2]")) << k.Text();
   EXPECT_NE(k.Text().find("ERROR Opening WWIV.INI, Exiting"), std::string::npos) << k.Text();
   EXPECT_FALSE(t.tree.Exists("NET\\P99.NET"));
 }
@@ -532,7 +532,8 @@ TEST(MenuInTmux, MonochromeAsciiTerminalShowsTheHighlight) {
     ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << term << k.Text();
     ASSERT_TRUE(k.Shows("Miscellaneous/Other")) << term << k.Text();
     const std::string text = k.Text();
-    for (char c : text) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << term << ": only ASCII\n" << text;
+    for (char c : text)
+      ASSERT_LT(static_cast<unsigned char>(c), 0x80) << term << ": only ASCII\n" << text;
 
     // The bar: "Entire Net" is highlighted, "Group Specific" is not.
     const std::string bar = k.Row(1);
