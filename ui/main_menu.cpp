@@ -28,6 +28,7 @@
 #include "ui/fixed_colours.h"
 #include "ui/help.h"
 #include "ui/main_menu_defs.h"
+#include "ui/message_viewer.h"
 #include "ui/system_form.h"
 #include "ui/user_port.h"
 
@@ -82,6 +83,9 @@ class MainMenu {
   bool GroupListed(std::uint16_t g) const { return nodelist::IsGroupListed(dir(), g); }
   void ClearWindows();
   void KeepInputColour();
+  // After a command: when it had failures, the status window's last line says so and points
+  // to the message viewer.
+  void EndCommand();
 
   void EntireNet(int item);
   void GroupSpecific(int item);
@@ -103,11 +107,23 @@ class MainMenu {
   ScreenUserPort user_;
   commands::Context context_;
   bool node_entry_colour_ = false;
+  int failures_said_ = 0;
   SetupEnd end_;
 };
 
 void MainMenu::KeepInputColour() {
   if (node_entry_colour_) screens_.input_window().set_text_attr(fixed::kAfterNodeEntry);
+}
+
+void MainMenu::EndCommand() {
+  const int failures = status().failures();
+  if (failures == failures_said_) return;
+  const int n = failures - failures_said_;
+  failures_said_ = failures;
+  if (!screens_.status_window().is_open()) return;
+  const char* line_end = screens_.status_window().text_column() > 1 ? "\n" : "";
+  status().Printf("%s  %d %s - F3=Messages shows every message\n", line_end, n,
+                  n == 1 ? "failure" : "failures");
 }
 
 void MainMenu::ClearWindows() {
@@ -134,6 +150,8 @@ SetupEnd MainMenu::Run() {
   textui::MenuBarDef bar_def = MainBarDef({});
   bar_def.colours = c;
   bar_def.help = [this](int title) { ShowHelp(display(), HelpSection::menu_bar, title); };
+  bar_def.hooked_keys = {textui::key::F(3)};
+  bar_def.key_hook = [this](int) { ShowMessageHistory(screens_); };
   bar.Define(bar_def);
   for (int t = kEntireNet; t <= kSetup; ++t) {
     bar.SetPullDown(t, pull_downs[static_cast<std::size_t>(t - 1)]);
@@ -164,6 +182,7 @@ SetupEnd MainMenu::Run() {
         break;
     }
     if (end_.end_program) return end_;
+    EndCommand();
     KeepInputColour();
   }
 
@@ -576,6 +595,7 @@ void MainMenu::UpdateOptions() {
     const int result = menu.Run(display());
     if (!textui::MenuChose(result)) break;
     UpdateOptionsItem(result);
+    EndCommand();
   }
   menu.Hide();
 }
@@ -621,6 +641,7 @@ void MainMenu::Options() {
     if (!textui::MenuChose(result)) break;
     ClearWindows();
     OptionsItem(result);
+    EndCommand();
   }
   menu.Hide();
 }
