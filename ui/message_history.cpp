@@ -24,6 +24,11 @@ void MessageHistory::Add(std::string_view text) {
   }
 }
 
+void MessageHistory::EndLine() {
+  if (!current_.empty()) Add("\n");
+  column_ = 0;
+}
+
 std::vector<std::string> MessageHistory::Lines() const {
   std::vector<std::string> out(lines_.begin(), lines_.end());
   if (!current_.empty()) out.push_back(current_);

@@ -18,6 +18,8 @@ class MessageHistory {
   // Text as the status window takes it: "\n" ends a line, "\r" goes back to the line's start
   // (what follows writes over it), "\b" one column back; other bytes are glyphs.
   void Add(std::string_view cp437_text);
+  // Ends the open line, if it has any text (the window was cleared: what follows is new).
+  void EndLine();
 
   // The lines so far, the unfinished one last when it has any text.
   std::vector<std::string> Lines() const;

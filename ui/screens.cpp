@@ -127,6 +127,8 @@ bool Screens::OpenWindow(textui::Window& window, const WindowPlace& place, std::
 }
 
 void Screens::OpenMainWindows() {
+  // A fresh writing area starts a fresh line in the history too.
+  messages_.EndLine();
   if (!OpenWindow(status_, kStatusWindowPlace, kStatusWindowTitle, "STITLEBG", "STITLEFG", "SWINBG",
                   "SWINFG", "SBORDERBG", "SBORDERFG"))
     return;
@@ -142,6 +144,7 @@ void Screens::CloseMainWindows() {
 }
 
 void Screens::ClearMainWindows() {
+  messages_.EndLine();
   status_.Clear();
   input_.Clear();
 }
