@@ -109,8 +109,9 @@ bool SendPacket(platform::OutputPort& out, Voice voice, const std::string& netwo
     const std::string why = error + " - nothing was sent";
     if (voice == Voice::status) out.Write("\n");
     PrintError(out, voice, why);
-    platform::NoteFailure(out, platform::Format("%s; %zu destinations; %zu bytes; %s", what.c_str(),
-                                                DestinationCount(p), packet.size(), why.c_str()));
+    platform::NoteFailure(out,
+                          platform::Format("%s; destinations: %zu; bytes: %zu; %s", what.c_str(),
+                                           DestinationCount(p), packet.size(), why.c_str()));
     return false;
   }
   platform::LogSent(out, what, DestinationCount(p), packet.size());

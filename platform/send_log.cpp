@@ -92,7 +92,7 @@ void LogLine(OutputPort& out, std::string_view text) {
 }
 
 void LogSent(OutputPort& out, std::string_view what, std::size_t destinations, std::size_t bytes) {
-  LogLine(out, Format("sent: %.*s; %zu destinations; %zu bytes", static_cast<int>(what.size()),
+  LogLine(out, Format("sent: %.*s; destinations: %zu; bytes: %zu", static_cast<int>(what.size()),
                       what.data(), destinations, bytes));
 }
 

@@ -30,7 +30,7 @@ bool WriteSendLogLine(std::string_view text, std::string& error);
 // WriteSendLogLine; the run's first failure is said on `out`, later ones are not.
 void LogLine(OutputPort& out, std::string_view text);
 
-// A packet appended: "sent: <what>; <n> destinations; <bytes> bytes".
+// A packet appended: "sent: <what>; destinations: <n>; bytes: <size>".
 void LogSent(OutputPort& out, std::string_view what, std::size_t destinations, std::size_t bytes);
 
 // A failure of a command: counted on `out` (the menu's closing line, batch mode's exit status)

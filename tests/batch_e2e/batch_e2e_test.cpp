@@ -269,8 +269,8 @@ std::vector<std::string> LogEntries(const std::string& log) {
 }
 
 std::string SentEntry(const std::string& what, std::size_t destinations, std::size_t bytes) {
-  return "sent: " + what + "; " + std::to_string(destinations) + " destinations; " +
-         std::to_string(bytes) + " bytes";
+  return "sent: " + what + "; destinations: " + std::to_string(destinations) +
+         "; bytes: " + std::to_string(bytes);
 }
 
 TEST_F(BatchRun, ExitStatusTable) {
@@ -393,7 +393,7 @@ TEST_F(BatchRun, TwoUpdatesAtOnceLeaveWholeLogLines) {
   for (auto& r : runs) EXPECT_EQ(r.get().exit_status, 1);
   const std::vector<std::string> entries = LogEntries(tree.ReadFile("KORVEX.LOG"));
   EXPECT_EQ(entries.size(), 4u * 3u * kUpdate.size());
-  static const std::regex sent(R"(sent: file [A-Z.0-9]+ to the net; 4 destinations; \d+ bytes)");
+  static const std::regex sent(R"(sent: file [A-Z.0-9]+ to the net; destinations: 4; bytes: \d+)");
   for (const std::string& e : entries) EXPECT_TRUE(std::regex_match(e, sent)) << e;
 }
 
