@@ -1,5 +1,7 @@
 #include "packet/update_encryption.h"
 
+#include <algorithm>
+
 #include "packet/send.h"
 #include "platform/dos_path.h"
 #include "platform/file_search.h"
@@ -96,6 +98,14 @@ namespace {
 // The status window's form of a message, or the console's.
 enum class MessageForm { status, console };
 
+// A name of plain file-name bytes that only its length keeps from being one.
+bool TooLongPlainName(const std::string& name) {
+  return name.size() > 12 && std::all_of(name.begin(), name.end(), [](char c) {
+           return static_cast<unsigned char>(c) >= 0x20 &&
+                  std::string_view("\\/:*?").find(c) == std::string_view::npos;
+         });
+}
+
 void Complain(platform::OutputPort& out, MessageForm form, const std::string& what) {
   ReportError(out, form == MessageForm::status ? Voice::status : Voice::console, what);
 }
@@ -103,12 +113,18 @@ void Complain(platform::OutputPort& out, MessageForm form, const std::string& wh
 bool PresenceCheck(platform::OutputPort& out, MessageForm form, const std::string& network_dir,
                    const std::string& name) {
   // Only a file of the network directory itself may be meant: the name travels to the nodes.
+  if (TooLongPlainName(name)) {
+    Complain(out, form, "'" + name + "' is longer than 12 characters");
+    return false;
+  }
   if (!platform::IsPlainDosFileName(name)) {
     Complain(out, form, "'" + name + "' is not a file name of the network directory");
     return false;
   }
-  if (platform::OrdinaryFileExists(network_dir + "\\" + name)) return true;
-  Complain(out, form, "File " + name + " Not found");
+  std::string why;
+  if (platform::OrdinaryFileExists(network_dir + "\\" + name, why)) return true;
+  // A drive that is not mapped is named with its variable, not taken for a missing file.
+  Complain(out, form, why.empty() ? "File " + name + " Not found" : why);
   return false;
 }
 
@@ -128,6 +144,10 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
                    const settings::SettingsInForce& s, std::uint16_t method,
                    const std::string& name, platform::Bytes* payload_out) {
   const std::string& dir = s.net.network_dir;
+  if (method == kFileUpdateMethod && TooLongPlainName(name)) {
+    Abort(failures, "'" + name + "' is longer than 12 characters");
+    return false;
+  }
   if (method == kFileUpdateMethod && !platform::IsPlainDosFileName(name)) {
     Abort(failures, "'" + name + "' is not a plain file name of the network directory");
     return false;

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/dos_path.h"
 #include "platform/exit_status.h"
 #include "platform/files.h"
 #include "platform/format.h"
@@ -71,7 +72,7 @@ class InputWatch : public textui::Terminal {
 
 // A failure before the choice: the message in the status window, then the screen cleared and
 // the same message on the console.
-SetupEnd FailWithCleanScreen(Screens& screens, const char* message, int status) {
+SetupEnd FailWithCleanScreen(Screens& screens, const std::string& message, int status) {
   screens.status().Write(message);
   screens.CloseMainWindows();
   return SetupEnd{true, status, message};
@@ -208,7 +209,11 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
   const std::string networks_path = host.data_dir + "\\NETWORKS.DAT";
   platform::Bytes network_bytes;
   if (!platform::ReadWholeFile(networks_path, network_bytes, error)) {
-    return FailWithCleanScreen(screens, kNetworksDatMessage, platform::kExitFailed);
+    // A drive letter that is not mapped is named with its variable.
+    const platform::HostPath resolved = platform::ResolveDosPath(networks_path);
+    const std::string message = resolved.ok ? std::string(kNetworksDatMessage)
+                                            : "Couldn't open NETWORKS.DAT (" + error + ")\r\n";
+    return FailWithCleanScreen(screens, message, platform::kExitFailed);
   }
   std::vector<NetworkRecord> networks = NetworkRecords(network_bytes);
   if (networks.size() > kMaxNetworkChoices) networks.resize(kMaxNetworkChoices);

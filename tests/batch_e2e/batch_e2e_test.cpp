@@ -201,6 +201,18 @@ TEST_F(BatchRun, NetworkDirectoryOnAMappedDrive) {
   ExpectSent({"WWIVNEWS.NET"});
 }
 
+TEST_F(BatchRun, AnUnmappedDriveIsNamedWithItsVariable) {
+  settings::NetSettings net;
+  net.node_number = 7;
+  net.network_dir = "Q:\\NET\\";
+  tree.WriteSettings(net);
+  fixtures::ProgramRun run = Run({"/W"}, {"KORVEX_DRIVE_Q"});
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.output,
+            "\r\n!! ERROR:  Q:\\NET\\WWIVNEWS.NET: drive Q: is not mapped; set KORVEX_DRIVE_Q to "
+            "the directory that stands for Q:\\ !!\r\n");
+}
+
 TEST_F(BatchRun, StartWithoutSettingsFilesNeedsATerminal) {
   // A missing settings file means a setup screen; without a terminal that is said plainly and
   // nothing is sent.
