@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,20 @@ TEST(NetworkSetup, MenuListsEveryNetworkInFileOrderAtItsPlace) {
   EXPECT_TRUE(end.end_program);
   EXPECT_EQ(end.exit_status, 2);
   EXPECT_FALSE(t.tree.Exists("KORVEX.DAT.new"));
+}
+
+TEST(NetworkSetup, DataDirectoryOnAnUnmappedDriveIsNamedWithItsVariable) {
+  SetupTree t(ThreeNetworks());
+  t.host.data_dir = "Q:\\WWIV\\DATA\\";
+  t.tree.WriteConfigDat(t.host);
+  ::unsetenv("KORVEX_DRIVE_Q");
+  Session run;
+  const ui::SetupEnd end = ui::NetworkSetupDialog(run.screens, run.s);
+  EXPECT_TRUE(end.end_program);
+  EXPECT_EQ(end.exit_status, 2);
+  EXPECT_EQ(end.console_message,
+            "Couldn't open NETWORKS.DAT (Q:\\WWIV\\DATA\\NETWORKS.DAT: drive Q: is not mapped; "
+            "set KORVEX_DRIVE_Q to the directory that stands for Q:\\)\r\n");
 }
 
 TEST(NetworkSetup, EmptyEditorEntryStoresEmptyCommand) {
