@@ -160,6 +160,7 @@ SetupEnd MainMenu::Run() {
   if (nodelist::ValidateGcUpdates(context_)) {
     screens_.ShowStatusLabel(text::kGcLabel, 14, 2);
   }
+  EndCommand();
 
   for (;;) {
     const textui::MenuBarChoice choice = bar.Run(display());
