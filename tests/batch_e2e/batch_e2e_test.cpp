@@ -423,6 +423,11 @@ TEST(BatchLog, ALogThatCannotBeWrittenIsSaidOnceAndTheSendsGoOn) {
   } cases[] = {
       {"a directory in the way", [](const fixtures::BbsTree& t) { t.MakeDir("KORVEX.LOG"); }, 0,
        "Couldn't open KORVEX.LOG: Is a directory"},
+      {"a link in the way (never followed)",
+       [](const fixtures::BbsTree& t) {
+         std::filesystem::create_symlink(t.Host("ELSEWHERE.TXT"), t.Host("KORVEX.LOG"));
+       },
+       0, "Couldn't open KORVEX.LOG: Too many levels of symbolic links"},
       {"the disk full at the log",
        [](const fixtures::BbsTree& t) { t.WriteFile("KORVEX.LOG", std::string(70000, 'x')); },
        65536, "Couldn't write KORVEX.LOG: File too large"},
@@ -441,6 +446,7 @@ TEST(BatchLog, ALogThatCannotBeWrittenIsSaidOnceAndTheSendsGoOn) {
     std::string error;
     ASSERT_TRUE(fixtures::SplitSpool(t.ReadBytes("NET/P99.NET"), packets, error)) << error;
     EXPECT_EQ(packets.size(), 3u);
+    EXPECT_FALSE(t.Exists("ELSEWHERE.TXT"));
   }
 }
 
