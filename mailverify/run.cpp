@@ -38,7 +38,13 @@ bool RewriteNetLog(const std::string& gfiles_dir, platform::OutputPort& console)
   const std::string log_path = gfiles_dir + "NETDAT0.LOG";
   const std::string tmp_path = gfiles_dir + "net_log.tmp";
 
-  if (!platform::OrdinaryFileExists(log_path)) return true;
+  std::string unreachable;
+  if (!platform::OrdinaryFileExists(log_path, unreachable)) {
+    if (unreachable.empty()) return true;
+    // A drive that is not mapped is not a missing log: the log was not reached.
+    ReportError(console, "Couldn't open " + unreachable);
+    return false;
+  }
   platform::Bytes old_log;
   std::string error;
   platform::FileFailure why;

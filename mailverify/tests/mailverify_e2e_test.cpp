@@ -225,6 +225,20 @@ TEST(MailVerifyRun, LogThatCannotBeRewrittenStaysAsItWas) {
     EXPECT_EQ(t.Read(kStamp), Notice("Mail To All TestNet SysOps"));
   }
   {
+    SCOPED_TRACE("text-files directory on an unmapped drive: said with its variable, status 2");
+    TempTree t;
+    ASSERT_TRUE(t.ok());
+    MakeTree(t, "757605909", MailRec(kTitle, 511, 0, 1), kGroupLog);
+    t.Write("BBS/CONFIG.DAT", ConfigDat("Q:\\GFILES\\", "DATA\\"));
+    RunResult r = RunMailVerify(t / "BBS", {"STAMP.NET"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("!! ERROR:  Couldn't open Q:\\GFILES\\NETDAT0.LOG: drive Q: is not "
+                         "mapped; set KORVEX_DRIVE_Q"),
+              std::string::npos)
+        << Visible(r.out);
+    EXPECT_EQ(t.Read(kEmail), AsVerified(MailRec(kTitle, 511, 0, 1), 10));
+  }
+  {
     SCOPED_TRACE("writing the new log fails: said, and the old log is kept");
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     TempTree t;
