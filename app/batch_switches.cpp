@@ -10,6 +10,7 @@
 #include "platform/cp437.h"
 #include "platform/leading_number.h"
 #include "platform/locale_text.h"
+#include "platform/send_log.h"
 #include "platform/version.h"
 
 namespace app {
@@ -181,6 +182,7 @@ void RunSwitches(platform::OutputPort& console, settings::SettingsInForce& s,
       default:
         console.Write(
             "\r\nUnknown command line argument type KORVEX /? for a list of valid commands!\r\n");
+        platform::NoteFailure(console, "Unknown command line argument " + arg);
         break;
     }
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/exit_status.h"
 #include "textui/ncurses_terminal.h"
 #include "textui/screen.h"
 #include "ui/main_menu.h"
@@ -23,6 +24,7 @@ struct Interactive {
   bool handed_back = false;
   textui::Screen screen;
   std::unique_ptr<ui::Screens> screens;
+  std::string terminal_need;
 };
 
 Interactive& State() {
@@ -52,9 +54,13 @@ ui::Screens& ScreensFor(const settings::NetSettings& net) {
     std::string error;
     st.terminal = textui::NcursesTerminal::Open(error);
     if (!st.terminal) {
-      platform::ConsoleWrite("Korvex needs a terminal of at least 80x25 for its screens: " + error +
-                             "\r\n");
-      std::exit(1);
+      if (st.terminal_need.empty()) {
+        platform::ConsoleWrite(
+            "Korvex needs a terminal of at least 80x25 for its screens: " + error + "\r\n");
+      } else {
+        platform::ConsoleWrite(st.terminal_need + " (" + error + ").\r\n");
+      }
+      std::exit(platform::kExitFailed);
     }
     st.screens = std::make_unique<ui::Screens>(st.screen, *st.terminal, net);
   } else if (st.handed_back) {
@@ -79,6 +85,10 @@ void Finish(const ui::SetupEnd& end) {
 }
 
 }  // namespace
+
+void SetTerminalNeed(std::string text) {
+  State().terminal_need = std::move(text);
+}
 
 void RunNetworkSetup(settings::SettingsInForce& s) {
   Finish(ui::NetworkSetupDialog(ScreensFor(s.net), s));

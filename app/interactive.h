@@ -4,9 +4,16 @@
 // its message on the console and exits from inside the seam, so start-up never sees it return.
 #pragma once
 
+#include <string>
+
 #include "settings/records.h"
 
 namespace app {
+
+// What the missing terminal is said as, when a screen is needed and none can be had: `text`
+// and the reason, or (empty) that Korvex needs a terminal of at least 80x25. The run then ends
+// with exit status 2.
+void SetTerminalNeed(std::string text);
 
 // The network setup dialog: stores a new KORVEX.DAT and updates `s`, or ends the program
 // itself (with its own message and exit status).

@@ -4,12 +4,14 @@
 
 #include <cerrno>
 
+#include "app/batch_switches.h"
 #include "nodelist/list_check.h"
 #include "packet/spool.h"
 #include "packet/spool_inspect.h"
 #include "platform/file_search.h"
 #include "platform/files.h"
 #include "platform/output_port.h"
+#include "platform/version.h"
 #include "settings/records.h"
 
 namespace app {
@@ -92,18 +94,41 @@ int RunInspect(const std::vector<std::string>& args, platform::OutputPort& error
   return packet::InspectSpool(path, ctx, opt, out, errors);
 }
 
+bool IsHelpSwitch(const std::string& arg) {
+  return arg == "/?" || arg == "-?" || arg == "/h" || arg == "/H" || arg == "-h" || arg == "-H";
+}
+
 }  // namespace
 
+std::string ValidLongOptions() {
+  return "--help, --version, --check-list, --inspect";
+}
+
 bool IsLongOption(const std::vector<std::string>& args) {
-  return !args.empty() && (args[0] == "--check-list" || args[0] == "--inspect");
+  if (args.empty()) return false;
+  return (args.size() == 1 && IsHelpSwitch(args[0])) || args[0].rfind("--", 0) == 0;
 }
 
 int RunLongOption(const std::vector<std::string>& args) {
   FdPort errors(STDERR_FILENO);
-  if (args[0] == "--inspect") return RunInspect(args, errors);
   platform::ConsolePort out;
-  return nodelist::RunCheckList(std::vector<std::string>(args.begin() + 1, args.end()), out,
-                                errors);
+  const std::string& option = args[0];
+  if (IsHelpSwitch(option) || option == "--help") {
+    out.Write(BatchHelpText());
+    return 0;
+  }
+  if (option == "--version") {
+    out.Write("korvex " + std::string(platform::kVersionText) + "\n");
+    return 0;
+  }
+  if (option == "--inspect") return RunInspect(args, errors);
+  if (option == "--check-list") {
+    return nodelist::RunCheckList(std::vector<std::string>(args.begin() + 1, args.end()), out,
+                                  errors);
+  }
+  errors.Write("korvex: unknown option " + option + "; the long options are " + ValidLongOptions() +
+               "\n");
+  return 2;
 }
 
 }  // namespace app

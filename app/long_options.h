@@ -1,5 +1,7 @@
-// The long options that run on their own, before start-up reads or sets up anything:
-// `korvex --check-list FILE...` and `korvex --inspect [--verbose] [--json] [FILE]`.
+// What runs on its own, before start-up reads or sets up anything: the help switch as the only
+// argument, and the long options (every first argument that starts with "--"):
+// `korvex --help`, `korvex --version`, `korvex --check-list FILE...` and
+// `korvex --inspect [--verbose] [--json] [FILE]`.
 #pragma once
 
 #include <string>
@@ -7,11 +9,16 @@
 
 namespace app {
 
-// Whether the first argument is one of them.
+// Whether the arguments are one of them: the help switch alone (/? -? /h -h, either case) or a
+// first argument starting with "--". Within a list of switches the help switch is a batch
+// switch like the others.
 bool IsLongOption(const std::vector<std::string>& args);
 
 // Runs it and returns the exit status (0 fine, 1 problems found, 2 a file could not be read or
-// the arguments are wrong).
+// the arguments are wrong). An unknown long option is said with the list of valid ones.
 int RunLongOption(const std::vector<std::string>& args);
+
+// "--help, --version, --check-list, --inspect".
+std::string ValidLongOptions();
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include "packet/send.h"
 #include "packet/update_encryption.h"
 #include "platform/format.h"
+#include "platform/send_log.h"
 
 namespace commands {
 namespace {
@@ -69,6 +70,8 @@ bool SendFileToNode(platform::OutputPort& status, const settings::SettingsInForc
   if (!detail::LoadNodes(status, s, nodes, true)) return false;
   if (detail::ReportMatches(status, nodes, node) == 0) {
     status.Write("Couldn't find it!\n  Sorry, That Is An Invalid Node Number!!!\n");
+    platform::NoteFailure(status,
+                          platform::Format("@%u is not in the node directory", unsigned{node}));
     return false;
   }
   platform::Bytes payload;
@@ -77,8 +80,9 @@ bool SendFileToNode(platform::OutputPort& status, const settings::SettingsInForc
   }
   const packet::PacketAddress a = detail::OwnAddress(
       s, node, 1, packet::kFileMainType, packet::kFileMinorType, packet::kFileUpdateMethod);
+  const std::string what = platform::Format("file %s to @%u", name.c_str(), unsigned{node});
   if (!detail::Send(
-          status, s, {a, {}, payload},
+          status, s, {a, {}, payload, what},
           platform::Format("  Sending the file '%s' to @%u.", name.c_str(), unsigned{node}))) {
     return false;
   }

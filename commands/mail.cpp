@@ -12,6 +12,7 @@
 #include "platform/file_search.h"
 #include "platform/format.h"
 #include "platform/leading_number.h"
+#include "platform/send_log.h"
 #include "platform/text_file.h"
 
 namespace commands {
@@ -102,6 +103,8 @@ bool FindNodeForEmail(platform::OutputPort& status, const settings::SettingsInFo
   if (!detail::LoadNodes(status, s, nodes, true)) return false;
   if (detail::ReportMatches(status, nodes, node) > 0) return true;
   status.Write("Couldn't find it!\n  Sorry, That Is An Invalid Node Number!!!\n");
+  platform::NoteFailure(status,
+                        platform::Format("@%u is not in the node directory", unsigned{node}));
   return false;
 }
 
@@ -213,10 +216,11 @@ bool MailAllSysops(platform::OutputPort& status, UserPort& user, const settings:
                    std::uint16_t group) {
   WorkFiles work(s.net.network_dir);
   if (group > kHighestMailGroup) {
-    const std::string line = platform::ErrorLine(
+    const std::string why =
         platform::Format("Group %u has no mail password (only groups 1 to %u have one)",
-                         unsigned{group}, unsigned{kHighestMailGroup}));
-    status.Printf("  %s%s", line.c_str(), kNoMail);
+                         unsigned{group}, unsigned{kHighestMailGroup});
+    status.Printf("  %s%s", platform::ErrorLine(why).c_str(), kNoMail);
+    platform::NoteFailure(status, why);
     return false;
   }
   // Read before the editor, so nobody writes a mail that cannot go anywhere.

@@ -6,6 +6,7 @@
 #include "packet/fan_out.h"
 #include "packet/packet_types.h"
 #include "platform/format.h"
+#include "platform/send_log.h"
 
 namespace commands {
 namespace {
@@ -47,6 +48,8 @@ bool PingNode(platform::OutputPort& status, const settings::SettingsInForce& s,
   if (!detail::LoadNodes(status, s, nodes, true)) return false;
   if (detail::ReportMatches(status, nodes, node) == 0) {
     status.Write("Couldn't find it!\n  Sorry, that is an invalid node number!\n");
+    platform::NoteFailure(status,
+                          platform::Format("@%u is not in the node directory", unsigned{node}));
     return false;
   }
   const std::uint8_t ping[1] = {kPingByte};

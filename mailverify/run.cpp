@@ -35,11 +35,18 @@ void ReportFailure(platform::OutputPort& console, std::string_view what, std::st
 }
 
 // The log is changed only by renaming a complete new copy over it, so it is never lost. A log
-// or work file that cannot be opened leaves the log as it is, without a word.
+// that is not there needs no change; one that cannot be read or replaced (an unwritable
+// directory for the work file, say) is left as it is and said.
 bool RewriteNetLog(const std::string& gfiles_dir, platform::OutputPort& console) {
   const std::string log_path = gfiles_dir + "NETDAT0.LOG";
   const std::string tmp_path = gfiles_dir + "net_log.tmp";
 
+  // A drive that is not mapped is not a missing log: the log was not reached.
+  std::string unreachable;
+  if (!platform::OrdinaryFileExists(log_path, unreachable) && !unreachable.empty()) {
+    ReportError(console, "Couldn't open " + unreachable);
+    return false;
+  }
   platform::Bytes old_log;
   std::string error;
   platform::FileFailure why;
@@ -59,8 +66,9 @@ bool RewriteNetLog(const std::string& gfiles_dir, platform::OutputPort& console)
 
   if (platform::ReplaceFile(log_path, new_log, error, &why, tmp_path)) return true;
   using Step = platform::FileFailure::Step;
-  if (why.step == Step::open) return true;  // the work file could not be created
-  if (why.step == Step::rename) {
+  if (why.step == Step::open) {
+    ReportFailure(console, "create", tmp_path, why.code);
+  } else if (why.step == Step::rename) {
     ReportFailure(console, "replace", log_path, why.code);
   } else {
     ReportFailure(console, "write", tmp_path, why.code);

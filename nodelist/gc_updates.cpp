@@ -11,6 +11,7 @@
 #include "platform/file_search.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/send_log.h"
 
 namespace nodelist {
 namespace {
@@ -28,6 +29,7 @@ commands::YesNoQuestion Centred(std::string text, int row, QuestionLook look) {
 
 void ReportError(platform::OutputPort& status, const std::string& error) {
   status.Printf("\r\n%s\r\n", platform::ErrorLine(error).c_str());
+  platform::NoteFailure(status, error);
 }
 
 bool NetFilePresent(const std::string& dir, const std::string& name) {
@@ -242,6 +244,7 @@ void TransmitPendingUpdates(const commands::Context& ports, const FileSender& se
           if (!platform::DeleteFile(dir + pending, error)) ReportError(status, error);
         } else {
           status.Printf("\r\n%s\r\n", platform::ErrorLine(unsent).c_str());
+          platform::NoteFailure(status, unsent);
         }
         if (send_file) send_file(ConnectName(g));
         status.Write("\r\n  Checking for pending updates  ");

@@ -4,6 +4,7 @@
 #include "packet/packet_types.h"
 #include "packet/update_encryption.h"
 #include "platform/format.h"
+#include "platform/send_log.h"
 
 namespace packet {
 namespace {
@@ -16,11 +17,53 @@ DestinationList MakeList(std::vector<std::uint16_t> nodes, bool whole_net) {
   return list;
 }
 
-}  // namespace
+const char* KindOf(const PacketAddress& a) {
+  switch (a.main_type) {
+    case kFileMainType:
+      return "file";
+    case kSsmMainType:
+      if (a.minor_type == kGroupSsmMinorType) return "group SSM";
+      return a.method == kVerificationMethod ? "mail verification" : "SSM";
+    case kPingMainType:
+      return "ping";
+    case kEmailByNumberMainType:
+    case kEmailByNameMainType:
+      return "e-mail";
+    case kPostByNumberMainType:
+    case kPostByNameMainType:
+      return "post";
+    case kMailMainType:
+      return a.method == kNetMailMethod ? "net mail" : "group mail";
+    default:
+      return "packet";
+  }
+}
 
-void ReportError(platform::OutputPort& out, Voice voice, std::string_view what) {
+std::size_t DestinationCount(const Outgoing& p) {
+  return p.destinations.empty() ? 1 : p.destinations.size() / 2;
+}
+
+void PrintError(platform::OutputPort& out, Voice voice, std::string_view what) {
   const std::string line = platform::ErrorLine(what);
   out.Printf(voice == Voice::status ? "  %s\n" : "\r\n%s\r\n", line.c_str());
+}
+
+}  // namespace
+
+std::string DescribePacket(const Outgoing& p) {
+  if (!p.what.empty()) return std::string(p.what);
+  std::string text = KindOf(p.address);
+  if (p.destinations.empty()) text += platform::Format(" to @%u", unsigned{p.address.to_system});
+  if (text == "packet") {
+    text += platform::Format(" of type %u/%u", unsigned{p.address.main_type},
+                             unsigned{p.address.minor_type});
+  }
+  return text;
+}
+
+void ReportError(platform::OutputPort& out, Voice voice, std::string_view what) {
+  PrintError(out, voice, what);
+  platform::NoteFailure(out, what);
 }
 
 void ReportNotSent(platform::OutputPort& out, Voice voice, std::string_view what, bool mid_line) {
@@ -76,11 +119,18 @@ bool SendPacket(platform::OutputPort& out, Voice voice, const std::string& netwo
   }
   if (!sending.empty()) out.Write(sending);
   if (!progress.empty()) out.Write(progress);
+  const std::string what = DescribePacket(p);
   if (!AppendToSpool(network_dir, packet, error)) {
     // Something was printed since the line began: the failure starts a new one.
-    ReportNotSent(out, voice, error, true);
+    const std::string why = error + " - nothing was sent";
+    if (voice == Voice::status) out.Write("\n");
+    PrintError(out, voice, why);
+    platform::NoteFailure(out,
+                          platform::Format("%s; destinations: %zu; bytes: %zu; %s", what.c_str(),
+                                           DestinationCount(p), packet.size(), why.c_str()));
     return false;
   }
+  platform::LogSent(out, what, DestinationCount(p), packet.size());
   return true;
 }
 
@@ -112,7 +162,11 @@ bool SendFileUpdate(platform::OutputPort& out, Voice voice, const settings::Sett
   a.main_type = kFileMainType;
   a.minor_type = kFileMinorType;
   a.method = kFileUpdateMethod;
-  if (!SendPacket(out, voice, s.net.network_dir, {a, ready->encoded, payload},
+  const std::string what =
+      "file " + name +
+      (reach.whole_net ? std::string(" to the net")
+                       : platform::Format(" to group %u", unsigned{reach.group}));
+  if (!SendPacket(out, voice, s.net.network_dir, {a, ready->encoded, payload, what},
                   console ? std::string_view{} : std::string_view{sending}, ready->progress)) {
     return false;
   }

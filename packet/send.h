@@ -21,7 +21,8 @@ namespace packet {
 // console: "\r\n<line>\r\n", between line ends of their own on the batch console.
 enum class Voice { status, console };
 
-// The error line "!! ERROR:  <what> !!" in the voice's frame.
+// The error line "!! ERROR:  <what> !!" in the voice's frame; the failure is counted on the
+// port and logged.
 void ReportError(platform::OutputPort& out, Voice voice, std::string_view what);
 // "<what> - nothing was sent" as an error line; `mid_line` (status voice only) ends the line
 // that is open first.
@@ -51,17 +52,23 @@ bool LoadNodeDirectory(platform::OutputPort& out, Voice voice, const std::string
                        std::vector<NodeRecord>& directory, bool mid_line);
 
 // One packet: header values, destination list in spool form (empty for a packet to
-// address.to_system alone), payload.
+// address.to_system alone), payload, and what the send log calls it (empty: the kind of packet
+// and its addressee, from the header).
 struct Outgoing {
   PacketAddress address;
   std::span<const std::uint8_t> destinations;
   std::span<const std::uint8_t> payload;
+  std::string_view what = {};
 };
+
+// What the send log calls a packet: `p.what`, or its kind and addressee ("SSM to @12").
+std::string DescribePacket(const Outgoing& p);
 
 // The only place a packet is appended to the spool. The packet is assembled whole first (one
 // the header cannot describe is reported and refused, `mid_line` saying whether a line is
 // open); then `sending` and `progress` are printed and the packet is appended with one write.
-// True when it was appended; on failure the spool is as it was and the port says why.
+// True when it was appended; on failure the spool is as it was and the port says why. Either
+// way the send log gets a line.
 bool SendPacket(platform::OutputPort& out, Voice voice, const std::string& network_dir,
                 const Outgoing& packet, std::string_view sending = {},
                 std::string_view progress = {}, bool mid_line = false);

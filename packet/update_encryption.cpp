@@ -1,5 +1,6 @@
 #include "packet/update_encryption.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "packet/send.h"
@@ -7,6 +8,7 @@
 #include "platform/dos_path.h"
 #include "platform/file_search.h"
 #include "platform/le_bytes.h"
+#include "platform/send_log.h"
 
 namespace packet {
 namespace {
@@ -17,6 +19,7 @@ constexpr char kSpinner[5] = {'/', '\xC4', '\\', '\xB3', '/'};
 void Abort(platform::OutputPort& failures, const std::string& reason) {
   if (!reason.empty()) failures.Printf("\n%s\n", reason.c_str());
   failures.Write("\nAborted!\n");
+  platform::NoteFailure(failures, reason.empty() ? "encryption aborted" : reason);
 }
 
 }  // namespace
@@ -115,6 +118,14 @@ namespace {
 // The status window's form of a message, or the console's.
 enum class MessageForm { status, console };
 
+// A name of plain file-name bytes that only its length keeps from being one.
+bool TooLongPlainName(const std::string& name) {
+  return name.size() > 12 && std::all_of(name.begin(), name.end(), [](char c) {
+           return static_cast<unsigned char>(c) >= 0x20 &&
+                  std::string_view("\\/:*?").find(c) == std::string_view::npos;
+         });
+}
+
 void Complain(platform::OutputPort& out, MessageForm form, const std::string& what) {
   ReportError(out, form == MessageForm::status ? Voice::status : Voice::console, what);
 }
@@ -122,6 +133,10 @@ void Complain(platform::OutputPort& out, MessageForm form, const std::string& wh
 bool PresenceCheck(platform::OutputPort& out, MessageForm form, const std::string& network_dir,
                    const std::string& name) {
   // Only a file of the network directory itself may be meant: the name travels to the nodes.
+  if (TooLongPlainName(name)) {
+    Complain(out, form, "'" + name + "' is longer than 12 characters");
+    return false;
+  }
   if (!platform::IsPlainDosFileName(name)) {
     Complain(out, form, "'" + name + "' is not a file name of the network directory");
     return false;
@@ -130,8 +145,10 @@ bool PresenceCheck(platform::OutputPort& out, MessageForm form, const std::strin
     Complain(out, form, NeverSentText(name));
     return false;
   }
-  if (platform::OrdinaryFileExists(network_dir + "\\" + name)) return true;
-  Complain(out, form, "File " + name + " Not found");
+  std::string why;
+  if (platform::OrdinaryFileExists(network_dir + "\\" + name, why)) return true;
+  // A drive that is not mapped is named with its variable, not taken for a missing file.
+  Complain(out, form, why.empty() ? "File " + name + " Not found" : why);
   return false;
 }
 
@@ -151,6 +168,10 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
                    const settings::SettingsInForce& s, std::uint16_t method,
                    const std::string& name, platform::Bytes* payload_out) {
   const std::string& dir = s.net.network_dir;
+  if (method == kFileUpdateMethod && TooLongPlainName(name)) {
+    Abort(failures, "'" + name + "' is longer than 12 characters");
+    return false;
+  }
   if (method == kFileUpdateMethod && !platform::IsPlainDosFileName(name)) {
     Abort(failures, "'" + name + "' is not a plain file name of the network directory");
     return false;

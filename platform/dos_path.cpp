@@ -118,6 +118,21 @@ HostPath ResolveDosPath(std::string_view dos_path) {
   return result;
 }
 
+std::string ShownPath(std::string_view dos_path) {
+  const char separator = !dos_path.empty() && dos_path[0] == '/' ? '/' : '\\';
+  std::string shown;
+  shown.reserve(dos_path.size());
+  for (char c : dos_path) {
+    if (IsSeparator(c)) {
+      if (!shown.empty() && shown.back() == separator) continue;
+      shown += separator;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 std::string_view DosBaseName(std::string_view dos_path) {
   std::size_t cut = dos_path.find_last_of("\\/:");
   return cut == std::string_view::npos ? dos_path : dos_path.substr(cut + 1);

@@ -20,6 +20,11 @@ struct HostPath {
 // does not exist keeps the spelling given, so a new file gets the name as the program spells it.
 HostPath ResolveDosPath(std::string_view dos_path);
 
+// A DOS path as messages show it: each run of separators one backslash ("NET\\\\P99.NET" and
+// "NET/P99.NET" both show as "NET\\P99.NET"). A host path (one that starts with '/') keeps its
+// slashes and loses only doubled ones.
+std::string ShownPath(std::string_view dos_path);
+
 // The final name component of a DOS path ("NET\\BBSLIST.0" -> "BBSLIST.0").
 std::string_view DosBaseName(std::string_view dos_path);
 

@@ -55,10 +55,19 @@ bool MatchesDosPattern(std::string_view name, std::string_view pattern) {
 }
 
 bool OrdinaryFileExists(std::string_view dos_path) {
+  std::string why;
+  return OrdinaryFileExists(dos_path, why);
+}
+
+bool OrdinaryFileExists(std::string_view dos_path, std::string& why) {
+  why.clear();
   std::string_view name = DosBaseName(dos_path);
   if (name.find_first_of("*?") != std::string_view::npos) return false;
   HostPath host = ResolveDosPath(dos_path);
-  if (!host.ok) return false;
+  if (!host.ok) {
+    why = ShownPath(dos_path) + ": " + host.error;
+    return false;
+  }
   std::size_t cut = host.path.rfind('/');
   std::string_view on_disk = cut == std::string::npos ? std::string_view(host.path)
                                                       : std::string_view(host.path).substr(cut + 1);

@@ -10,6 +10,9 @@ namespace platform {
 // True when a search for the exact name finds an ordinary file (not a directory, not a
 // hidden dot-file), the name compared without regard to case.
 bool OrdinaryFileExists(std::string_view dos_path);
+// The same; when the path does not resolve at all (a drive that is not mapped), `why` says so
+// and names the variable to set; otherwise it is left empty.
+bool OrdinaryFileExists(std::string_view dos_path, std::string& why);
 
 // DOS 8.3 wildcard match, without regard to case: the name and the pattern are each split at
 // their last dot into base and extension, and each part is matched on its own; '*' matches the

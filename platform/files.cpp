@@ -13,7 +13,7 @@ namespace platform {
 namespace {
 
 std::string Describe(std::string_view what, std::string_view dos_path, int err) {
-  return std::string(what) + " " + std::string(dos_path) + ": " + std::strerror(err);
+  return std::string(what) + " " + ShownPath(dos_path) + ": " + std::strerror(err);
 }
 
 // A failed open of a file to be written. Such opens never follow a link (O_NOFOLLOW gives ELOOP)
@@ -41,7 +41,7 @@ bool Resolve(std::string_view dos_path, std::string& host, std::string& error,
              FileFailure* why = nullptr) {
   HostPath p = ResolveDosPath(dos_path);
   if (!p.ok) {
-    error = std::string(dos_path) + ": " + p.error;
+    error = ShownPath(dos_path) + ": " + p.error;
     Note(why, FileFailure::Step::open, ENOENT);
     return false;
   }
@@ -203,7 +203,7 @@ bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes,
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = std::string("Couldn't append to ") + std::string(dos_path) + ": not an ordinary file";
+    error = "Couldn't append to " + ShownPath(dos_path) + ": not an ordinary file";
     ::close(fd);
     return false;
   }
@@ -338,8 +338,8 @@ bool RenameFile(std::string_view from, std::string_view to, std::string& error) 
   std::string host_from, host_to;
   if (!Resolve(from, host_from, error) || !Resolve(to, host_to, error)) return false;
   if (::rename(host_from.c_str(), host_to.c_str()) != 0) {
-    error = "Couldn't rename " + std::string(from) + " to " + std::string(to) + ": " +
-            std::strerror(errno);
+    error =
+        "Couldn't rename " + ShownPath(from) + " to " + ShownPath(to) + ": " + std::strerror(errno);
     return false;
   }
   return true;

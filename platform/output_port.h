@@ -13,6 +13,14 @@ class OutputPort {
 
   // printf-style formatting into Write (longer texts are not cut).
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  // Failures of commands reported on this port so far (platform::NoteFailure counts them): the
+  // menu ends a command's messages with a pointer to them, batch mode sets its exit status.
+  int failures() const { return failures_; }
+  void CountFailure() { ++failures_; }
+
+ private:
+  int failures_ = 0;
 };
 
 // The console (ConsoleWrite: control codes from files shown as blanks).

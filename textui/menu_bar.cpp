@@ -127,6 +127,14 @@ void MenuBar::Close() {
   shown_ = false;
 }
 
+int MenuBar::HookedKey(int code_or_result, bool closed_menu) const {
+  if (!def_.key_hook) return 0;
+  for (const int k : def_.hooked_keys) {
+    if (code_or_result == (closed_menu ? MenuClosedBy(k) : k)) return k;
+  }
+  return 0;
+}
+
 MenuBarChoice MenuBar::Run(Display& display) {
   input_ended_ = false;
   if (def_.titles.empty()) return {};
@@ -149,8 +157,14 @@ MenuBarChoice MenuBar::Run(Display& display) {
     if (open_ != 0) {
       Menu* menu = pull_down(open_);
       Event outside;
-      const int result = menu->RunWith(display, {key::kLeft, key::kRight}, &outside);
+      std::vector<int> extra = {key::kLeft, key::kRight};
+      extra.insert(extra.end(), def_.hooked_keys.begin(), def_.hooked_keys.end());
+      const int result = menu->RunWith(display, extra, &outside);
       if (MenuChose(result)) return {open_, result};
+      if (const int code = HookedKey(result, true); code != 0) {
+        def_.key_hook(code);
+        continue;
+      }
       if (result == MenuClosedBy(key::kLeft) || result == MenuClosedBy(key::kRight)) {
         const int next = Neighbour(open_, result == MenuClosedBy(key::kLeft) ? -1 : 1);
         ClosePullDown();
@@ -218,6 +232,10 @@ MenuBarChoice MenuBar::Run(Display& display) {
         dropped_ = false;
         continue;
       default:
+        if (const int code = HookedKey(e.code, false); code != 0) {
+          def_.key_hook(code);
+          continue;
+        }
         break;
     }
     if (const int title = HotKeyTitle(e.code); title != 0 && take(title, &chosen)) return chosen;

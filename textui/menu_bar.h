@@ -30,6 +30,10 @@ struct MenuBarDef {
   MenuBarColours colours;
   // Called on F1 on the bar with the highlighted title's number; without one F1 beeps.
   std::function<void(int title)> help;
+  // Keys with a meaning of their own on the bar and in its pull-downs: `key_hook` is called
+  // with the key, and the bar (or the open pull-down) goes on as it was.
+  std::vector<int> hooked_keys;
+  std::function<void(int code)> key_hook;
 };
 
 // Escape on the bar gives title 0. A title without a pull-down gives {title, 0}.
@@ -76,6 +80,8 @@ class MenuBar {
   int TitleAt(int column, int row) const;
   int HotKeyTitle(int code) const;
   int Neighbour(int title, int step) const;
+  // The hooked key a key code (or a pull-down's result) is, 0 for none.
+  int HookedKey(int code_or_result, bool closed_menu) const;
 
   MenuBarDef def_;
   std::vector<std::unique_ptr<Menu>> pull_downs_;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/exit_status.h"
+
 namespace ui {
 
 inline constexpr std::string_view kColourFile = "KORVEX.INI";
@@ -12,7 +14,7 @@ inline constexpr std::string_view kHostColourFile = "WWIV.INI";
 // Shown when neither file can be opened at the start; the run then ends with
 // kColourFileExitStatus.
 inline constexpr std::string_view kColourFileMessage = "\r\nERROR Opening WWIV.INI, Exiting";
-inline constexpr int kColourFileExitStatus = 1;
+inline constexpr int kColourFileExitStatus = platform::kExitFailed;
 // Shown once in the status window when the file cannot be read later in the run, which goes on
 // in the colours last read.
 inline constexpr std::string_view kColourFileLostMessage =

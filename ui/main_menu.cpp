@@ -29,6 +29,7 @@
 #include "ui/fixed_colours.h"
 #include "ui/help.h"
 #include "ui/main_menu_defs.h"
+#include "ui/message_viewer.h"
 #include "ui/pending_review_screen.h"
 #include "ui/report_box.h"
 #include "ui/system_form.h"
@@ -89,6 +90,9 @@ class MainMenu {
   bool GroupListed(std::uint16_t g) const { return nodelist::IsGroupListed(dir(), g); }
   void ClearWindows();
   void KeepInputColour();
+  // After a command: when it had failures, the status window's last line says so and points
+  // to the message viewer.
+  void EndCommand();
 
   void EntireNet(int item);
   void GroupSpecific(int item);
@@ -112,11 +116,23 @@ class MainMenu {
   ScreenReportPort report_;
   commands::Context context_;
   bool node_entry_colour_ = false;
+  int failures_said_ = 0;
   SetupEnd end_;
 };
 
 void MainMenu::KeepInputColour() {
   if (node_entry_colour_) screens_.input_window().set_text_attr(fixed::kAfterNodeEntry);
+}
+
+void MainMenu::EndCommand() {
+  const int failures = status().failures();
+  if (failures == failures_said_) return;
+  const int n = failures - failures_said_;
+  failures_said_ = failures;
+  if (!screens_.status_window().is_open()) return;
+  const char* line_end = screens_.status_window().text_column() > 1 ? "\n" : "";
+  status().Printf("%s  %d %s - F3=Messages shows every message\n", line_end, n,
+                  n == 1 ? "failure" : "failures");
 }
 
 void MainMenu::ClearWindows() {
@@ -143,6 +159,8 @@ SetupEnd MainMenu::Run() {
   textui::MenuBarDef bar_def = MainBarDef({});
   bar_def.colours = c;
   bar_def.help = [this](int title) { ShowHelp(display(), HelpSection::menu_bar, title); };
+  bar_def.hooked_keys = {textui::key::F(3)};
+  bar_def.key_hook = [this](int) { ShowMessageHistory(screens_); };
   bar.Define(bar_def);
   for (int t = kEntireNet; t <= kSetup; ++t) {
     bar.SetPullDown(t, pull_downs[static_cast<std::size_t>(t - 1)]);
@@ -151,6 +169,7 @@ SetupEnd MainMenu::Run() {
   if (nodelist::ValidateGcUpdates(context_)) {
     screens_.ShowStatusLabel(text::kGcLabel, 14, 2);
   }
+  EndCommand();
 
   for (;;) {
     screens_.SayColourFileLost();
@@ -174,6 +193,7 @@ SetupEnd MainMenu::Run() {
         break;
     }
     if (end_.end_program) return end_;
+    EndCommand();
     KeepInputColour();
   }
 
@@ -607,6 +627,7 @@ void MainMenu::UpdateOptions() {
     const int result = menu.Run(display());
     if (!textui::MenuChose(result)) break;
     UpdateOptionsItem(result);
+    EndCommand();
   }
   menu.Hide();
 }
@@ -652,6 +673,7 @@ void MainMenu::Options() {
     if (!textui::MenuChose(result)) break;
     ClearWindows();
     OptionsItem(result);
+    EndCommand();
   }
   menu.Hide();
 }

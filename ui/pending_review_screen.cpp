@@ -1,6 +1,7 @@
 #include "ui/pending_review_screen.h"
 
 #include "nodelist/bbs_list.h"
+#include "platform/send_log.h"
 #include "textui/boxes.h"
 #include "textui/keys.h"
 
@@ -98,6 +99,7 @@ void RunPendingReview(textui::Display& display, platform::OutputPort& status,
     if (!nodelist::RemovePendingLine(network_dir, ref.group, ref.index, ref.text, error)) {
       display.Beep();
       status.Printf("\r\n  Couldn't remove the line: %s\r\n", error.c_str());
+      platform::NoteFailure(status, "Couldn't remove the line: " + error);
     }
     // Shown as the files are now, whether the removal went through or not.
     if (!nodelist::ReadPendingUpdates(network_dir, groups, error)) {

@@ -55,7 +55,7 @@ Screens::Screens(textui::Screen& screen, textui::Terminal& terminal,
       whole_screen_(screen),
       status_(screen),
       input_(screen),
-      status_port_(status_),
+      status_port_(status_, &messages_),
       input_port_(input_),
       runner_(platform::RunCommandLine) {}
 
@@ -141,6 +141,8 @@ bool Screens::OpenWindow(textui::Window& window, const WindowPlace& place, std::
 }
 
 void Screens::OpenMainWindows() {
+  // A fresh writing area starts a fresh line in the history too.
+  messages_.EndLine();
   if (!OpenWindow(status_, kStatusWindowPlace, kStatusWindowTitle, "STITLEBG", "STITLEFG", "SWINBG",
                   "SWINFG", "SBORDERBG", "SBORDERFG"))
     return;
@@ -156,6 +158,7 @@ void Screens::CloseMainWindows() {
 }
 
 void Screens::ClearMainWindows() {
+  messages_.EndLine();
   status_.Clear();
   input_.Clear();
 }

@@ -41,6 +41,7 @@
 #include "textui/screen.h"
 #include "textui/terminal.h"
 #include "textui/window.h"
+#include "ui/message_history.h"
 #include "ui/status_port.h"
 
 namespace ui {
@@ -129,6 +130,8 @@ class Screens {
   // Where commands write their messages; printing while the window is closed does nothing.
   platform::OutputPort& status() { return status_port_; }
   platform::OutputPort& input() { return input_port_; }
+  // Every line the status window took this run (the message viewer shows them).
+  const MessageHistory& messages() const { return messages_; }
 
   // Writes a prompt to the input window.
   void Prompt(std::string_view text);
@@ -160,6 +163,7 @@ class Screens {
   textui::Window whole_screen_;
   textui::Window status_;
   textui::Window input_;
+  MessageHistory messages_;
   WindowPort status_port_;
   WindowPort input_port_;
   CommandRunner runner_;

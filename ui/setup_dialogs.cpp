@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "packet/update_encryption.h"
+#include "platform/dos_path.h"
+#include "platform/exit_status.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "textui/boxes.h"
@@ -73,7 +75,7 @@ class InputWatch : public textui::Terminal {
 
 // A failure before the choice: the message in the status window, then the screen cleared and
 // the same message on the console.
-SetupEnd FailWithCleanScreen(Screens& screens, const char* message, int status) {
+SetupEnd FailWithCleanScreen(Screens& screens, const std::string& message, int status) {
   screens.status().Write(message);
   screens.CloseMainWindows();
   return SetupEnd{true, status, message};
@@ -203,7 +205,7 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
   platform::Bytes config_bytes;
   std::string error;
   if (!platform::ReadFilePrefix(kHostConfigFile, kHostConfigReadSize, config_bytes, error)) {
-    return FailWithCleanScreen(screens, kConfigDatMessage, 1);
+    return FailWithCleanScreen(screens, kConfigDatMessage, platform::kExitFailed);
   }
   const HostConfig host = DecodeHostConfig(config_bytes);
 
@@ -212,7 +214,11 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
   // Only the records that can be chosen are read.
   constexpr std::size_t kNetworksRead = kMaxNetworkChoices * kNetworkRecordSize;
   if (!platform::ReadFilePrefix(networks_path, kNetworksRead, network_bytes, error)) {
-    return FailWithCleanScreen(screens, kNetworksDatMessage, 1);
+    // A drive letter that is not mapped is named with its variable.
+    const platform::HostPath resolved = platform::ResolveDosPath(networks_path);
+    const std::string message = resolved.ok ? std::string(kNetworksDatMessage)
+                                            : "Couldn't open NETWORKS.DAT (" + error + ")\r\n";
+    return FailWithCleanScreen(screens, message, platform::kExitFailed);
   }
   std::vector<NetworkRecord> networks = NetworkRecords(network_bytes);
   if (networks.size() > kMaxNetworkChoices) networks.resize(kMaxNetworkChoices);
@@ -223,12 +229,12 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
   textui::Menu menu;
   if (networks.empty() || !menu.Define(NetworkMenuDef(networks), 1, 2)) {
     status.Write(kInvalidNetworkMessage);
-    return SetupEnd{true, 1, kInvalidNetworkMessage};
+    return SetupEnd{true, platform::kExitFailed, kInvalidNetworkMessage};
   }
 
   // The old KORVEX.DAT stays whole until the new one replaces it; this only makes sure it can.
   if (!SettingsDirectoryWritable()) {
-    return FailWithCleanScreen(screens, kSettingsFileMessage, 0);
+    return FailWithCleanScreen(screens, kSettingsFileMessage, platform::kExitFailed);
   }
 
   InputWatch watch(screens.terminal());
@@ -238,7 +244,7 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
     chosen = menu.Run(display);
     if (watch.ended()) {
       menu.Hide();
-      return FailWithCleanScreen(screens, kInputEndedMessage, 1);
+      return FailWithCleanScreen(screens, kInputEndedMessage, platform::kExitFailed);
     }
   }
   menu.Hide();
@@ -249,7 +255,7 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
   if (!platform::ReadFilePrefix(networks_path, kNetworksRead, network_bytes, error) ||
       network_bytes.size() < k * kNetworkRecordSize) {
     status.Write(kInvalidNetworkMessage);
-    return SetupEnd{true, 1, kInvalidNetworkMessage};
+    return SetupEnd{true, platform::kExitFailed, kInvalidNetworkMessage};
   }
   const NetworkRecord record = DecodeNetworkRecord(std::span<const std::uint8_t>(
       network_bytes.data() + (k - 1) * kNetworkRecordSize, kNetworkRecordSize));
@@ -274,7 +280,7 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
 
   const auto record_bytes = EncodeNetSettings(fresh);
   if (!platform::ReplaceFile(kSettingsFile, record_bytes, error)) {
-    return FailWithCleanScreen(screens, kSettingsFileMessage, 0);
+    return FailWithCleanScreen(screens, kSettingsFileMessage, platform::kExitFailed);
   }
   input.Clear();
 
@@ -327,7 +333,7 @@ SetupEnd PasswordSetupDialog(Screens& screens, SettingsInForce& s) {
     if (watch.ended()) {
       s.passwords = in_force;
       passwords.Close();
-      return FailWithCleanScreen(screens, kInputEndedMessage, 1);
+      return FailWithCleanScreen(screens, kInputEndedMessage, platform::kExitFailed);
     }
     if (yes) break;
   }

@@ -9,6 +9,7 @@
 #include "packet/node_record.h"
 #include "platform/ascii.h"
 #include "platform/format.h"
+#include "platform/send_log.h"
 #include "textui/boxes.h"
 #include "textui/keys.h"
 #include "ui/fixed_colours.h"
@@ -99,6 +100,7 @@ LineOutcome BuildAndWriteLine(textui::Form& form, const commands::Context& ports
   if (!AppendPendingUpdate(dir, group, line, error)) {
     form.Hide();
     status.Printf("\r\n%s\r\n", platform::ErrorLine(error).c_str());
+    platform::NoteFailure(status, error);
     return LineOutcome::aborted;
   }
   form.Hide();

@@ -238,16 +238,32 @@ TEST(MailVerifyRun, LogThatCannotBeRewrittenStaysAsItWas) {
     EXPECT_FALSE(t.Exists("BBS/GFILES/net_log.tmp"));
   }
   {
-    SCOPED_TRACE("work file cannot be created: the log is left, without a word");
+    SCOPED_TRACE("work file cannot be created: said, status 2, the log is left");
     TempTree t;
     ASSERT_TRUE(t.ok());
     MakeTree(t, "757605909", MailRec(kTitle, 511, 0, 1), kGroupLog);
     t.MakeDir("BBS/GFILES/net_log.tmp");
     RunResult r = RunMailVerify(t / "BBS", {"STAMP.NET"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(Visible(r.out), Visible("Verifying Mail To All TestNet SysOps...Done\r"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(Visible(r.out),
+              Visible("Verifying Mail To All TestNet SysOps...\n\n!! ERROR:  Couldn't create "
+                      "GFILES\\net_log.tmp (File exists) !!\r\n"));
     EXPECT_EQ(t.Read(kLog), kGroupLog);
     EXPECT_EQ(t.Read(kStamp), Notice("Mail To All TestNet SysOps"));
+  }
+  {
+    SCOPED_TRACE("text-files directory on an unmapped drive: said with its variable, status 2");
+    TempTree t;
+    ASSERT_TRUE(t.ok());
+    MakeTree(t, "757605909", MailRec(kTitle, 511, 0, 1), kGroupLog);
+    t.Write("BBS/CONFIG.DAT", ConfigDat("Q:\\GFILES\\", "DATA\\"));
+    RunResult r = RunMailVerify(t / "BBS", {"STAMP.NET"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("!! ERROR:  Couldn't open Q:\\GFILES\\NETDAT0.LOG: drive Q: is not "
+                         "mapped; set KORVEX_DRIVE_Q"),
+              std::string::npos)
+        << Visible(r.out);
+    EXPECT_EQ(t.Read(kEmail), AsVerified(MailRec(kTitle, 511, 0, 1), 10));
   }
   {
     SCOPED_TRACE("writing the new log fails: said, and the old log is kept");
@@ -384,6 +400,16 @@ TEST(MailVerifyRun, DirectoryStringsThatFillTheirFieldsEndThere) {
   EXPECT_EQ(r.status, 0) << Visible(r.out);
   EXPECT_EQ(t.Read("BBS/" + data + "/email.dat"), AsVerified(MailRec(kTitle, 511, 0, 1), 10));
   EXPECT_EQ(t.Read("BBS/" + gfiles + "/NETDAT0.LOG"), kLogHead + kAllLine + "\r\n");
+}
+
+TEST(MailVerifyRun, VersionIsPrintedAnywhere) {
+  TempTree t;
+  ASSERT_TRUE(t.ok());
+  std::filesystem::create_directories(t / "EMPTY");
+  RunResult r = RunMailVerify(t / "EMPTY", {"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("mailverify ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.back(), '\n');
 }
 
 }  // namespace

@@ -163,18 +163,31 @@ TEST_F(EncryptUpdateTest, MissingFileAbortsAndLeavesTheSpoolAlone) {
 TEST_F(EncryptUpdateTest, NamesThatAreNotPlainFileNamesAreRefused) {
   tree.WriteFile("SECRET.TXT", "outside the network directory");
   tree.WriteFile("NET/SUB/F.TXT", "in a subfolder");
-  for (const char* name :
-       {"..\\SECRET.TXT", "SUB\\F.TXT", "C:SECRET.TXT", "*.TXT", "ABCDEFGHI.TXT", ""}) {
-    SCOPED_TRACE(name);
+  tree.WriteFile("NET/ABCDEFGHI.TXT", "a name the envelope cannot carry");
+  const struct {
+    const char* name;
+    const char* encrypt_says;
+    const char* check_says;
+  } cases[] = {
+      {"..\\SECRET.TXT", "not a plain file name", "is not a file name of the network directory"},
+      {"SUB\\F.TXT", "not a plain file name", "is not a file name of the network directory"},
+      {"C:SECRET.TXT", "not a plain file name", "is not a file name of the network directory"},
+      {"*.TXT", "not a plain file name", "is not a file name of the network directory"},
+      {"", "not a plain file name", "is not a file name of the network directory"},
+      {"ABCDEFGHI.TXT", "'ABCDEFGHI.TXT' is longer than 12 characters",
+       "'ABCDEFGHI.TXT' is longer than 12 characters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     platform::BufferPort failures, progress;
     tree.Remove("NET/NET2.TMP");
-    EXPECT_FALSE(packet::EncryptUpdate(progress, failures, s, 10, name));
-    EXPECT_NE(failures.text.find("not a plain file name"), std::string::npos) << failures.text;
+    EXPECT_FALSE(packet::EncryptUpdate(progress, failures, s, 10, c.name));
+    EXPECT_NE(failures.text.find(c.encrypt_says), std::string::npos) << failures.text;
     EXPECT_FALSE(tree.Exists("NET/NET2.TMP"));
 
     platform::BufferPort out;
-    EXPECT_FALSE(packet::NetFileExists(out, s.net.network_dir, name));
-    EXPECT_NE(out.text.find("is not a file name of the network directory"), std::string::npos);
+    EXPECT_FALSE(packet::NetFileExists(out, s.net.network_dir, c.name));
+    EXPECT_NE(out.text.find(c.check_says), std::string::npos) << out.text;
   }
 }
 

@@ -91,3 +91,19 @@ TEST(DosPath, PlainFileNames) {
 
 }  // namespace
 }  // namespace platform
+
+TEST(DosPath, PathsAreShownOnceInDosForm) {
+  const struct {
+    const char* path;
+    const char* shown;
+  } cases[] = {
+      {"NET\\P99.NET", "NET\\P99.NET"},
+      {"NET\\\\P99.NET", "NET\\P99.NET"},
+      {"NET/P99.NET", "NET\\P99.NET"},
+      {"NET/\\P99.NET", "NET\\P99.NET"},
+      {"C:\\WWIV\\DATA\\\\NETWORKS.DAT", "C:\\WWIV\\DATA\\NETWORKS.DAT"},
+      {"/srv/bbs/NET//P99.NET", "/srv/bbs/NET/P99.NET"},
+      {"P99.NET", "P99.NET"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::ShownPath(c.path), c.shown) << c.path;
+}

@@ -4,6 +4,9 @@
 
 #include <cctype>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <regex>
 
 #include "tests/fixtures/bbs_tree.h"
 #include "tests/fixtures/run_program.h"
@@ -22,22 +25,25 @@ std::size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// The tree every run starts from: own node 7 of four entries, the node lists and news files.
+void BuildTree(const fixtures::BbsTree& tree) {
+  fixtures::NetworkSpec spec;
+  spec.own_node = 7;
+  spec.nodes = fixtures::Nodes({{1, 1}, {7, 2}, {12, 1}, {7, 2}});  // own node twice
+  spec.passwords = fixtures::Passwords({{10, kPassword}, {511, "other"}});
+  fixtures::MakeNetwork(tree, spec);
+  for (const char* f :
+       {"BBSLIST.NET", "CONNECT.NET", "CONNECT.0", "BBSLIST.1", "CONNECT.1", "BBSLIST.12",
+        "BBSLIST.123", "WWIVNEWS.NET", "FBACKHDR.NET", "NETWORKS.LST"}) {
+    tree.WriteFile(std::string("NET/") + f, std::string("The file ") + f + "\r\n");
+  }
+  tree.WriteFile("NET/news.txt", "lower-case on disk");
+  tree.WriteDosLines("NET/BBSLIST.0", {"Group list", ":A", "1 One"});
+}
+
 class BatchRun : public ::testing::Test {
  protected:
-  BatchRun() {
-    fixtures::NetworkSpec spec;
-    spec.own_node = 7;
-    spec.nodes = fixtures::Nodes({{1, 1}, {7, 2}, {12, 1}, {7, 2}});  // own node twice
-    spec.passwords = fixtures::Passwords({{10, kPassword}, {511, "other"}});
-    fixtures::MakeNetwork(tree, spec);
-    for (const char* f :
-         {"BBSLIST.NET", "CONNECT.NET", "CONNECT.0", "BBSLIST.1", "CONNECT.1", "BBSLIST.12",
-          "BBSLIST.123", "WWIVNEWS.NET", "FBACKHDR.NET", "NETWORKS.LST"}) {
-      tree.WriteFile(std::string("NET/") + f, std::string("The file ") + f + "\r\n");
-    }
-    tree.WriteFile("NET/news.txt", "lower-case on disk");
-    tree.WriteDosLines("NET/BBSLIST.0", {"Group list", ":A", "1 One"});
-  }
+  BatchRun() { BuildTree(tree); }
 
   fixtures::ProgramRun Run(const std::vector<std::string>& args,
                            const std::vector<std::string>& env = {}) {
@@ -96,22 +102,34 @@ TEST_F(BatchRun, SwitchTable) {
     std::vector<std::string> sent;
     std::size_t unknown_messages;
     bool help;
+    int status;  // 1 all sent, 2 something refused, 0 help alone (printed before start-up)
     const char* why;
   } cases[] = {
       {{"/u", "/W", "/F", "/n"},
        Then(kUpdate, {"WWIVNEWS.NET", "FBACKHDR.NET", "NETWORKS.LST"}),
        0,
        false,
+       1,
        "switches run in order"},
-      {{"/b12"}, {"BBSLIST.12"}, 0, false, "three characters of group"},
-      {{"/B1234"}, {"BBSLIST.123"}, 0, false, "cut after three"},
-      {{"/Bnet", "/bNothing"}, {"BBSLIST.NET", "BBSLIST.NET"}, 0, false, "N picks the .NET file"},
-      {{"-c0", "/Cn"}, {"CONNECT.0", "CONNECT.NET"}, 0, false, "connect lists"},
-      {{"/@news.txt"}, {"NEWS.TXT"}, 0, false, "name upper-cased, found whatever its case"},
-      {{"xU"}, kUpdate, 0, false, "first character not examined"},
-      {{"/", "U", "/Z", "/w"}, {"WWIVNEWS.NET"}, 3, false, "unknown switches do not stop"},
-      {{"/?", "/U"}, kUpdate, 0, true, "help, then the update"},
-      {{"-h"}, {}, 0, true, "help only"},
+      {{"/b12"}, {"BBSLIST.12"}, 0, false, 1, "three characters of group"},
+      {{"/B1234"}, {"BBSLIST.123"}, 0, false, 1, "cut after three"},
+      {{"/Bnet", "/bNothing"},
+       {"BBSLIST.NET", "BBSLIST.NET"},
+       0,
+       false,
+       1,
+       "N picks the .NET file"},
+      {{"-c0", "/Cn"}, {"CONNECT.0", "CONNECT.NET"}, 0, false, 1, "connect lists"},
+      {{"/@news.txt"}, {"NEWS.TXT"}, 0, false, 1, "name upper-cased, found whatever its case"},
+      {{"xU"}, kUpdate, 0, false, 1, "first character not examined"},
+      {{"/", "U", "/Z", "/w"},
+       {"WWIVNEWS.NET"},
+       3,
+       false,
+       2,
+       "unknown switches do not stop, status 2"},
+      {{"/?", "/U"}, kUpdate, 0, true, 1, "help, then the update"},
+      {{"-h"}, {}, 0, true, 0, "help alone: status 0"},
   };
   for (const auto& c : cases) {
     std::string label;
@@ -119,7 +137,7 @@ TEST_F(BatchRun, SwitchTable) {
     SCOPED_TRACE(label + "(" + c.why + ")");
     tree.Remove("NET/P99.NET");
     fixtures::ProgramRun run = Run(c.args);
-    EXPECT_EQ(run.exit_status, 1) << run.output << run.errors;
+    EXPECT_EQ(run.exit_status, c.status) << run.output << run.errors;
     ExpectSent(c.sent);
     EXPECT_EQ(Count(run.output, unknown), c.unknown_messages) << run.output;
     EXPECT_EQ(Count(run.output, "Valid Command Line Arguments:"), c.help ? 1u : 0u);
@@ -207,7 +225,7 @@ TEST_F(BatchRun, HelpLineShowsAsADoubleLineUnderUtf8) {
 TEST_F(BatchRun, MissingAndRefusedFilesSendNothing) {
   tree.WriteFile("SECRET.TXT", "not for the network");
   fixtures::ProgramRun run = Run({"/@nope.txt", "/@..\\SECRET.TXT", "/B7"});
-  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.output,
             "\r\n!! ERROR:  File NOPE.TXT Not found !!\r\n"
             "\r\n!! ERROR:  '..\\SECRET.TXT' is not a file name of the network directory !!\r\n"
@@ -243,14 +261,30 @@ TEST_F(BatchRun, NetworkDirectoryOnAMappedDrive) {
   ExpectSent({"WWIVNEWS.NET"});
 }
 
+TEST_F(BatchRun, AnUnmappedDriveIsNamedWithItsVariable) {
+  settings::NetSettings net;
+  net.node_number = 7;
+  net.network_dir = "Q:\\NET\\";
+  tree.WriteSettings(net);
+  fixtures::ProgramRun run = Run({"/W"}, {"KORVEX_DRIVE_Q"});
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.output,
+            "\r\n!! ERROR:  Q:\\NET\\WWIVNEWS.NET: drive Q: is not mapped; set KORVEX_DRIVE_Q to "
+            "the directory that stands for Q:\\ !!\r\n");
+}
+
 TEST_F(BatchRun, StartWithoutSettingsFilesNeedsATerminal) {
   // A missing settings file means a setup screen; without a terminal that is said plainly and
   // nothing is sent.
   for (const char* missing : {"KORVEX.CFG", "KORVEX.DAT"}) {
     tree.Remove(missing);
     fixtures::ProgramRun run = Run({"/W"});
-    EXPECT_NE(run.exit_status, 0) << missing;
-    EXPECT_NE(run.output.find("needs a terminal"), std::string::npos) << run.output;
+    EXPECT_EQ(run.exit_status, 2) << missing;
+    EXPECT_NE(run.output.find(std::string("(no ") + missing +
+                              " here): the first start must be run "
+                              "in a terminal of at least 80x25"),
+              std::string::npos)
+        << run.output;
     EXPECT_FALSE(tree.Exists("NET/P99.NET")) << missing;
   }
 }
@@ -261,7 +295,7 @@ TEST_F(BatchRun, ReadOnlySettingsFileCannotBeOpened) {
   fixtures::ProgramRun run =
       fixtures::RunProgram(kKorvex, {"/W"}, tree.root(), {}, 0, /*without_privileges=*/true);
   EXPECT_EQ(run.output, "Error Opening KORVEX.DAT\r\n");
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.exit_status, 2);
   EXPECT_FALSE(tree.Exists("NET/P99.NET"));
 }
 
@@ -279,6 +313,201 @@ TEST_F(BatchRun, ShortSettingsFilesLeaveZeros) {
   EXPECT_EQ(packets[0].payload,
             fixtures::ReferenceUpdatePayload(kPassword.substr(0, 5), 10, "WWIVNEWS.NET",
                                              tree.ReadBytes("NET/WWIVNEWS.NET")));
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of KORVEX.LOG without their date and time, which must lead every line.
+std::vector<std::string> LogEntries(const std::string& log) {
+  static const std::regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (.*)$)");
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  while (start < log.size()) {
+    std::size_t end = log.find('\n', start);
+    EXPECT_NE(end, std::string::npos) << "the last line is not whole: " << log.substr(start);
+    if (end == std::string::npos) break;
+    const std::string line = log.substr(start, end - start);
+    std::smatch m;
+    if (std::regex_match(line, m, stamp)) {
+      entries.push_back(m[1]);
+    } else {
+      ADD_FAILURE() << "not a log line: " << line;
+    }
+    start = end + 1;
+  }
+  return entries;
+}
+
+std::string SentEntry(const std::string& what, std::size_t destinations, std::size_t bytes) {
+  return "sent: " + what + "; destinations: " + std::to_string(destinations) +
+         "; bytes: " + std::to_string(bytes);
+}
+
+TEST_F(BatchRun, ExitStatusTable) {
+  const struct {
+    const char* why;
+    std::vector<std::string> args;
+    std::function<void(const fixtures::BbsTree&)> prepare;
+    int status;
+    const char* says;  // a text the run must print (standard output or error)
+  } cases[] = {
+      {"everything sent",
+       {"/W", "/N"},
+       [](const fixtures::BbsTree&) {},
+       1,
+       "Sent 'NETWORKS.LST' to 4 Systems"},
+      {"one file missing",
+       {"/W", "/B7"},
+       [](const fixtures::BbsTree&) {},
+       2,
+       "File BBSLIST.7 Not found"},
+      {"every item failed",
+       {"/B7", "/C7"},
+       [](const fixtures::BbsTree&) {},
+       2,
+       "File CONNECT.7 Not found"},
+      {"unknown switch",
+       {"/Z"},
+       [](const fixtures::BbsTree&) {},
+       2,
+       "Unknown command line argument"},
+      {"spool cannot be written",
+       {"/W"},
+       [](const fixtures::BbsTree& t) { t.MakeDir("NET/P99.NET"); },
+       2,
+       "nothing was sent"},
+      {"no KORVEX.DAT, no terminal",
+       {"/W"},
+       [](const fixtures::BbsTree& t) { t.Remove("KORVEX.DAT"); },
+       2,
+       "the first start must be run in a terminal of at least 80x25"},
+      {"KORVEX.DAT cannot be read",
+       {"/W"},
+       [](const fixtures::BbsTree& t) {
+         std::filesystem::permissions(t.Host("KORVEX.DAT"), std::filesystem::perms::none);
+       },
+       2,
+       "Error Opening KORVEX.DAT"},
+      {"a setup switch without a terminal",
+       {"/S", "/W"},
+       [](const fixtures::BbsTree&) {},
+       2,
+       "Korvex needs a terminal of at least 80x25"},
+      {"unknown long option",
+       {"--frobnicate"},
+       [](const fixtures::BbsTree&) {},
+       2,
+       "korvex: unknown option --frobnicate; the long options are --help, --version, "
+       "--check-list, --inspect"},
+      {"help alone",
+       {"--help"},
+       [](const fixtures::BbsTree&) {},
+       0,
+       "Valid Command Line Arguments:"},
+      {"version", {"--version"}, [](const fixtures::BbsTree&) {}, 0, "korvex "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    fixtures::BbsTree t{false};
+    BuildTree(t);
+    c.prepare(t);
+    // Without capabilities, so a permission holds for root too.
+    fixtures::ProgramRun run = fixtures::RunProgram(kKorvex, c.args, t.root(), {}, 0, true);
+    EXPECT_EQ(run.exit_status, c.status) << run.output << run.errors;
+    EXPECT_NE((run.output + run.errors).find(c.says), std::string::npos)
+        << run.output << run.errors;
+  }
+}
+
+TEST_F(BatchRun, LogHasALineForTheSentFileAndOneForTheMissingOne) {
+  tree.WriteFile("KORVEX.LOG", "2026-01-01 00:00:00 an older line\n");
+  fixtures::ProgramRun run = Run({"/W", "/B7"});
+  EXPECT_EQ(run.exit_status, 2);
+  const std::size_t packet_size = tree.ReadBytes("NET/P99.NET").size();
+  EXPECT_EQ(LogEntries(tree.ReadFile("KORVEX.LOG")),
+            (std::vector<std::string>{"an older line",
+                                      SentEntry("file WWIVNEWS.NET to the net", 4, packet_size),
+                                      "FAILED: File BBSLIST.7 Not found"}));
+}
+
+TEST_F(BatchRun, HelpAndVersionWorkInAnEmptyDirectoryWithoutATerminal) {
+  fixtures::BbsTree empty{false};
+  for (const char* arg : {"--help", "/?", "-?", "/h", "-H"}) {
+    SCOPED_TRACE(arg);
+    fixtures::ProgramRun run = fixtures::RunProgram(kKorvex, {arg}, empty.root(), {"TERM"});
+    EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+    EXPECT_EQ(run.output.find("\r\nKorvex v"), 0u) << run.output;
+    EXPECT_NE(run.output.find("Typing 'KORVEX' with no parameters"), std::string::npos);
+    EXPECT_EQ(run.errors, "");
+  }
+  fixtures::ProgramRun version =
+      fixtures::RunProgram(kKorvex, {"--version"}, empty.root(), {"TERM"});
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_TRUE(std::regex_match(version.output, std::regex(R"(korvex \d+\.\d+(\.\d+)*\n)")))
+      << version.output;
+  // Nothing was read or made there: no setup, no log.
+  EXPECT_TRUE(std::filesystem::is_empty(empty.root()));
+}
+
+TEST_F(BatchRun, HelpInAListOfSwitchesIsOneOfThem) {
+  fixtures::ProgramRun run = Run({"/?", "/W"});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.output.find("\r\nKorvex v"), 0u) << run.output;
+  EXPECT_LT(run.output.find("Valid Command Line Arguments:"),
+            run.output.find("Sent 'WWIVNEWS.NET'"));
+  ExpectSent({"WWIVNEWS.NET"});
+}
+
+TEST_F(BatchRun, TwoUpdatesAtOnceLeaveWholeLogLines) {
+  std::vector<std::future<fixtures::ProgramRun>> runs;
+  for (int i = 0; i < 4; ++i) {
+    runs.push_back(std::async(std::launch::async, [this] {
+      return fixtures::RunProgram(kKorvex, {"/U", "/U", "/U"}, tree.root());
+    }));
+  }
+  for (auto& r : runs) EXPECT_EQ(r.get().exit_status, 1);
+  const std::vector<std::string> entries = LogEntries(tree.ReadFile("KORVEX.LOG"));
+  EXPECT_EQ(entries.size(), 4u * 3u * kUpdate.size());
+  static const std::regex sent(R"(sent: file [A-Z.0-9]+ to the net; destinations: 4; bytes: \d+)");
+  for (const std::string& e : entries) EXPECT_TRUE(std::regex_match(e, sent)) << e;
+}
+
+TEST(BatchLog, ALogThatCannotBeWrittenIsSaidOnceAndTheSendsGoOn) {
+  const struct {
+    const char* why;
+    std::function<void(const fixtures::BbsTree&)> prepare;
+    std::uint64_t size_limit;
+    const char* error;
+  } cases[] = {
+      {"a directory in the way", [](const fixtures::BbsTree& t) { t.MakeDir("KORVEX.LOG"); }, 0,
+       "Couldn't open KORVEX.LOG: Is a directory"},
+      {"a link in the way (never followed)",
+       [](const fixtures::BbsTree& t) {
+         std::filesystem::create_symlink(t.Host("ELSEWHERE.TXT"), t.Host("KORVEX.LOG"));
+       },
+       0, "Couldn't open KORVEX.LOG: Too many levels of symbolic links"},
+      {"the disk full at the log",
+       [](const fixtures::BbsTree& t) { t.WriteFile("KORVEX.LOG", std::string(70000, 'x')); },
+       65536, "Couldn't write KORVEX.LOG: File too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    fixtures::BbsTree t{false};
+    BuildTree(t);
+    c.prepare(t);
+    fixtures::ProgramRun run =
+        fixtures::RunProgram(kKorvex, {"/W", "/N", "/F"}, t.root(), {}, c.size_limit);
+    EXPECT_EQ(run.exit_status, 1) << run.output;
+    EXPECT_EQ(Count(run.output, c.error), 1u) << run.output;
+    EXPECT_EQ(Count(run.output, " Systems\n"), 3u) << run.output;
+    std::vector<fixtures::Packet> packets;
+    std::string error;
+    ASSERT_TRUE(fixtures::SplitSpool(t.ReadBytes("NET/P99.NET"), packets, error)) << error;
+    EXPECT_EQ(packets.size(), 3u);
+    EXPECT_FALSE(t.Exists("ELSEWHERE.TXT"));
+  }
 }
 
 }  // namespace

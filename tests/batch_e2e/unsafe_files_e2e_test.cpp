@@ -114,7 +114,7 @@ const std::vector<Case>& Cases() {
        },
        false,
        {"/W"},
-       1,
+       2,
        {"Couldn't create NET\\NET.TMP: a symbolic link is in the way"},
        [](const fixtures::BbsTree& t, const fixtures::ProgramRun&) {
          EXPECT_EQ(t.ReadFile("VICTIM.TXT"), kVictim);
@@ -125,7 +125,7 @@ const std::vector<Case>& Cases() {
        [](const fixtures::BbsTree& t) { Link(t, "NET/NET2.TMP", "../VICTIM.TXT"); },
        false,
        {"/W"},
-       1,
+       2,
        {"Couldn't create NET\\NET2.TMP: a symbolic link is in the way"},
        [](const fixtures::BbsTree& t, const fixtures::ProgramRun&) {
          EXPECT_EQ(t.ReadFile("VICTIM.TXT"), kVictim);
@@ -136,7 +136,7 @@ const std::vector<Case>& Cases() {
        [](const fixtures::BbsTree& t) { Link(t, "NET/P99.NET", "../VICTIM.TXT"); },
        false,
        {"/W"},
-       1,
+       2,
        {"a symbolic link is in the way", "nothing was sent"},
        [](const fixtures::BbsTree& t, const fixtures::ProgramRun&) {
          EXPECT_EQ(t.ReadFile("VICTIM.TXT"), kVictim);
@@ -145,7 +145,7 @@ const std::vector<Case>& Cases() {
        [](const fixtures::BbsTree& t) { Fifo(t, "NET/BBSDATA.NET"); },
        false,
        {"/W"},
-       1,
+       2,
        {"Couldn't read NET\\BBSDATA.NET: not an ordinary file"},
        [](const fixtures::BbsTree& t, const fixtures::ProgramRun&) {
          EXPECT_EQ(PacketCount(t), 0u);
@@ -157,7 +157,7 @@ const std::vector<Case>& Cases() {
        },
        false,
        {"/W"},
-       1,
+       2,
        {"Couldn't read NET\\BBSDATA.NET: not an ordinary file"},
        [](const fixtures::BbsTree& t, const fixtures::ProgramRun&) {
          EXPECT_EQ(PacketCount(t), 0u);
@@ -166,7 +166,7 @@ const std::vector<Case>& Cases() {
        [](const fixtures::BbsTree& t) { fs::resize_file(t.Host("NET/BBSDATA.NET"), 65536u * 68u); },
        false,
        {"/W"},
-       1,
+       2,
        {"Couldn't read NET\\BBSDATA.NET: larger than the 4456380 bytes such a file can have"},
        [](const fixtures::BbsTree& t, const fixtures::ProgramRun&) {
          EXPECT_EQ(PacketCount(t), 0u);
@@ -175,7 +175,7 @@ const std::vector<Case>& Cases() {
        [](const fixtures::BbsTree& t) { Fifo(t, "NET/BBSLIST.0"); },
        false,
        {"/U"},
-       1,
+       2,
        {"File BBSLIST.0 Not found"},
        [](const fixtures::BbsTree& t, const fixtures::ProgramRun&) {
          EXPECT_EQ(SentNames(t),
@@ -198,7 +198,7 @@ const std::vector<Case>& Cases() {
        [](const fixtures::BbsTree& t) { t.WriteFile("NET/p99.net", "waiting packets"); },
        false,
        {"/@p99.net"},
-       1,
+       2,
        {"'P99.NET' is the outgoing spool or a work file; it is never sent"},
        [](const fixtures::BbsTree& t, const fixtures::ProgramRun&) {
          EXPECT_EQ(t.ReadFile("NET/p99.net"), "waiting packets");
@@ -210,7 +210,7 @@ const std::vector<Case>& Cases() {
        },
        false,
        {"/@net.tmp", "/@NET2.tmp"},
-       1,
+       2,
        {"'NET.TMP' is the outgoing spool or a work file; it is never sent",
         "'NET2.TMP' is the outgoing spool or a work file; it is never sent"},
        [](const fixtures::BbsTree& t, const fixtures::ProgramRun&) {
@@ -220,7 +220,7 @@ const std::vector<Case>& Cases() {
        [](const fixtures::BbsTree& t) { t.WriteFile("NET/BBSDATA.NET", ""); },
        false,
        {"/W"},
-       1,
+       2,
        {"No systems in BBSDATA.NET - nothing was sent"},
        [](const fixtures::BbsTree& t, const fixtures::ProgramRun& r) {
          EXPECT_EQ(PacketCount(t), 0u);

@@ -285,12 +285,12 @@ TEST(MenuInTmux, SubListModuleRunsWithTheScreenHandedOverAndBack) {
   ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
 }
 
-TEST(MenuInTmux, NoColourFileIsSaidAndEndsWithStatusOne) {
+TEST(MenuInTmux, NoColourFileIsSaidAndEndsWithStatusTwo) {
   SKIP_WITHOUT_TMUX();
   MenuTree t;
   t.tree.Remove("KORVEX.INI");
   KorvexSession k(t.Dir());
-  ASSERT_TRUE(k.Shows("[exit 1]")) << k.Text();
+  ASSERT_TRUE(k.Shows("[exit 2]")) << k.Text();
   EXPECT_NE(k.Text().find("ERROR Opening WWIV.INI, Exiting"), std::string::npos) << k.Text();
   EXPECT_FALSE(t.tree.Exists("NET\\P99.NET"));
 }
@@ -702,6 +702,43 @@ TEST(MenuInTmux, MonochromeAsciiTerminalShowsTheHighlight) {
     k.Type("q");
     EXPECT_TRUE(k.Shows("[exit 0]")) << term << k.Text();
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MenuInTmux, F3ShowsEveryMessageOfTheRunAndEscapePutsTheScreenBack) {
+  SKIP_WITHOUT_TMUX();
+  MenuTree t;
+  t.tree.WriteFile("NET\\CONNECT.3", "Connections of group 3\r\n");
+  KorvexSession k(t.Dir());
+  ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+  k.Type("gg");  // Complete Group Update: BBSLIST.3 is missing, CONNECT.3 goes out
+  ASSERT_TRUE(k.Shows("Please Enter Which Group To Update")) << k.Text();
+  k.Answer("3");
+  ASSERT_TRUE(k.Shows("1 failure - F3=Messages shows every message")) << k.Text();
+  const std::string before = k.Text();
+  k.Key("F3");
+  ASSERT_TRUE(k.Shows("Esc closes")) << k.Text();
+  const std::string viewer = k.Text();
+  EXPECT_NE(k.Row(1).find("Messages"), std::string::npos) << viewer;
+  const std::size_t failed = viewer.find("!! ERROR:  File BBSLIST.3 Not found !!");
+  const std::size_t sent = viewer.find("Sent CONNECT.3 to 1 Systems");
+  ASSERT_NE(failed, std::string::npos) << viewer;
+  ASSERT_NE(sent, std::string::npos) << viewer;
+  EXPECT_LT(failed, sent) << viewer;
+  ASSERT_TRUE(k.Escape("Esc closes")) << k.Text();
+  EXPECT_EQ(k.Text(), before);
+  ASSERT_TRUE(k.Escape("Complete Group Update")) << k.Text();
+  k.Type("q");
+  ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
+  // The menu's run is in the send log too.
+  const std::string log = t.tree.ReadFile("KORVEX.LOG");
+  EXPECT_NE(log.find(" FAILED: File BBSLIST.3 Not found\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" sent: file CONNECT.3 to group 3; destinations: 1; bytes: "),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

@@ -254,6 +254,11 @@ TEST(ShippedHelp, EveryItemShowsWithItsFirstLineLongest) {
       EXPECT_EQ(box.row, 10);
     }
   }
+  // The bar's help names the message viewer, the one key of the bar the menus do not list.
+  for (int title = 1; title <= 4; ++title) {
+    const std::vector<int> records = ui::HelpRecords(HelpSection::menu_bar, title);
+    EXPECT_NE(ui::ReadHelpLine(records.back()).find("F3=Messages"), std::string::npos) << title;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "nodelist/bbs_list.h"
 #include "tests/fixtures/bbs_tree.h"
 #include "tests/fixtures/fixed_clock.h"
+#include "tests/fixtures/screens.h"
 #include "tests/fixtures/spool_packets.h"
 #include "tests/fixtures/update_reference.h"
 #include "textui/keys.h"
@@ -705,6 +706,64 @@ TEST_F(MainMenuTest, UnsavedPasswordsAreNotUsedForTheNextUpdate) {
   const std::vector<Packet> got = Spool();
   ASSERT_EQ(got.size(), 2u);
   EXPECT_TRUE(fixtures::SamePacket(got[0], FileToAll("WWIVNEWS.NET"), clock.now()));
+}
+
+}  // namespace
+
+namespace {
+
+// The first presented screen from `from` on with the viewer's title in row 1, or -1.
+int ViewerScreen(const std::vector<textui::Screen>& screens, std::size_t from) {
+  for (std::size_t i = from; i < screens.size(); ++i) {
+    if (screens[i].RowText(1).substr(36, 8) == "Messages") return static_cast<int>(i);
+  }
+  return -1;
+}
+
+TEST_F(MainMenuTest, F3ShowsTheFailureAndTheSendThatFollowedItInOrder) {
+  tree.WriteFile("NET\\CONNECT.3", "contents of CONNECT.3\r\n");
+  Choose('g', 'g');  // Complete Group Update: BBSLIST.3 is missing, CONNECT.3 goes out
+  Answer("3");
+  terminal.PushKeys({key::F(3), key::kEscape});
+  Leave();
+  EXPECT_FALSE(RunMenu().end_program);
+  ExpectSpool({fixtures::FileUpdateToAll(
+      1, {20},
+      fixtures::ReferenceUpdatePayload(kFilePassword, 10, "CONNECT.3",
+                                       tree.ReadBytes("NET\\CONNECT.3")))});
+  EXPECT_TRUE(terminal.StatusShowed("1 failure - F3=Messages shows every message"));
+
+  const int v = ViewerScreen(terminal.screens, 0);
+  ASSERT_GT(v, 0) << "F3 opened no viewer";
+  const auto at = [this](int i) -> const textui::Screen& {
+    return terminal.screens[static_cast<std::size_t>(i)];
+  };
+  std::string text;
+  for (int r = 2; r <= 24; ++r) text += at(v).RowText(r) + "\n";
+  const std::size_t failed = text.find("!! ERROR:  File BBSLIST.3 Not found !!");
+  const std::size_t sent = text.find("Sent CONNECT.3 to 1 Systems");
+  const std::size_t note = text.find("1 failure - F3=Messages");
+  ASSERT_NE(failed, std::string::npos) << text;
+  ASSERT_NE(sent, std::string::npos) << text;
+  ASSERT_NE(note, std::string::npos) << text;
+  EXPECT_LT(failed, sent);
+  EXPECT_LT(sent, note);
+  // Escape: the pull-down waits again on exactly the screen F3 was pressed on.
+  ASSERT_LT(static_cast<std::size_t>(v + 1), terminal.screens.size());
+  EXPECT_TRUE(fixtures::SameScreen(at(v - 1), at(v + 1)));
+  EXPECT_EQ(at(v - 1).cursor_column(), at(v + 1).cursor_column());
+  EXPECT_EQ(at(v - 1).cursor_row(), at(v + 1).cursor_row());
+  EXPECT_EQ(ViewerScreen(terminal.screens, static_cast<std::size_t>(v + 1)), -1);
+}
+
+TEST_F(MainMenuTest, F3OnTheBarWithNoPullDownOpen) {
+  Choose('e', 'u');  // Complete Net Update; all its files are there or reported
+  terminal.PushKeys({key::kEscape, key::F(3), key::kHome, key::kEscape, key::kEscape});
+  EXPECT_FALSE(RunMenu().end_program);
+  const int v = ViewerScreen(terminal.screens, 0);
+  ASSERT_GT(v, 0);
+  EXPECT_TRUE(fixtures::SameScreen(terminal.screens[static_cast<std::size_t>(v) - 1],
+                                   terminal.screens.back()));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -128,8 +129,22 @@ TEST(NetworkSetup, MenuListsEveryNetworkInFileOrderAtItsPlace) {
   EXPECT_EQ(screen.At(3, 4).attr, 0x1F);
   // A terminal whose input ended cannot choose: the program ends, nothing written.
   EXPECT_TRUE(end.end_program);
-  EXPECT_EQ(end.exit_status, 1);
+  EXPECT_EQ(end.exit_status, 2);
   EXPECT_FALSE(t.tree.Exists("KORVEX.DAT.new"));
+}
+
+TEST(NetworkSetup, DataDirectoryOnAnUnmappedDriveIsNamedWithItsVariable) {
+  SetupTree t(ThreeNetworks());
+  t.host.data_dir = "Q:\\WWIV\\DATA\\";
+  t.tree.WriteConfigDat(t.host);
+  ::unsetenv("KORVEX_DRIVE_Q");
+  Session run;
+  const ui::SetupEnd end = ui::NetworkSetupDialog(run.screens, run.s);
+  EXPECT_TRUE(end.end_program);
+  EXPECT_EQ(end.exit_status, 2);
+  EXPECT_EQ(end.console_message,
+            "Couldn't open NETWORKS.DAT (Q:\\WWIV\\DATA\\NETWORKS.DAT: drive Q: is not mapped; "
+            "set KORVEX_DRIVE_Q to the directory that stands for Q:\\)\r\n");
 }
 
 TEST(NetworkSetup, EmptyEditorEntryStoresEmptyCommand) {
@@ -152,15 +167,15 @@ TEST(NetworkSetup, FailuresEndTheProgramAndLeaveTheOldSettingsWhole) {
     int status;
     std::string message;
   } cases[] = {
-      {"no CONFIG.DAT", false, true, ThreeNetworks(), 1,
+      {"no CONFIG.DAT", false, true, ThreeNetworks(), 2,
        "Couldn't open CONFIG.DAT, run Korvex from your main BBS directory\r\n"},
       {"no NETWORKS.DAT",
        true,
        false,
        {},
-       1,
+       2,
        "Couldn't open NETWORKS.DAT, run Korvex from your main BBS directory\r\n"},
-      {"NETWORKS.DAT without a record", true, true, {}, 1, "\n !! Invalid Network !!\n"},
+      {"NETWORKS.DAT without a record", true, true, {}, 2, "\n !! Invalid Network !!\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
