@@ -32,7 +32,9 @@ bool IsNeverSentName(std::string_view name) {
 }
 
 std::string NeverSentText(std::string_view name) {
-  return "'" + std::string(name) + "' is the outgoing spool or a work file; it is never sent";
+  std::string text(1, '\'');
+  text.append(name);
+  return text.append("' is the outgoing spool or a work file; it is never sent");
 }
 
 std::string WorkCopyPath(const std::string& network_dir) {
