@@ -7,6 +7,7 @@
 #include "packet/update_encryption.h"
 #include "platform/ascii.h"
 #include "platform/leading_number.h"
+#include "platform/signals.h"
 #include "platform/version.h"
 
 namespace app {
@@ -14,8 +15,15 @@ namespace {
 
 using platform::AsciiUpper;
 
+// A termination signal ends the run between items: between switches, and between the files
+// of an update.
+bool Interrupted() {
+  return platform::TerminationRequested() != 0;
+}
+
 void SendNetworkFileTo(platform::OutputPort& console, const settings::SettingsInForce& s,
                        const std::string& name, const packet::DestinationList* all) {
+  if (Interrupted()) return;
   if (packet::NetFileExistsConsole(console, s.net.network_dir, name)) {
     packet::BatchSendFile(console, s, name, all);
   }
@@ -37,8 +45,10 @@ void SendGroupLists(platform::OutputPort& console, const settings::SettingsInFor
   std::vector<std::string> lines;
   if (!packet::ReadGroupLines(s.net.network_dir, lines)) return;
   for (const std::string& line : lines) {
+    if (Interrupted()) return;
     int g = platform::LeadingInteger(line);
     packet::BatchSendBbsList(console, s, g, all);
+    if (Interrupted()) return;
     packet::BatchSendConnect(console, s, g, all);
   }
 }
@@ -111,6 +121,7 @@ void RunSetup(platform::OutputPort& console,
 void RunSwitches(platform::OutputPort& console, settings::SettingsInForce& s,
                  const std::vector<std::string>& args, const SetupHooks& hooks) {
   for (const std::string& arg : args) {
+    if (Interrupted()) return;
     char letter = arg.size() > 1 ? AsciiUpper(arg[1]) : '\0';
     switch (letter) {
       case '?':

@@ -10,6 +10,7 @@
 #include "platform/file_search.h"
 #include "platform/files.h"
 #include "platform/output_port.h"
+#include "platform/signals.h"
 #include "settings/records.h"
 
 namespace app {
@@ -26,6 +27,8 @@ bool LoadRecord(const char* name, std::size_t size, platform::Bytes& bytes) {
   std::string error;
   return platform::ReadFilePrefix(name, size, bytes, error);
 }
+
+constexpr const char* kInterruptedText = "\r\nInterrupted\r\n";
 
 }  // namespace
 
@@ -48,9 +51,21 @@ int RunKorvex(const std::vector<std::string>& args) {
   }
   s.passwords = settings::DecodeMethodPasswords(bytes);
 
+  // A file-size limit fails the write that meets it (and is reported) instead of killing the
+  // run in the middle of a packet; a closed console pipe does not stop the sends.
+  platform::IgnoreBrokenOutputSignals();
+  // Where the menu (or a screen of batch mode) cannot stop at an item boundary of its own, a
+  // termination signal ends the run at once, between writes: the writes hold it back.
+  platform::SetInterruptedEnding(
+      {packet::PayloadPath(s.net.network_dir), packet::WorkCopyPath(s.net.network_dir),
+       s.net.network_dir + "MAIL.TMP", s.net.network_dir + "MAIL2.TMP"},
+      kInterruptedText, platform::kInterruptedExitStatus);
+
   if (args.empty()) {
     RunMainMenu(s);
   } else {
+    // Batch mode stops at the next switch or file of an update.
+    platform::NoteTermination();
     platform::ConsolePort console;
     SetupHooks hooks;
     hooks.network_setup = RunNetworkSetup;
@@ -62,7 +77,12 @@ int RunKorvex(const std::vector<std::string>& args) {
   std::string error;
   platform::DeleteFile(packet::PayloadPath(s.net.network_dir), error);
   platform::DeleteFile(packet::WorkCopyPath(s.net.network_dir), error);
-  return RestoreWholeScreen();
+  const int status = RestoreWholeScreen();
+  if (platform::TerminationRequested() != 0) {
+    platform::ConsoleWrite(kInterruptedText);
+    return platform::kInterruptedExitStatus;
+  }
+  return status;
 }
 
 }  // namespace app

@@ -16,6 +16,17 @@ DestinationList MakeList(std::vector<std::uint16_t> nodes, bool whole_net) {
   return list;
 }
 
+// A torn spool's message says itself that nothing was sent.
+void ReportSpoolRefusal(platform::OutputPort& out, Voice voice, const std::string& error,
+                        SpoolRefusal refusal, bool mid_line) {
+  if (refusal != SpoolRefusal::torn) {
+    ReportNotSent(out, voice, error, mid_line);
+    return;
+  }
+  if (voice == Voice::status && mid_line) out.Write("\n");
+  ReportError(out, voice, error);
+}
+
 }  // namespace
 
 void ReportError(platform::OutputPort& out, Voice voice, std::string_view what) {
@@ -58,11 +69,17 @@ bool SendPacket(platform::OutputPort& out, Voice voice, const std::string& netwo
     ReportNotSent(out, voice, error, mid_line);
     return false;
   }
+  // A spool that ends inside a packet is said so before any progress is shown for nothing.
+  SpoolRefusal refusal = SpoolRefusal::none;
+  if (!SpoolReady(network_dir, error, &refusal)) {
+    ReportSpoolRefusal(out, voice, error, refusal, mid_line);
+    return false;
+  }
   if (!sending.empty()) out.Write(sending);
   if (!progress.empty()) out.Write(progress);
-  if (!AppendToSpool(network_dir, packet, error)) {
+  if (!AppendToSpool(network_dir, packet, error, &refusal)) {
     // Something was printed since the line began: the failure starts a new one.
-    ReportNotSent(out, voice, error, true);
+    ReportSpoolRefusal(out, voice, error, refusal, true);
     return false;
   }
   return true;
