@@ -3,9 +3,13 @@
 
 #include "mailverify/run.h"
 #include "platform/console.h"
+#include "platform/signals.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
+  // A file-size limit or a closed output pipe fails a write, which is reported, instead of
+  // ending the run between the mail record and the log.
+  platform::IgnoreBrokenOutputSignals();
   platform::ConsolePort console;
   const int status = mailverify::RunMailVerify(args, console);
   if (status == mailverify::kExitDone) platform::ConsoleClearToEndOfLine();
