@@ -60,7 +60,7 @@ bool AssemblePacket(const PacketAddress& a, std::span<const std::uint8_t> encode
 namespace {
 
 // The spool as this run last saw it whole: after our own append or a walk that found it whole.
-// While it is unchanged nothing needs walking, and one that only grew is walked from there.
+// While it is unchanged nothing needs walking.
 struct WholeSpool {
   std::string path;
   platform::FileIdentity identity;
@@ -92,16 +92,13 @@ bool CheckWhole(const std::string& network_dir, int fd, const platform::FileIden
                 std::string& error, SpoolRefusal* refusal) {
   const std::string path = SpoolPath(network_dir);
   if (g_whole.known && g_whole.path == path && g_whole.identity == now) return true;
-  std::uint64_t from = 0;
-  if (g_whole.known && g_whole.path == path && g_whole.identity.device == now.device &&
-      g_whole.identity.inode == now.inode && g_whole.identity.size <= now.size) {
-    from = g_whole.identity.size;  // what came since was appended behind a boundary
-  }
-  SpoolReader read = [fd, from](std::uint64_t offset, std::span<std::uint8_t> out) {
+  // Anything else is walked from the start: a spool that was taken away and begun again may
+  // have the old one's inode and more than its size.
+  SpoolReader read = [fd](std::uint64_t offset, std::span<std::uint8_t> out) {
     std::size_t got = 0;
     while (got < out.size()) {
       ssize_t n =
-          ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(from + offset + got));
+          ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
       got += static_cast<std::size_t>(n);
@@ -110,12 +107,12 @@ bool CheckWhole(const std::string& network_dir, int fd, const platform::FileIden
   };
   SpoolWalkEnd end;
   std::string why;
-  if (!WalkSpool(now.size - from, read, {}, end, why)) {
+  if (!WalkSpool(now.size, read, {}, end, why)) {
     error = "Couldn't read P99.NET: " + why;
     return false;
   }
   if (end.fault != SpoolFault::none) {
-    const std::uint64_t boundary = from + end.boundary;
+    const std::uint64_t boundary = end.boundary;
     error = TornMessage(boundary);
     if (refusal != nullptr) *refusal = SpoolRefusal::torn;
     g_torn = TornSpool{network_dir, boundary};

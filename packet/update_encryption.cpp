@@ -126,7 +126,8 @@ bool NetFileExistsConsole(platform::OutputPort& console, const std::string& netw
 
 bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failures,
                    const settings::SettingsInForce& s, std::uint16_t method,
-                   const std::string& name, platform::Bytes* payload_out) {
+                   const std::string& name, platform::Bytes* payload_out,
+                   const platform::Bytes* contents) {
   const std::string& dir = s.net.network_dir;
   if (method == kFileUpdateMethod && !platform::IsPlainDosFileName(name)) {
     Abort(failures, "'" + name + "' is not a plain file name of the network directory");
@@ -141,8 +142,13 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
   // The work copy, byte for byte.
   std::string error;
   platform::Bytes data;
-  if (!platform::ReadWholeFile(dir + name, data, error) ||
-      !platform::WriteWholeFile(WorkCopyPath(dir), data, error)) {
+  if (contents != nullptr) {
+    data = *contents;
+  } else if (!platform::ReadWholeFile(dir + name, data, error)) {
+    Abort(failures, error);
+    return false;
+  }
+  if (!platform::WriteWholeFile(WorkCopyPath(dir), data, error)) {
     Abort(failures, error);
     return false;
   }
