@@ -33,6 +33,8 @@ constexpr const char* kInterruptedText = "\r\nInterrupted\r\n";
 }  // namespace
 
 int RunKorvex(const std::vector<std::string>& args) {
+  // Batch mode stops at the next switch or file of an update.
+  if (!args.empty()) platform::NoteTermination();
   settings::SettingsInForce s;
 
   if (!platform::OrdinaryFileExists("KORVEX.DAT")) RunNetworkSetup(s);
@@ -64,8 +66,6 @@ int RunKorvex(const std::vector<std::string>& args) {
   if (args.empty()) {
     RunMainMenu(s);
   } else {
-    // Batch mode stops at the next switch or file of an update.
-    platform::NoteTermination();
     platform::ConsolePort console;
     SetupHooks hooks;
     hooks.network_setup = RunNetworkSetup;
