@@ -10,6 +10,7 @@
 #include "platform/file_search.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/signals.h"
 
 namespace nodelist {
 namespace {
@@ -70,6 +71,8 @@ bool SendPendingUpdate(platform::OutputPort& status, const std::string& dir,
     ReportError(status, error);
     return false;
   }
+  // Sent and removed, or neither: a termination signal waits for both.
+  platform::DeferTermination hold;
   if (!send_file(pending)) return false;
   platform::Bytes now;
   if (!lock.ReadAll(now, error)) {
@@ -79,7 +82,8 @@ bool SendPendingUpdate(platform::OutputPort& status, const std::string& dir,
   if (now == before) {
     if (!lock.Remove(error)) ReportError(status, error);
   } else if (now.size() > before.size() && std::equal(before.begin(), before.end(), now.begin())) {
-    const std::span<const std::uint8_t> rest(now.data() + before.size(), now.size() - before.size());
+    const std::span<const std::uint8_t> rest(now.data() + before.size(),
+                                             now.size() - before.size());
     if (!lock.Rewrite(rest, error)) ReportError(status, error);
   } else {
     ReportError(status, pending + " changed while it was sent; it stays as it is");
