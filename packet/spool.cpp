@@ -70,18 +70,6 @@ WholeSpool g_whole;
 TornSpool g_torn;
 bool g_torn_pending = false;
 
-platform::FileIdentity IdentityOfFd(int fd) {
-  platform::FileIdentity id;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0) {
-    id.device = static_cast<std::uint64_t>(st.st_dev);
-    id.inode = static_cast<std::uint64_t>(st.st_ino);
-    id.size = static_cast<std::uint64_t>(st.st_size);
-    id.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  }
-  return id;
-}
-
 std::string TornMessage(std::uint64_t boundary) {
   return platform::Format("P99.NET ends inside a packet at offset %llu: nothing was sent",
                           static_cast<unsigned long long>(boundary));
@@ -94,20 +82,9 @@ bool CheckWhole(const std::string& network_dir, int fd, const platform::FileIden
   if (g_whole.known && g_whole.path == path && g_whole.identity == now) return true;
   // Anything else is walked from the start: a spool that was taken away and begun again may
   // have the old one's inode and more than its size.
-  SpoolReader read = [fd](std::uint64_t offset, std::span<std::uint8_t> out) {
-    std::size_t got = 0;
-    while (got < out.size()) {
-      ssize_t n =
-          ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      got += static_cast<std::size_t>(n);
-    }
-    return true;
-  };
   SpoolWalkEnd end;
   std::string why;
-  if (!WalkSpool(now.size, read, {}, end, why)) {
+  if (!WalkSpoolFd(fd, {}, end, why)) {
     error = "Couldn't read P99.NET: " + why;
     return false;
   }
@@ -161,7 +138,9 @@ bool SpoolReady(const std::string& network_dir, std::string& error, SpoolRefusal
       return true;
     }
   }
-  const bool whole = CheckWhole(network_dir, fd, IdentityOfFd(fd), error, refusal);
+  platform::FileIdentity now;
+  const bool whole =
+      !platform::IdentifyOpenFile(fd, now) || CheckWhole(network_dir, fd, now, error, refusal);
   ::close(fd);
   return whole;
 }

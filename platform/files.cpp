@@ -195,6 +195,13 @@ bool WriteFileWithFlags(const std::string& host, std::string_view dos_path, int 
 
 }  // namespace
 
+bool IdentifyOpenFile(int fd, FileIdentity& out) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  out = IdentityOf(st);
+  return true;
+}
+
 bool ReadWholeFile(std::string_view dos_path, Bytes& out, std::string& error, FileFailure* why) {
   return ReadUpTo(dos_path, static_cast<std::size_t>(-1), out, error, why);
 }

@@ -41,6 +41,9 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// The identity of an open file; false when it cannot be looked at.
+bool IdentifyOpenFile(int fd, FileIdentity& out);
+
 // Called by AppendWhole under its lock, before it writes: the open file (for reading with
 // pread) and what it is now. Returning false refuses the append; `error` says why.
 using AppendCheck = std::function<bool(int fd, const FileIdentity& now, std::string& error)>;
