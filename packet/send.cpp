@@ -25,6 +25,14 @@ void ReportSpoolRefusal(platform::OutputPort& out, Voice voice, const std::strin
   }
   if (voice == Voice::status && mid_line) out.Write("\n");
   ReportError(out, voice, error);
+  // Batch mode has no one to ask; it says once how the spool is mended.
+  static bool hinted = false;
+  if (voice == Voice::console && !hinted) {
+    hinted = true;
+    out.Write(
+        "A run was killed while writing it. To mend it, start korvex without switches and "
+        "send anything: the menu offers to cut the torn end off into P99.BAD.\r\n");
+  }
 }
 
 }  // namespace
@@ -96,7 +104,16 @@ bool SendFileUpdate(platform::OutputPort& out, Voice voice, const settings::Sett
                      kFileUpdateMethod, name, &payload)) {
     return false;
   }
-  if (console) out.Write(sending);
+  if (console) {
+    // A torn spool is said before the file's line, which would promise a send.
+    std::string error;
+    SpoolRefusal refusal = SpoolRefusal::none;
+    if (!SpoolReady(s.net.network_dir, error, &refusal)) {
+      ReportSpoolRefusal(out, voice, error, refusal, false);
+      return false;
+    }
+    out.Write(sending);
+  }
   DestinationList own;
   if (ready == nullptr) {
     std::vector<NodeRecord> directory;

@@ -68,7 +68,11 @@ struct WholeSpool {
 };
 WholeSpool g_whole;
 TornSpool g_torn;
-bool g_torn_pending = false;
+bool g_torn_pending = false;  // not yet taken by TakeTornSpool
+// The torn spool as last walked, refused again without a walk while it stays so.
+bool g_torn_known = false;
+std::string g_torn_path;
+platform::FileIdentity g_torn_identity;
 
 std::string TornMessage(std::uint64_t boundary) {
   return platform::Format("P99.NET ends inside a packet at offset %llu: nothing was sent",
@@ -80,6 +84,13 @@ bool CheckWhole(const std::string& network_dir, int fd, const platform::FileIden
                 std::string& error, SpoolRefusal* refusal) {
   const std::string path = SpoolPath(network_dir);
   if (g_whole.known && g_whole.path == path && g_whole.identity == now) return true;
+  if (g_torn_known && g_torn_path == path && g_torn_identity == now) {
+    // Still torn as we last found it: no second walk for every send of an update.
+    error = TornMessage(g_torn.boundary);
+    if (refusal != nullptr) *refusal = SpoolRefusal::torn;
+    g_torn_pending = true;
+    return false;
+  }
   // Anything else is walked from the start: a spool that was taken away and begun again may
   // have the old one's inode and more than its size.
   SpoolWalkEnd end;
@@ -94,6 +105,9 @@ bool CheckWhole(const std::string& network_dir, int fd, const platform::FileIden
     if (refusal != nullptr) *refusal = SpoolRefusal::torn;
     g_torn = TornSpool{network_dir, boundary};
     g_torn_pending = true;
+    g_torn_known = true;
+    g_torn_path = path;
+    g_torn_identity = now;
     return false;
   }
   g_whole = WholeSpool{path, now, true};
@@ -186,6 +200,7 @@ bool CutTornTail(const std::string& network_dir, std::uint64_t& cut, std::uint64
   if (!lock.Truncate(end.boundary, error)) return false;
   cut = tail.size();
   g_whole = WholeSpool{};
+  g_torn_known = false;
   return true;
 }
 

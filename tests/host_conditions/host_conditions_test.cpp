@@ -306,15 +306,17 @@ TEST_F(HostConditions, AfterSigkillTheNextRunNeverAppendsBehindATornTail) {
       }
     }
 
-    Child next = Start(tree.root(), {"/W"});
+    Child next = Start(tree.root(), {"/W", "/N"});
     Ended e = Finish(next);
     EXPECT_EQ(e.code, 1);
     if (whole) {
       std::vector<std::string> names;
       EXPECT_TRUE(WellFormed(Spool(), &names));
       ASSERT_FALSE(names.empty());
-      EXPECT_EQ(names.back(), "WWIVNEWS.NET");
-      EXPECT_EQ(names.size(), packets.size() + 1);
+      ASSERT_GE(names.size(), 2u);
+      EXPECT_EQ(names[names.size() - 2], "WWIVNEWS.NET");
+      EXPECT_EQ(names.back(), "NETWORKS.LST");
+      EXPECT_EQ(names.size(), packets.size() + 2);
     } else {
       EXPECT_EQ(Spool(), left) << "appended behind a torn tail";
       EXPECT_NE(e.output.find("!! ERROR:  P99.NET ends inside a packet at offset " +
@@ -322,6 +324,7 @@ TEST_F(HostConditions, AfterSigkillTheNextRunNeverAppendsBehindATornTail) {
                 std::string::npos)
           << e.output;
       EXPECT_EQ(e.output.find("@1, "), std::string::npos) << "no progress for nothing";
+      EXPECT_EQ(Count(e.output, "offers to cut the torn end off into P99.BAD"), 1u) << e.output;
     }
   }
 }
