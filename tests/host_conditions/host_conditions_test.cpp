@@ -178,7 +178,8 @@ class HostConditions : public ::testing::Test {
   void AddFile(const std::string& name, const std::string& text) {
     tree.WriteFile("NET/" + name, text);
     const auto bytes = fixtures::BytesOf(text);
-    payload_names[fixtures::ReferenceUpdatePayload(kPassword, 10, name, bytes)] = name;
+    const auto payload = fixtures::ReferenceUpdatePayload(kPassword, 10, name, bytes);
+    payload_names[std::string(payload.begin(), payload.end())] = name;
   }
 
   // The spool as whole packets, each a file update of ours to every node whose payload is one
@@ -192,7 +193,7 @@ class HostConditions : public ::testing::Test {
     }
     for (std::size_t i = 0; i < packets.size(); ++i) {
       const fixtures::Packet& p = packets[i];
-      auto it = payload_names.find(p.payload);
+      auto it = payload_names.find(std::string(p.payload.begin(), p.payload.end()));
       if (p.main_type != 9 || p.minor_type != 99 || p.method != 10 || p.from_system != 1 ||
           p.to_system != 0 || p.destinations != all_nodes || it == payload_names.end()) {
         return ::testing::AssertionFailure() << "packet " << i << " is not one of our updates";
@@ -227,7 +228,7 @@ class HostConditions : public ::testing::Test {
   fixtures::BbsTree tree;
   settings::SettingsInForce s;
   std::vector<std::uint16_t> all_nodes;
-  std::map<std::vector<std::uint8_t>, std::string> payload_names;
+  std::map<std::string, std::string> payload_names;  // payload bytes -> file name
 };
 
 TEST_F(HostConditions, TerminationSignalsAtRandomMomentsEndTheRunBetweenWholePackets) {
