@@ -11,6 +11,7 @@
 #include "platform/leading_number.h"
 #include "platform/locale_text.h"
 #include "platform/send_log.h"
+#include "platform/signals.h"
 #include "platform/version.h"
 
 namespace app {
@@ -18,8 +19,15 @@ namespace {
 
 using platform::AsciiUpper;
 
+// A termination signal ends the run between items: between switches, and between the files
+// of an update.
+bool Interrupted() {
+  return platform::TerminationRequested() != 0;
+}
+
 void SendNetworkFileTo(platform::OutputPort& console, const settings::SettingsInForce& s,
                        const std::string& name, const packet::DestinationList* all) {
+  if (Interrupted()) return;
   if (packet::NetFileExistsConsole(console, s.net.network_dir, name)) {
     packet::BatchSendFile(console, s, name, all);
   }
@@ -41,10 +49,12 @@ void SendGroupLists(platform::OutputPort& console, const settings::SettingsInFor
   std::vector<std::string> lines;
   if (!packet::ReadGroupLines(s.net.network_dir, lines)) return;
   for (const std::string& line : lines) {
+    if (Interrupted()) return;
     // BBSLIST.0 and CONNECT.0 went first; a line without a group would send them again.
     if (!packet::NamesAGroup(line)) continue;
     int g = platform::LeadingInteger(line);
     packet::BatchSendBbsList(console, s, g, all);
+    if (Interrupted()) return;
     packet::BatchSendConnect(console, s, g, all);
   }
 }
@@ -143,6 +153,7 @@ void RunSwitches(platform::OutputPort& console, settings::SettingsInForce& s,
   for (const std::string& typed : args) {
     std::string arg;
     if (!SwitchInCp437(console, typed, codeset, arg)) continue;
+    if (Interrupted()) return;
     char letter = arg.size() > 1 ? AsciiUpper(arg[1]) : '\0';
     switch (letter) {
       case '?':

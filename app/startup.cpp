@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/output_port.h"
 #include "platform/send_log.h"
+#include "platform/signals.h"
 #include "settings/records.h"
 
 namespace app {
@@ -29,9 +30,13 @@ bool LoadRecord(const char* name, std::size_t size, platform::Bytes& bytes) {
   return platform::ReadFilePrefix(name, size, bytes, error);
 }
 
+constexpr const char* kInterruptedText = "\r\nInterrupted\r\n";
+
 }  // namespace
 
 int RunKorvex(const std::vector<std::string>& args) {
+  // Batch mode stops at the next switch or file of an update.
+  if (!args.empty()) platform::NoteTermination();
   settings::SettingsInForce s;
   // The main directory is the current one for the whole run.
   platform::SetSendLogPath("KORVEX.LOG");
@@ -64,6 +69,16 @@ int RunKorvex(const std::vector<std::string>& args) {
   }
   s.passwords = settings::DecodeMethodPasswords(bytes);
 
+  // A file-size limit fails the write that meets it (and is reported) instead of killing the
+  // run in the middle of a packet; a closed console pipe does not stop the sends.
+  platform::IgnoreBrokenOutputSignals();
+  // Where the menu (or a screen of batch mode) cannot stop at an item boundary of its own, a
+  // termination signal ends the run at once, between writes: the writes hold it back.
+  platform::SetInterruptedEnding(
+      {packet::PayloadPath(s.net.network_dir), packet::WorkCopyPath(s.net.network_dir),
+       s.net.network_dir + "MAIL.TMP", s.net.network_dir + "MAIL2.TMP"},
+      kInterruptedText, platform::kInterruptedExitStatus);
+
   bool batch_failed = false;
   if (args.empty()) {
     RunMainMenu(s);
@@ -79,6 +94,10 @@ int RunKorvex(const std::vector<std::string>& args) {
   // Those of a network chosen away from during the run went at the change.
   packet::RemoveWorkFiles(s.net.network_dir);
   const int status = RestoreWholeScreen();
+  if (platform::TerminationRequested() != 0) {
+    platform::ConsoleWrite(kInterruptedText);
+    return platform::kInterruptedExitStatus;
+  }
   return batch_failed ? platform::kExitFailed : status;
 }
 

@@ -254,7 +254,10 @@ bool MailAllSysops(platform::OutputPort& status, UserPort& user, const settings:
     return false;
   }
   platform::Bytes payload;
-  if (!packet::EncryptUpdate(status, status, s, method, kMessageFile, &payload)) return false;
+  // The text as composed here, not MAIL.TMP read back: another run may have rewritten it.
+  if (!packet::EncryptUpdate(status, status, s, method, kMessageFile, &payload, &text)) {
+    return false;
+  }
   const packet::DestinationList to =
       whole_net ? packet::NetDestinations(nodes) : packet::GroupDestinations(nodes, group);
   const std::string sending =

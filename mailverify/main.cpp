@@ -3,6 +3,7 @@
 
 #include "mailverify/run.h"
 #include "platform/console.h"
+#include "platform/signals.h"
 #include "platform/version.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,9 @@ int main(int argc, char** argv) {
     platform::ConsoleWrite("mailverify " + std::string(platform::kVersionText) + "\n");
     return 0;
   }
+  // A file-size limit or a closed output pipe fails a write, which is reported, instead of
+  // ending the run between the mail record and the log.
+  platform::IgnoreBrokenOutputSignals();
   platform::ConsolePort console;
   const int status = mailverify::RunMailVerify(args, console);
   if (status == mailverify::kExitDone) platform::ConsoleClearToEndOfLine();

@@ -1,5 +1,6 @@
 #include "nodelist/gc_updates.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "commands/file_sends.h"
@@ -12,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/send_log.h"
+#include "platform/signals.h"
 
 namespace nodelist {
 namespace {
@@ -88,6 +90,40 @@ bool KeepReplacedFiles(platform::OutputPort& status, const std::string& dir,
       ReportError(status, kept.message);
       return false;
     }
+  }
+  return true;
+}
+
+// Sends a pending update and removes exactly what was sent. The file stays locked from the
+// read that sends it to the removal, so a line another run appends meanwhile waits and lands in
+// a new pending file; a line appended without the lock (it grew anyway) is kept for the next
+// transmission.
+bool SendPendingUpdate(platform::OutputPort& status, const std::string& dir,
+                       const std::string& pending, const FileSender& send_file) {
+  if (!send_file) return false;
+  platform::ExclusiveFileLock lock;
+  std::string error;
+  platform::Bytes before;
+  if (!lock.Acquire(dir + pending, error) || !lock.ReadAll(before, error)) {
+    ReportError(status, error);
+    return false;
+  }
+  // Sent and removed, or neither: a termination signal waits for both.
+  platform::DeferTermination hold;
+  if (!send_file(pending)) return false;
+  platform::Bytes now;
+  if (!lock.ReadAll(now, error)) {
+    ReportError(status, error);
+    return true;
+  }
+  if (now == before) {
+    if (!lock.Remove(error)) ReportError(status, error);
+  } else if (now.size() > before.size() && std::equal(before.begin(), before.end(), now.begin())) {
+    const std::span<const std::uint8_t> rest(now.data() + before.size(),
+                                             now.size() - before.size());
+    if (!lock.Rewrite(rest, error)) ReportError(status, error);
+  } else {
+    ReportError(status, pending + " changed while it was sent; it stays as it is");
   }
   return true;
 }
@@ -239,10 +275,7 @@ void TransmitPendingUpdates(const commands::Context& ports, const FileSender& se
         if (!BackupFile(dir, pending, kept)) {
           ReportError(status, kept.message);
           status.Printf("%s\r\n", platform::ErrorLine(unsent).c_str());
-        } else if (send_file && send_file(pending)) {
-          std::string error;
-          if (!platform::DeleteFile(dir + pending, error)) ReportError(status, error);
-        } else {
+        } else if (!SendPendingUpdate(status, dir, pending, send_file)) {
           status.Printf("\r\n%s\r\n", platform::ErrorLine(unsent).c_str());
           platform::NoteFailure(status, unsent);
         }

@@ -133,6 +133,10 @@ bool RemovePendingLine(const std::string& network_dir, int group, std::size_t in
                        std::string_view expected_text, std::string& error) {
   const std::string name = BbsListName(group + PendingUpdateOffset);
   const std::string path = network_dir + name;
+  // Appends by other runs wait until the file is rewritten; they then go to the new file.
+  platform::ExclusiveFileLock lock;
+  std::string not_locked;
+  lock.Acquire(path, not_locked);
   TextLines file;
   bool present = false;
   if (!ReadTextLines(path, file, present, error)) return false;

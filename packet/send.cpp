@@ -39,6 +39,26 @@ const char* KindOf(const PacketAddress& a) {
   }
 }
 
+// A torn spool's message says itself that nothing was sent.
+void ReportSpoolRefusal(platform::OutputPort& out, Voice voice, const std::string& error,
+                        SpoolRefusal refusal, bool mid_line) {
+  if (refusal != SpoolRefusal::torn) {
+    ReportNotSent(out, voice, error, mid_line);
+    return;
+  }
+  if (voice == Voice::status && mid_line) out.Write("\n");
+  ReportError(out, voice, error);
+  // Batch mode has no one to ask; it says once how the spool is mended.
+  static bool hinted = false;
+  if (voice == Voice::console && !hinted) {
+    hinted = true;
+    out.Write(
+        "A run was killed while writing it. To mend it, start korvex without switches and "
+        "send anything: the menu offers to cut the torn end off into P99.BAD.\r\n");
+  }
+}
+
+
 std::size_t DestinationCount(const Outgoing& p) {
   return p.destinations.empty() ? 1 : p.destinations.size() / 2;
 }
@@ -117,10 +137,20 @@ bool SendPacket(platform::OutputPort& out, Voice voice, const std::string& netwo
     ReportNotSent(out, voice, error, mid_line);
     return false;
   }
+  // A spool that ends inside a packet is said so before any progress is shown for nothing.
+  SpoolRefusal refusal = SpoolRefusal::none;
+  if (!SpoolReady(network_dir, error, &refusal)) {
+    ReportSpoolRefusal(out, voice, error, refusal, mid_line);
+    return false;
+  }
   if (!sending.empty()) out.Write(sending);
   if (!progress.empty()) out.Write(progress);
   const std::string what = DescribePacket(p);
-  if (!AppendToSpool(network_dir, packet, error)) {
+  if (!AppendToSpool(network_dir, packet, error, &refusal)) {
+    if (refusal == SpoolRefusal::torn) {
+      ReportSpoolRefusal(out, voice, error, refusal, true);
+      return false;
+    }
     // Something was printed since the line began: the failure starts a new one.
     const std::string why = error + " - nothing was sent";
     if (voice == Voice::status) out.Write("\n");
@@ -145,7 +175,16 @@ bool SendFileUpdate(platform::OutputPort& out, Voice voice, const settings::Sett
                      kFileUpdateMethod, name, &payload)) {
     return false;
   }
-  if (console) out.Write(sending);
+  if (console) {
+    // A torn spool is said before the file's line, which would promise a send.
+    std::string error;
+    SpoolRefusal refusal = SpoolRefusal::none;
+    if (!SpoolReady(s.net.network_dir, error, &refusal)) {
+      ReportSpoolRefusal(out, voice, error, refusal, false);
+      return false;
+    }
+    out.Write(sending);
+  }
   DestinationList own;
   if (ready == nullptr) {
     std::vector<NodeRecord> directory;

@@ -37,9 +37,42 @@ bool AssemblePacket(const PacketAddress& address,
 // The destination list in its spool form.
 platform::Bytes EncodeDestinations(std::span<const std::uint16_t> destinations);
 
+// Why an append did not happen, for the sender's words and the menu's offer.
+enum class SpoolRefusal {
+  none,  // appended, or a write that failed (the spool is as it was)
+  torn,  // the spool ends inside a packet: nothing is appended behind it
+};
+
 // Appends one assembled packet with one write (SendPacket's last step); on failure the spool is
-// left as it was and `error` names the file.
+// left as it was and `error` names the file. Under the spool's lock, before the write, the
+// spool is checked to end on a packet boundary (its headers walked, once a run and again only
+// when it changed since our last look): a packet behind a torn tail could never be read, nor
+// any after it. A torn spool is refused with "P99.NET ends inside a packet at offset N: nothing
+// was sent" in `error`, N being where the torn packet begins.
 bool AppendToSpool(const std::string& network_dir, std::span<const std::uint8_t> packet,
-                   std::string& error);
+                   std::string& error, SpoolRefusal* refusal = nullptr);
+
+// The same check without appending, for a sender that is about to print its progress: true when
+// the spool is missing or ends on a packet boundary; false with the message (or why it could not
+// be read) otherwise.
+bool SpoolReady(const std::string& network_dir, std::string& error,
+                SpoolRefusal* refusal = nullptr);
+
+// The torn spool a send of this run refused last, taken once (the menu offers to cut it off).
+struct TornSpool {
+  std::string network_dir;
+  std::uint64_t boundary = 0;  // where the torn packet begins
+};
+bool TakeTornSpool(TornSpool& out);
+
+// "<network_dir>\P99.BAD": where a torn tail goes when it is cut off.
+std::string BadSpoolPath(const std::string& network_dir);
+
+// Under the spool's lock: the bytes after the last whole packet are appended to P99.BAD beside
+// the spool (created when missing, never through a symlink, flushed) and only then cut off
+// P99.NET. `cut` is how many bytes moved and `at` where they began; a spool that is whole
+// moves nothing and gives true with cut 0.
+bool CutTornTail(const std::string& network_dir, std::uint64_t& cut, std::uint64_t& at,
+                 std::string& error);
 
 }  // namespace packet

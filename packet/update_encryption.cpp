@@ -168,7 +168,8 @@ bool NetFileExistsConsole(platform::OutputPort& console, const std::string& netw
 
 bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failures,
                    const settings::SettingsInForce& s, std::uint16_t method,
-                   const std::string& name, platform::Bytes* payload_out) {
+                   const std::string& name, platform::Bytes* payload_out,
+                   const platform::Bytes* contents) {
   const std::string& dir = s.net.network_dir;
   if (method == kFileUpdateMethod && TooLongPlainName(name)) {
     Abort(failures, "'" + name + "' is longer than 12 characters");
@@ -192,11 +193,15 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
   std::string error;
   platform::Bytes data;
   platform::FileFailure why;
-  const bool read =
-      platform::ReadWholeFileAtMost(dir + name, kMaxUpdateDataLength, data, error, &why);
-  if (!read && why.code != EFBIG) {
-    Abort(failures, error);
-    return false;
+  bool read = true;
+  if (contents != nullptr) {
+    data = *contents;
+  } else {
+    read = platform::ReadWholeFileAtMost(dir + name, kMaxUpdateDataLength, data, error, &why);
+    if (!read && why.code != EFBIG) {
+      Abort(failures, error);
+      return false;
+    }
   }
   if (read && !platform::WriteWholeFile(WorkCopyPath(dir), data, error)) {
     Abort(failures, error);

@@ -77,10 +77,13 @@ bool NetFileExistsConsole(platform::OutputPort& console, const std::string& netw
 // NET.TMP is deleted afterwards unless the method is 10. Progress texts go to `progress`,
 // failure texts (too big, Aborted!, refusals) to `failures`. With method 10 the name must be a
 // plain file name, since it travels to the nodes. `payload_out`, when given, receives the
-// bytes written to NET2.TMP, so a sender need not read them back.
+// bytes written to NET2.TMP, so a sender need not read them back. `contents`, when given, are
+// the file's bytes as the caller wrote them (a message composed in memory): they are encrypted
+// instead of what the file holds when it is read, which another run may have rewritten.
 bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failures,
                    const settings::SettingsInForce& s, std::uint16_t method,
-                   const std::string& name, platform::Bytes* payload_out = nullptr);
+                   const std::string& name, platform::Bytes* payload_out = nullptr,
+                   const platform::Bytes* contents = nullptr);
 // Everything to one port (the status window).
 bool EncryptUpdate(platform::OutputPort& status, const settings::SettingsInForce& s,
                    std::uint16_t method, const std::string& name);

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "platform/dos_path.h"
+#include "platform/signals.h"
 
 namespace platform {
 namespace {
@@ -50,22 +52,80 @@ bool Resolve(std::string_view dos_path, std::string& host, std::string& error,
 }
 
 // Writes all of `bytes`, retrying only on interruption; false on any failure or short write.
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes, int& err) {
+// `done` counts what reached the file either way.
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes, int& err,
+              std::size_t* written = nullptr) {
   std::size_t done = 0;
+  bool ok = true;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       err = errno;
-      return false;
+      ok = false;
+      break;
     }
     if (n == 0) {
       err = EIO;
-      return false;
+      ok = false;
+      break;
     }
     done += static_cast<std::size_t>(n);
   }
-  return true;
+  if (written != nullptr) *written = done;
+  return ok;
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity id;
+  id.device = static_cast<std::uint64_t>(st.st_dev);
+  id.inode = static_cast<std::uint64_t>(st.st_ino);
+  id.size = static_cast<std::uint64_t>(st.st_size);
+  id.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return id;
+}
+
+// A failed write's reason; a file-size limit reads like a full disk, with its own cause.
+std::string WriteFailure(std::string_view dos_path, int err) {
+  std::string text = Describe("Couldn't write", dos_path, err);
+  if (err == EFBIG) text += " (the file-size limit of this run was reached)";
+  return text;
+}
+
+// Opens `host` and takes an exclusive flock on it. Another run may replace or remove the file
+// while we wait (a transmission removing what it sent, the network software taking the spool):
+// then the lock is on a file nobody will read, and the name is opened again. -1 on failure with
+// errno set; a termination signal noted while waiting gives EINTR.
+int OpenLocked(const std::string& host, int flags) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      errno = EINVAL;
+      return -1;
+    }
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+      if (TerminationRequested() != 0) break;
+    }
+    if (locked != 0) {
+      const int err = errno;
+      ::close(fd);
+      errno = err;
+      return -1;
+    }
+    struct stat now {
+    }, named{};
+    if (::fstat(fd, &now) == 0 && now.st_nlink > 0 && ::stat(host.c_str(), &named) == 0 &&
+        named.st_dev == now.st_dev && named.st_ino == now.st_ino) {
+      return fd;
+    }
+    ::close(fd);
+  }
+  errno = EAGAIN;
+  return -1;
 }
 
 // Reads at most `max_bytes`; with `whole` a file holding more is refused instead (EFBIG).
@@ -178,6 +238,13 @@ bool WriteFileWithFlags(const std::string& host, std::string_view dos_path, int 
 
 }  // namespace
 
+bool IdentifyOpenFile(int fd, FileIdentity& out) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  out = IdentityOf(st);
+  return true;
+}
+
 bool ReadWholeFile(std::string_view dos_path, Bytes& out, std::string& error, FileFailure* why) {
   return ReadUpTo(dos_path, static_cast<std::size_t>(-1), out, error, why);
 }
@@ -194,36 +261,156 @@ bool ReadFilePrefix(std::string_view dos_path, std::size_t max_bytes, Bytes& out
 
 bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes,
                  std::string& error) {
+  return AppendWhole(dos_path, bytes, error, AppendOptions{});
+}
+
+bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes, std::string& error,
+                 const AppendOptions& options) {
+  if (options.refused != nullptr) *options.refused = false;
   std::string host;
   if (!Resolve(dos_path, host, error)) return false;
-  int fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // Read access too, for the check's reads under the same lock; a file we may only write to
+  // is still appended to when nothing needs checking. Never through a link in the name's place,
+  // and never waiting on a pipe there.
+  const int flags = O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK;
+  int fd = OpenLocked(host, O_RDWR | flags);
+  if (fd < 0 && errno == EACCES && !options.check) fd = OpenLocked(host, O_WRONLY | flags);
   if (fd < 0) {
-    error = DescribeWriteOpen("Couldn't open", dos_path, errno);
+    if (errno == EINVAL) {
+      error = "Couldn't append to " + ShownPath(dos_path) + ": not an ordinary file";
+    } else {
+      error = DescribeWriteOpen("Couldn't open", dos_path, errno);
+    }
     return false;
   }
+  // From here to the close the file is ours alone, and a termination signal waits for it.
+  DeferTermination hold;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = "Couldn't append to " + ShownPath(dos_path) + ": not an ordinary file";
+  if (::fstat(fd, &st) != 0) {
+    error = Describe("Couldn't open", dos_path, errno);
     ::close(fd);
     return false;
   }
-  off_t old_size = st.st_size;
-  int err = 0;
-  bool ok = WriteAll(fd, bytes, err);
-  if (!ok) {
-    // Take back whatever part of the write landed: the file stays as it was.
-    if (::ftruncate(fd, old_size) != 0) {
-      error = Describe("Couldn't write", dos_path, err) +
-              "; the partial write could not be taken back: " + std::strerror(errno);
-    } else {
-      error = Describe("Couldn't write", dos_path, err);
+  if (options.check) {
+    if (!options.check(fd, IdentityOf(st), error)) {
+      if (options.refused != nullptr) *options.refused = true;
+      ::close(fd);
+      return false;
     }
   }
+  const off_t old_size = st.st_size;
+  int err = 0;
+  std::size_t written = 0;
+  bool ok = WriteAll(fd, bytes, err, &written);
+  if (!ok) {
+    error = WriteFailure(dos_path, err);
+    // Take back exactly what this write added. Appends by other runs wait for our lock, so
+    // the file is our old size plus our bytes; when it is not (something outside the lock
+    // emptied or extended it), cutting could only remove bytes that are not ours.
+    struct stat now {};
+    if (written > 0) {
+      if (::fstat(fd, &now) == 0 && now.st_size == old_size + static_cast<off_t>(written)) {
+        if (::ftruncate(fd, old_size) != 0) {
+          error += "; the partial write could not be taken back: ";
+          error += std::strerror(errno);
+        }
+      } else {
+        error += "; the partial write was not taken back: the file changed meanwhile";
+      }
+    }
+  }
+  if (ok && options.sync && ::fsync(fd) != 0) {
+    error = WriteFailure(dos_path, errno);
+    ok = false;
+  }
+  if (ok && options.after != nullptr && ::fstat(fd, &st) == 0) *options.after = IdentityOf(st);
   if (::close(fd) != 0 && ok) {
-    error = Describe("Couldn't write", dos_path, errno);
+    error = WriteFailure(dos_path, errno);
     ok = false;
   }
   return ok;
+}
+
+ExclusiveFileLock::~ExclusiveFileLock() {
+  Release();
+}
+
+bool ExclusiveFileLock::Acquire(std::string_view dos_path, std::string& error, FileFailure* why) {
+  Release();
+  if (!Resolve(dos_path, host_, error, why)) return false;
+  name_ = std::string(dos_path);
+  fd_ = OpenLocked(host_, O_RDWR);
+  if (fd_ < 0) {
+    const int err = errno;
+    Note(why, FileFailure::Step::open, err);
+    error = err == EINVAL ? std::string(dos_path) + " is not an ordinary file"
+                          : Describe("Couldn't open", dos_path, err);
+    return false;
+  }
+  return true;
+}
+
+void ExclusiveFileLock::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool ExclusiveFileLock::ReadAll(Bytes& out, std::string& error) const {
+  out.clear();
+  std::uint8_t chunk[65536];
+  for (off_t at = 0;;) {
+    ssize_t n = ::pread(fd_, chunk, sizeof chunk, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = Describe("Couldn't read", name_, errno);
+      return false;
+    }
+    if (n == 0) return true;
+    out.insert(out.end(), chunk, chunk + n);
+    at += n;
+  }
+}
+
+bool ExclusiveFileLock::Rewrite(std::span<const std::uint8_t> bytes, std::string& error) const {
+  DeferTermination hold;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = WriteFailure(name_, n < 0 ? errno : EIO);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd_) != 0) {
+    error = WriteFailure(name_, errno);
+    return false;
+  }
+  return true;
+}
+
+bool ExclusiveFileLock::Truncate(std::uint64_t size, std::string& error) const {
+  DeferTermination hold;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    error = Describe("Couldn't look at", name_, errno);
+    return false;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) <= size) return true;
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+    error = WriteFailure(name_, errno);
+    return false;
+  }
+  return true;
+}
+
+bool ExclusiveFileLock::Remove(std::string& error) const {
+  if (::unlink(host_.c_str()) != 0) {
+    error = Describe("Couldn't delete", name_, errno);
+    return false;
+  }
+  return true;
 }
 
 bool WriteWholeFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
@@ -237,6 +424,8 @@ bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
                  FileFailure* why, std::string_view work_path) {
   std::string host;
   if (!Resolve(dos_path, host, error, why)) return false;
+  // The replacement is written and renamed before a termination signal acts.
+  DeferTermination hold;
   std::string temp = host + ".new-" + std::to_string(::getpid());
   std::string_view temp_name = dos_path;
   if (!work_path.empty()) {
@@ -270,6 +459,7 @@ bool WriteAt(std::string_view dos_path, std::uint64_t offset, std::span<const st
              std::string& error, FileFailure* why) {
   std::string host;
   if (!Resolve(dos_path, host, error, why)) return false;
+  DeferTermination hold;
   int fd = ::open(host.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
     Note(why, FileFailure::Step::open, errno);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,10 +38,73 @@ bool ReadWholeFileAtMost(std::string_view dos_path, std::size_t max_bytes, Bytes
 bool ReadFilePrefix(std::string_view dos_path, std::size_t max_bytes, Bytes& out,
                     std::string& error, FileFailure* why = nullptr);
 
-// Appends `bytes` with one write to a file opened for appending, created when missing. A failed
-// or short write truncates the file back to its old length: the file is left as it was.
+// What tells one state of a file from another without reading it: a file replaced, emptied or
+// written to since has another identity (the modification time is in nanoseconds).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of an open file; false when it cannot be looked at.
+bool IdentifyOpenFile(int fd, FileIdentity& out);
+
+// Called by AppendWhole under its lock, before it writes: the open file (for reading with
+// pread) and what it is now. Returning false refuses the append; `error` says why.
+using AppendCheck = std::function<bool(int fd, const FileIdentity& now, std::string& error)>;
+
+struct AppendOptions {
+  AppendCheck check;
+  FileIdentity* after = nullptr;  // the file as this append left it, taken under the lock
+  bool* refused = nullptr;        // set when `check` refused the append
+  bool sync = false;              // flushed to the disk before the lock goes
+};
+
+// Appends `bytes` with one write to a file opened for appending, created when missing. The
+// write holds an exclusive flock on the file, shared with every other append and with
+// ExclusiveFileLock, so runs that share a tree never interleave; a file replaced or removed
+// while we waited for the lock is opened again. A failed or short write takes back what this
+// write added, measured under the lock (never more, and it never lengthens the file). The
+// termination signals wait until the file is whole again (platform/signals.h). EFBIG (a
+// file-size limit) is reported like a full disk, as a failed write.
 bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes,
                  std::string& error);
+bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes, std::string& error,
+                 const AppendOptions& options);
+
+// An exclusive flock on an ordinary file for as long as the object lives, the lock the appends
+// take: what is read while it is held cannot grow under the reader. The file is opened for
+// reading and writing; one replaced or removed while we waited is opened again.
+class ExclusiveFileLock {
+ public:
+  ExclusiveFileLock() = default;
+  ~ExclusiveFileLock();
+  ExclusiveFileLock(const ExclusiveFileLock&) = delete;
+  ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
+
+  // False when the file cannot be opened or is no ordinary file (`why` says whether it is
+  // missing: ENOENT).
+  bool Acquire(std::string_view dos_path, std::string& error, FileFailure* why = nullptr);
+  void Release();
+  bool held() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+  // The whole file through the held descriptor.
+  bool ReadAll(Bytes& out, std::string& error) const;
+  // The file becomes `bytes` in place (the same file, so waiting appends land after them).
+  bool Rewrite(std::span<const std::uint8_t> bytes, std::string& error) const;
+  // Removes the file while the lock is held; appends waiting for it then create a new one.
+  bool Remove(std::string& error) const;
+  // Cuts the file to `size` (never longer than it is).
+  bool Truncate(std::uint64_t size, std::string& error) const;
+
+ private:
+  int fd_ = -1;
+  std::string host_;
+  std::string name_;
+};
 
 // Files are created and replaced without following a symbolic link in their place: a link in the
 // way is refused with a message saying so. Reading through a link stays allowed.

@@ -21,6 +21,12 @@ int RunCommandLine(const std::string& command_line) {
   if (pid == 0) {
     ::sigaction(SIGINT, &old_int, nullptr);
     ::sigaction(SIGQUIT, &old_quit, nullptr);
+    // What batch mode ignores for itself is the child's to decide: it starts as from a shell.
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execl("/bin/sh", "sh", "-c", command_line.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/signals.h"
+
 namespace textui {
 namespace {
 
@@ -29,6 +31,9 @@ struct sigaction g_previous[NSIG];
 
 void OnEndingSignal(int sig) {
   RestoreTerminalNow();
+  // A run that said how it ends when interrupted ends so (work files removed, its status);
+  // an abort still dies of its signal.
+  if (sig != SIGABRT) platform::EndInterruptedNow();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);

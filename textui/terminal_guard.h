@@ -10,6 +10,9 @@ namespace textui {
 // Saves the modes of the terminal on fd and installs the handlers. `restore_text` (leave the
 // alternate screen, show the cursor, mouse reports off, plain attributes) is written to fd when
 // the terminal is put back; at most 255 bytes are kept. Returns false when fd is no terminal.
+// After a termination signal the run ends the way platform::SetInterruptedEnding set, when it
+// did; otherwise the process dies of the signal. Signals held back by platform::DeferTermination
+// come once the write they waited for is whole.
 bool ArmTerminalGuard(int fd, std::string_view restore_text);
 
 // Replaces the restore text, keeping the saved modes (the text can be known only once the

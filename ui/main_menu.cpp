@@ -9,6 +9,7 @@
 #include "commands/mail.h"
 #include "commands/mail_entries.h"
 #include "commands/pings_ssm.h"
+#include "commands/spool_repair.h"
 #include "nodelist/bbs_list.h"
 #include "nodelist/gc_updates.h"
 #include "packet/update_encryption.h"
@@ -193,11 +194,14 @@ SetupEnd MainMenu::Run() {
         break;
     }
     if (end_.end_program) return end_;
+    // A send that met a torn spool said so; cutting the torn end off is offered once after it.
+    commands::OfferTornTailCut(context_);
     EndCommand();
     KeepInputColour();
   }
 
   nodelist::TransmitPendingUpdates(context_, true);
+  commands::OfferTornTailCut(context_);
   bar.Close();
   screens_.CloseMainWindows();
   return {};

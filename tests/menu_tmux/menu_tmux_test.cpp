@@ -2,11 +2,13 @@
 // tree: keys go in with send-keys, the screen comes back with capture-pane, and the files the
 // program wrote are compared with what the test computes from the inputs.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -261,6 +263,57 @@ TEST(MenuInTmux, FileSendsSsmAndPingOfTheNet) {
   EXPECT_EQ(t.tree.ReadFile("NET\\SUBS.INF"), "\r\n");
   EXPECT_FALSE(t.tree.Exists("NET\\NET2.TMP"));  // work files removed at the end
   EXPECT_FALSE(t.tree.Exists("NET\\NET.TMP"));
+}
+
+// The program the session's shell runs, by the shell's children.
+pid_t KorvexPid(const KorvexSession& k) {
+  std::string shell = k.Tmux("display-message -p '#{pane_pid}'");
+  while (!shell.empty() && (shell.back() == '\n' || shell.back() == '\r')) shell.pop_back();
+  std::string children;
+  fixtures::WaitUntil([&] {
+    children = ShellOutput("cat /proc/" + shell + "/task/" + shell + "/children");
+    return !children.empty();
+  });
+  return static_cast<pid_t>(std::atoi(children.c_str()));
+}
+
+TEST(MenuInTmux, ATornSpoolIsCutOffOnYesAndATerminationSignalEndsTheRunCleanly) {
+  SKIP_WITHOUT_TMUX();
+  MenuTree t;
+  // A whole packet and the first bytes of the next, as a run killed while writing leaves them.
+  const Bytes whole = fixtures::EncodePacket(Ssm(kAllNodes, "Before the crash"));
+  Bytes spool = whole;
+  spool.insert(spool.end(), whole.begin(), whole.begin() + 30);
+  t.tree.WriteBytes("NET\\P99.NET", spool);
+  KorvexSession k(t.Dir());
+  ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+
+  k.Type("mf");  // Send Misc. File
+  k.Answer("notes.txt");
+  ASSERT_TRUE(k.Shows("P99.NET ends inside a packet at offset " + std::to_string(whole.size()) +
+                      ": nothing was sent"))
+      << k.Text();
+  ASSERT_TRUE(k.Shows("Cut the torn end of P99.NET off into P99.BAD (Y/N)?")) << k.Text();
+  EXPECT_EQ(t.tree.ReadBytes("NET\\P99.NET"), spool);
+  k.Type("y");
+  ASSERT_TRUE(k.Shows("Moved 30 bytes from offset " + std::to_string(whole.size()) +
+                      " of P99.NET to P99.BAD."))
+      << k.Text();
+  EXPECT_EQ(t.tree.ReadBytes("NET\\P99.NET"), whole);
+  EXPECT_EQ(t.tree.ReadBytes("NET\\P99.BAD"), Bytes(whole.begin(), whole.begin() + 30));
+
+  // The send goes out now; then SIGTERM while the menu waits for a key.
+  ASSERT_TRUE(k.Escape("Send File to 1 Node")) << k.Text();
+  k.Type("mf");
+  k.Answer("notes.txt");
+  ASSERT_TRUE(t.SpoolHolds(3)) << k.Text();
+  t.tree.WriteFile("NET\\NET2.TMP", "left by an update");
+  ::kill(KorvexPid(k), SIGTERM);
+  ASSERT_TRUE(k.Shows("[exit 2]")) << k.Text();
+  EXPECT_NE(k.Text().find("Interrupted"), std::string::npos) << k.Text();
+  EXPECT_FALSE(t.tree.Exists("NET\\NET2.TMP"));
+  EXPECT_FALSE(t.tree.Exists("NET\\NET.TMP"));
+  EXPECT_EQ(t.Spool().size(), 3u);
 }
 
 TEST(MenuInTmux, SubListModuleRunsWithTheScreenHandedOverAndBack) {

@@ -1,0 +1,118 @@
+#include "platform/signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "platform/dos_path.h"
+
+namespace platform {
+namespace {
+
+constexpr std::array<int, 4> kTermination = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
+
+volatile std::sig_atomic_t g_noted = 0;
+
+void OnTermination(int sig) {
+  if (g_noted == 0) g_noted = sig;
+}
+
+sigset_t TerminationSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kTermination) sigaddset(&set, sig);
+  return set;
+}
+
+// The ending, in storage a signal handler may read: no allocation, no locks.
+constexpr std::size_t kMaxEndingFiles = 8;
+constexpr std::size_t kMaxPath = 4096;
+char g_files[kMaxEndingFiles][kMaxPath];
+std::size_t g_file_count = 0;
+char g_text[256];
+std::size_t g_text_length = 0;
+int g_status = 0;
+volatile std::sig_atomic_t g_ending_set = 0;
+
+}  // namespace
+
+DeferTermination::DeferTermination() {
+  const sigset_t set = TerminationSet();
+  sigset_t old;
+  // Only the outermost hold lets the signals through again.
+  if (::sigprocmask(SIG_BLOCK, &set, &old) == 0) {
+    blocked_ = sigismember(&old, SIGTERM) == 0;
+  }
+}
+
+DeferTermination::~DeferTermination() {
+  if (!blocked_) return;
+  const int saved = errno;
+  const sigset_t set = TerminationSet();
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  errno = saved;
+}
+
+void NoteTermination() {
+  for (int sig : kTermination) {
+    struct sigaction action {};
+    action.sa_handler = OnTermination;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ::sigaction(sig, &action, nullptr);
+  }
+}
+
+int TerminationRequested() {
+  return g_noted;
+}
+
+void IgnoreBrokenOutputSignals() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+void SetInterruptedEnding(const std::vector<std::string>& files_to_remove,
+                          const std::string& console_text, int status) {
+  DeferTermination hold;
+  g_ending_set = 0;
+  g_file_count = 0;
+  for (const std::string& name : files_to_remove) {
+    if (g_file_count == kMaxEndingFiles) break;
+    const HostPath p = ResolveDosPath(name);
+    if (!p.ok || p.path.size() >= kMaxPath) continue;
+    std::memcpy(g_files[g_file_count], p.path.c_str(), p.path.size() + 1);
+    ++g_file_count;
+  }
+  g_text_length = std::min(console_text.size(), sizeof g_text);
+  std::memcpy(g_text, console_text.data(), g_text_length);
+  g_status = status;
+  g_ending_set = 1;
+}
+
+bool InterruptedEndingSet() {
+  return g_ending_set != 0;
+}
+
+void EndInterruptedNow() {
+  if (!g_ending_set) return;
+  for (std::size_t i = 0; i < g_file_count; ++i) ::unlink(g_files[i]);
+  std::size_t done = 0;
+  while (done < g_text_length) {
+    const ssize_t n = ::write(STDOUT_FILENO, g_text + done, g_text_length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::_exit(g_status);
+}
+
+}  // namespace platform

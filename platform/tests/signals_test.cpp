@@ -1,0 +1,162 @@
+#include "platform/signals.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/tests/temp_dir.h"
+
+namespace platform {
+namespace {
+
+using testing::TempDir;
+
+std::span<const std::uint8_t> AsBytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// Runs `body` in a child with default dispositions; how the child ended.
+struct Ending {
+  bool by_signal = false;
+  int code = -1;  // the exit status or the signal
+};
+template <typename Body>
+Ending InChild(Body body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) ::signal(sig, SIG_DFL);
+    body();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) return {true, WTERMSIG(status)};
+  return {false, WEXITSTATUS(status)};
+}
+
+std::string Read(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(DeferTermination, EachSignalWaitsForTheHoldAndThenActs) {
+  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(::strsignal(sig));
+    TempDir t;
+    // Default disposition: the process dies, but only once the write in the hold is done.
+    Ending died = InChild([sig] {
+      {
+        DeferTermination hold;
+        ::kill(::getpid(), sig);
+        DeferTermination nested;  // an inner hold does not let it through
+        std::string error;
+        AppendWhole("OUT", AsBytes("whole"), error);
+      }
+      std::string error;
+      AppendWhole("OUT", AsBytes(" after"), error);
+    });
+    EXPECT_TRUE(died.by_signal);
+    EXPECT_EQ(died.code, sig);
+    EXPECT_EQ(Read("OUT"), "whole");
+
+    // Noted: the run goes on to its boundary and asks.
+    Ending noted = InChild([sig] {
+      NoteTermination();
+      int inside = -1;
+      {
+        DeferTermination hold;
+        ::kill(::getpid(), sig);
+        inside = TerminationRequested();
+      }
+      ::_exit(inside == 0 && TerminationRequested() == sig ? 7 : 8);
+    });
+    EXPECT_FALSE(noted.by_signal);
+    EXPECT_EQ(noted.code, 7);
+  }
+}
+
+TEST(DeferTermination, TheInterruptedEndingRemovesTheFilesAndExitsWithItsStatus) {
+  TempDir t;
+  { std::ofstream("NET2.TMP") << "work"; }
+  { std::ofstream("KEEP") << "mine"; }
+  Ending e = InChild([] {
+    SetInterruptedEnding({"NET2.TMP", "NET.TMP"}, "", kInterruptedExitStatus);
+    EndInterruptedNow();
+  });
+  EXPECT_FALSE(e.by_signal);
+  EXPECT_EQ(e.code, kInterruptedExitStatus);
+  EXPECT_FALSE(std::ifstream("NET2.TMP").good());
+  EXPECT_EQ(Read("KEEP"), "mine");
+}
+
+TEST(ExclusiveFileLock, AnAppendWaitsForTheLockAndARemovedFileIsBegunAgain) {
+  struct Row {
+    const char* why;
+    bool remove;  // the holder removes the file before letting go
+    const char* want;
+  };
+  const Row rows[] = {
+      {"the holder rewrote the file in place: the append lands after that", false, "restline\r\n"},
+      {"the holder removed the file: the append makes a new one, nothing is lost", true,
+       "line\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempDir t;
+    { std::ofstream("BBSLIST.513", std::ios::binary) << "sent\r\n"; }
+    ExclusiveFileLock lock;
+    std::string error;
+    ASSERT_TRUE(lock.Acquire("BBSLIST.513", error)) << error;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      // The inherited descriptor shares the lock; another run has none of ours.
+      ::close(lock.fd());
+      std::string e;
+      ::_exit(AppendWhole("BBSLIST.513", AsBytes("line\r\n"), e) ? 0 : 1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Bytes held;
+    ASSERT_TRUE(lock.ReadAll(held, error)) << error;
+    EXPECT_EQ(std::string(held.begin(), held.end()), "sent\r\n") << "the append did not wait";
+    if (row.remove) {
+      ASSERT_TRUE(lock.Remove(error)) << error;
+    } else {
+      ASSERT_TRUE(lock.Rewrite(AsBytes("rest"), error)) << error;
+    }
+    lock.Release();
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Read("BBSLIST.513"), row.want);
+  }
+}
+
+TEST(Files, AFailedAppendTakesBackOnlyItsOwnBytesAndReportsAFileSizeLimitLikeAFullDisk) {
+  TempDir t;
+  { std::ofstream("P99.NET", std::ios::binary) << std::string(100, 'a'); }
+  Ending e = InChild([] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{150, 150};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string error;
+    const std::string packet(200, 'b');
+    const bool ok = AppendWhole("P99.NET", AsBytes(packet), error);
+    ::_exit(!ok && error.find("File too large (the file-size limit") != std::string::npos ? 0 : 1);
+  });
+  EXPECT_FALSE(e.by_signal);
+  EXPECT_EQ(e.code, 0);
+  EXPECT_EQ(Read("P99.NET"), std::string(100, 'a'));
+}
+
+}  // namespace
+}  // namespace platform
