@@ -26,6 +26,7 @@
 #include "nodelist/bbs_list.h"
 #include "nodelist/gc_updates.h"
 #include "packet/update_decryption.h"
+#include "platform/format.h"
 #include "tests/fixtures/bbs_tree.h"
 #include "tests/fixtures/spool_packets.h"
 #include "tests/fixtures/update_reference.h"
@@ -162,9 +163,8 @@ class HostConditions : public ::testing::Test {
       std::string list, connect;
       for (int i = 0; i < 20; ++i) {
         const int node = g * 100 + i;
-        list += "@" + std::to_string(node) + "    *555-555-0000 #14400 [" + std::to_string(g) +
-                "] \"System " + std::to_string(node) + "\"\r\n";
-        connect += "@" + std::to_string(node) + " =1,2,3,4\r\n";
+        list += platform::Format("@%d    *555-555-0000 #14400 [%d] \"System %d\"\r\n", node, g, node);
+        connect += platform::Format("@%d =1,2,3,4\r\n", node);
       }
       AddFile("BBSLIST." + std::to_string(g), list);
       AddFile("CONNECT." + std::to_string(g), connect);
@@ -398,7 +398,7 @@ TEST_F(HostConditions, ALineAddedWhileTheTransmissionRunsIsNeverLost) {
   if (adder == 0) {
     for (int i = 0; i < kLines; ++i) {
       std::string error;
-      if (!nodelist::AppendPendingUpdate("NET\\", 1, "@" + std::to_string(20000 + i) + " added\n",
+      if (!nodelist::AppendPendingUpdate("NET\\", 1, platform::Format("@%d added\n", 20000 + i),
                                          error)) {
         ::_exit(1);
       }
