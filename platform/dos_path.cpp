@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ascii.h"
@@ -36,32 +37,98 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of `dir` spelled like `name` without regard to case: the exact spelling first,
-// then the first in directory order.
-bool FindEntry(const std::string& dir, const std::string& name, std::string& found) {
-  std::string joined = dir.empty() ? name : (dir == "/" ? "/" + name : dir + "/" + name);
-  if (Exists(joined)) {
-    found = name;
-    return true;
-  }
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return false;
-  bool ok = false;
-  while (dirent* e = ::readdir(d)) {
-    if (AsciiEqualNoCase(e->d_name, name)) {
-      found = e->d_name;
-      ok = true;
-      break;
-    }
-  }
-  ::closedir(d);
-  return ok;
-}
 
 std::string Join(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   if (dir.back() == '/') return dir + name;
   return dir + "/" + name;
+}
+
+std::string Folded(std::string_view name) {
+  std::string f(name);
+  for (char& c : f) c = AsciiUpper(c);
+  return f;
+}
+
+// What a directory held when it was last read: the first entry in directory order for each
+// spelling without regard to case. It stands while the directory's stat is the same. A name
+// that was looked for and missing is remembered with the spelling handed out for it, since the
+// program may create it under that spelling within the timestamps' resolution.
+struct Listing {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{}, ctime{};
+  std::unordered_map<std::string, std::string> names;
+  std::unordered_map<std::string, std::string> handed_out;
+};
+
+std::unordered_map<std::string, Listing>& Listings() {
+  static std::unordered_map<std::string, Listing> listings;
+  return listings;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool Unchanged(const Listing& l, const struct stat& st) {
+  return l.dev == st.st_dev && l.ino == st.st_ino && l.size == st.st_size &&
+         SameTime(l.mtime, st.st_mtim) && SameTime(l.ctime, st.st_ctim);
+}
+
+Listing* CurrentListing(const std::string& dir) {
+  const std::string& where = dir.empty() ? std::string(".") : dir;
+  struct stat st {};
+  if (::stat(where.c_str(), &st) != 0) {
+    Listings().erase(where);
+    return nullptr;
+  }
+  auto it = Listings().find(where);
+  if (it != Listings().end() && Unchanged(it->second, st)) return &it->second;
+  DIR* d = ::opendir(where.c_str());
+  if (d == nullptr) {
+    if (it != Listings().end()) Listings().erase(it);
+    return nullptr;
+  }
+  Listing l;
+  l.dev = st.st_dev;
+  l.ino = st.st_ino;
+  l.size = st.st_size;
+  l.mtime = st.st_mtim;
+  l.ctime = st.st_ctim;
+  while (dirent* e = ::readdir(d)) l.names.emplace(Folded(e->d_name), e->d_name);
+  ::closedir(d);
+  return &(Listings()[where] = std::move(l));
+}
+
+// The entry of `dir` spelled like `name` without regard to case: the exact spelling first,
+// then the first in directory order.
+bool FindEntry(const std::string& dir, const std::string& name, std::string& found,
+               const std::string& joined) {
+  if (Exists(joined)) {
+    found = name;
+    return true;
+  }
+  Listing* l = CurrentListing(dir);
+  if (l == nullptr) return false;
+  Listing& listing = *l;
+  std::string folded = Folded(name);
+  auto it = listing.names.find(folded);
+  if (it != listing.names.end()) {
+    found = it->second;
+    return true;
+  }
+  auto given = listing.handed_out.find(folded);
+  if (given != listing.handed_out.end()) {
+    if (given->second != name && Exists(Join(dir, given->second))) {
+      found = given->second;
+      return true;
+    }
+    return false;
+  }
+  listing.handed_out.emplace(std::move(folded), name);
+  return false;
 }
 
 }  // namespace
@@ -95,7 +162,9 @@ HostPath ResolveDosPath(std::string_view dos_path) {
   for (const std::string& part : SplitComponents(rest)) {
     std::string found = part;
     if (searching && part != "." && part != "..") {
-      if (!FindEntry(base, part, found)) {
+      const std::string joined =
+          base.empty() ? part : (base == "/" ? "/" + part : Join(base, part));
+      if (!FindEntry(base, part, found, joined)) {
         searching = false;
         found = part;
       }
@@ -106,6 +175,10 @@ HostPath ResolveDosPath(std::string_view dos_path) {
   result.ok = true;
   result.path = base;
   return result;
+}
+
+void ForgetDirectoryListings() {
+  Listings().clear();
 }
 
 std::string_view DosBaseName(std::string_view dos_path) {

@@ -20,6 +20,11 @@ struct HostPath {
 // does not exist keeps the spelling given, so a new file gets the name as the program spells it.
 HostPath ResolveDosPath(std::string_view dos_path);
 
+// Directory listings read for case-insensitive lookups are kept while the directory's stat
+// stays the same. After deleting or renaming in a directory, or running another program, they
+// are forgotten: a timestamp of coarse resolution may not show the change.
+void ForgetDirectoryListings();
+
 // The final name component of a DOS path ("NET\\BBSLIST.0" -> "BBSLIST.0").
 std::string_view DosBaseName(std::string_view dos_path);
 

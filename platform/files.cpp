@@ -207,6 +207,7 @@ bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
   }
   struct stat st {};
   if (::stat(host.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
+  ForgetDirectoryListings();
   if (::rename(temp.c_str(), host.c_str()) != 0) {
     const int err = errno;
     Note(why, FileFailure::Step::rename, err);
@@ -255,6 +256,7 @@ bool WriteAt(std::string_view dos_path, std::uint64_t offset, std::span<const st
 bool DeleteFile(std::string_view dos_path, std::string& error, FileFailure* why) {
   std::string host;
   if (!Resolve(dos_path, host, error, why)) return false;
+  ForgetDirectoryListings();
   if (::unlink(host.c_str()) != 0) {
     Note(why, FileFailure::Step::open, errno);
     error = Describe("Couldn't delete", dos_path, errno);
@@ -275,6 +277,7 @@ bool OpensForUpdate(std::string_view dos_path) {
 bool RenameFile(std::string_view from, std::string_view to, std::string& error) {
   std::string host_from, host_to;
   if (!Resolve(from, host_from, error) || !Resolve(to, host_to, error)) return false;
+  ForgetDirectoryListings();
   if (::rename(host_from.c_str(), host_to.c_str()) != 0) {
     error = "Couldn't rename " + std::string(from) + " to " + std::string(to) + ": " +
             std::strerror(errno);

@@ -256,6 +256,28 @@ class PtyRun {
     }
     return std::chrono::duration<double>(last - from).count();
   }
+  // The same, once `done` holds: quiet stretches before it do not end the wait.
+  template <typename Done>
+  double UntilQuietAfter(Clock::time_point from, int quiet_ms, Done done) {
+    Clock::time_point last = from;
+    for (;;) {
+      struct pollfd p {
+        fd_, POLLIN, 0
+      };
+      int n = ::poll(&p, 1, 20);
+      if (n > 0) {
+        char buf[65536];
+        ssize_t got = ::read(fd_, buf, sizeof buf);
+        if (got <= 0) break;
+        last = Clock::now();
+        text_.append(buf, static_cast<std::size_t>(got));
+        continue;
+      }
+      if (Clock::now() - last >= std::chrono::milliseconds(quiet_ms) && done()) break;
+      if (Clock::now() - from > std::chrono::seconds(60)) break;
+    }
+    return std::chrono::duration<double>(last - from).count();
+  }
   double SinceStart(int quiet_ms) { return UntilQuiet(start_, quiet_ms); }
 
   void Type(const std::string& keys) {
@@ -374,10 +396,17 @@ int main(int argc, char** argv) {
     {
       PtyRun k(big, korvex);
       k.SinceStart(kQuietMs);
+      // The pull-down drops what was typed ahead of it: its item goes in once it is drawn.
+      k.Type("e");
+      k.UntilQuiet(Clock::now(), 200);
       std::size_t before = k.text().size();
       auto from = Clock::now();
-      k.Type("eu");
-      update_s.push_back(k.UntilQuiet(from, 2000));
+      k.Type("u");
+      const fs::path spool = big / "NET" / "P99.NET";
+      update_s.push_back(k.UntilQuietAfter(from, kQuietMs, [&] {
+        std::error_code ec;
+        return fs::file_size(spool, ec) == exact.bytes;
+      }));
       std::string shown = k.text().substr(before);
       sent_lines = 0;
       for (std::size_t at = shown.find("Systems"); at != std::string::npos;
