@@ -16,6 +16,36 @@ DestinationList MakeList(std::vector<std::uint16_t> nodes, bool whole_net) {
   return list;
 }
 
+// The whole net's list, kept while BBSDATA.NET stays in one state: the menu's network-wide items
+// send hundreds of files to the same list. A failure is reported as not sent.
+const DestinationList* WholeNetOfDirectory(platform::OutputPort& out, Voice voice,
+                                           const std::string& network_dir) {
+  struct Kept {
+    bool valid = false;
+    std::string network_dir;
+    platform::FileState state;
+    DestinationList list;
+  };
+  static Kept kept;
+  platform::FileState now;
+  const bool known = platform::StateOfFile(network_dir + "BBSDATA.NET", now);
+  if (known && kept.valid && kept.network_dir == network_dir && kept.state == now) {
+    return &kept.list;
+  }
+  kept.valid = false;
+  std::vector<std::uint16_t> numbers;
+  std::string error;
+  if (!ReadNodeNumbers(network_dir, numbers, error)) {
+    ReportNotSent(out, voice, error, false);
+    return nullptr;
+  }
+  kept.list = NetDestinations(std::move(numbers));
+  kept.network_dir = network_dir;
+  kept.state = now;
+  kept.valid = known;
+  return &kept.list;
+}
+
 }  // namespace
 
 void ReportError(platform::OutputPort& out, Voice voice, std::string_view what) {
@@ -59,7 +89,8 @@ bool SendPacket(platform::OutputPort& out, Voice voice, const std::string& netwo
     return false;
   }
   if (!sending.empty()) out.Write(sending);
-  if (!progress.empty()) out.Write(progress);
+  // Progress lists are node numbers and punctuation.
+  if (!progress.empty()) out.WriteAscii(progress);
   if (!AppendToSpool(network_dir, packet, error)) {
     // Something was printed since the line began: the failure starts a new one.
     ReportNotSent(out, voice, error, true);
@@ -82,10 +113,15 @@ bool SendFileUpdate(platform::OutputPort& out, Voice voice, const settings::Sett
   if (console) out.Write(sending);
   DestinationList own;
   if (ready == nullptr) {
-    std::vector<NodeRecord> directory;
-    if (!LoadNodeDirectory(out, voice, s.net.network_dir, directory, false)) return false;
-    own = reach.whole_net ? NetDestinations(directory) : GroupDestinations(directory, reach.group);
-    ready = &own;
+    if (reach.whole_net) {
+      ready = WholeNetOfDirectory(out, voice, s.net.network_dir);
+      if (ready == nullptr) return false;
+    } else {
+      std::vector<NodeRecord> directory;
+      if (!LoadNodeDirectory(out, voice, s.net.network_dir, directory, false)) return false;
+      own = GroupDestinations(directory, reach.group);
+      ready = &own;
+    }
   }
   PacketAddress a;
   a.to_system = 0;

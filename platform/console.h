@@ -18,6 +18,9 @@ std::string ConsoleBytes(std::string_view cp437_text, ConsoleEncoding encoding);
 // Writes the text to standard output, exactly as it stands, and flushes it.
 void ConsoleWrite(std::string_view cp437_text);
 
+// The same for text known to be plain ASCII, which reads the same in every encoding.
+void ConsoleWriteAscii(std::string_view ascii);
+
 // Clears the rest of the console line from the cursor.
 void ConsoleClearToEndOfLine();
 

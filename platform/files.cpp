@@ -144,6 +144,53 @@ bool ReadFilePrefix(std::string_view dos_path, std::size_t max_bytes, Bytes& out
   return ReadUpTo(dos_path, max_bytes, out, error, why);
 }
 
+bool ReadInPieces(std::string_view dos_path, std::size_t piece,
+                  const std::function<void(std::span<const std::uint8_t>)>& take,
+                  std::string& error, FileFailure* why) {
+  std::string host;
+  if (!Resolve(dos_path, host, error, why)) return false;
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    Note(why, FileFailure::Step::open, errno);
+    error = Describe("Couldn't open", dos_path, errno);
+    return false;
+  }
+  Bytes buffer(piece);
+  bool failed = false, end = false;
+  while (!failed && !end) {
+    std::size_t got = 0;
+    while (got < piece) {
+      ssize_t n = ::read(fd, buffer.data() + got, piece - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failed = true;
+      if (n <= 0) {
+        end = true;
+        break;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    if (!failed && got > 0) take(std::span<const std::uint8_t>(buffer.data(), got));
+  }
+  if (failed) {
+    Note(why, FileFailure::Step::use, errno);
+    error = Describe("Couldn't read", dos_path, errno);
+  }
+  ::close(fd);
+  return !failed;
+}
+
+bool StateOfFile(std::string_view dos_path, FileState& state) {
+  HostPath p = ResolveDosPath(dos_path);
+  struct stat st {};
+  if (!p.ok || ::stat(p.path.c_str(), &st) != 0) return false;
+  state.device = st.st_dev;
+  state.inode = st.st_ino;
+  state.size = static_cast<std::uint64_t>(st.st_size);
+  state.mtime_ns = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  state.ctime_ns = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+  return true;
+}
+
 bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes,
                  std::string& error) {
   std::string host;

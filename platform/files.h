@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +30,22 @@ bool ReadWholeFile(std::string_view dos_path, Bytes& out, std::string& error,
 // Reads at most `max_bytes` from the start (a short file gives fewer bytes; not an error).
 bool ReadFilePrefix(std::string_view dos_path, std::size_t max_bytes, Bytes& out,
                     std::string& error, FileFailure* why = nullptr);
+
+// Reads the file from start to end through a buffer of `piece` bytes and hands each piece to
+// `take`: every piece is full but the last. Failures as for ReadWholeFile; the pieces already
+// handed over are then to be dropped.
+bool ReadInPieces(std::string_view dos_path, std::size_t piece,
+                  const std::function<void(std::span<const std::uint8_t>)>& take,
+                  std::string& error, FileFailure* why = nullptr);
+
+// What identifies one state of a file: when any of these differ, its contents may have.
+struct FileState {
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t mtime_ns = 0, ctime_ns = 0;
+  bool operator==(const FileState&) const = default;
+};
+// The state of the file the path names; false when it cannot be looked at.
+bool StateOfFile(std::string_view dos_path, FileState& state);
 
 // Appends `bytes` with one write to a file opened for appending, created when missing. A failed
 // or short write truncates the file back to its old length: the file is left as it was.

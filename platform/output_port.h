@@ -10,6 +10,8 @@ class OutputPort {
  public:
   virtual ~OutputPort() = default;
   virtual void Write(std::string_view cp437_text) = 0;
+  // Text known to be plain ASCII (the progress lists): nothing in it needs converting.
+  virtual void WriteAscii(std::string_view ascii) { Write(ascii); }
 
   // printf-style formatting into Write (longer texts are not cut).
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -19,6 +21,7 @@ class OutputPort {
 class ConsolePort : public OutputPort {
  public:
   void Write(std::string_view cp437_text) override;
+  void WriteAscii(std::string_view ascii) override;
 };
 
 // Collects everything written; for tests.

@@ -170,7 +170,8 @@ Run Spawn(const fs::path& dir, const std::vector<std::string>& args, const std::
   r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   r.max_rss_kb = ru.ru_maxrss;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (r.status != 0 && r.status != 1) std::fprintf(stderr, "bench_update: %s ended with %d\n", args[0].c_str(), r.status);
+  if (r.status != 0 && r.status != 1)
+    std::fprintf(stderr, "bench_update: %s ended with %d\n", args[0].c_str(), r.status);
   return r;
 }
 
@@ -312,7 +313,8 @@ class PtyRun {
   const std::string& text() const { return text_; }
   std::size_t Count(const std::string& what) const {
     std::size_t n = 0;
-    for (std::size_t at = text_.find(what); at != std::string::npos; at = text_.find(what, at + 1)) ++n;
+    for (std::size_t at = text_.find(what); at != std::string::npos; at = text_.find(what, at + 1))
+      ++n;
     return n;
   }
 
