@@ -136,6 +136,8 @@ bool SendFileUpdate(platform::OutputPort& out, Voice voice, const settings::Sett
   }
   out.Printf(console ? "\nSent %s to %zu Systems\n" : "\n  Sent %s to %zu Systems\n",
              sent_label.c_str(), ready->nodes.size());
+  // The menu's network-wide items send hundreds of files: each shows when it is out.
+  out.Show();
   return true;
 }
 

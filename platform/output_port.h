@@ -12,6 +12,9 @@ class OutputPort {
   virtual void Write(std::string_view cp437_text) = 0;
   // Text known to be plain ASCII (the progress lists): nothing in it needs converting.
   virtual void WriteAscii(std::string_view ascii) { Write(ascii); }
+  // Puts what was written before the user now, where a port holds it back (a window shows
+  // only when the screen is next presented): once per file of a long run of sends.
+  virtual void Show() {}
 
   // printf-style formatting into Write (longer texts are not cut).
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -72,24 +72,54 @@ void Window::PutGlyph(std::uint8_t ch) {
   ++text_column_;
 }
 
+void Window::PutRun(std::string_view glyphs) {
+  // A run that goes on for more lines than the area holds leaves nothing of what was there
+  // before and shows only its own last lines: the rows above the last are full, the last has
+  // the rest after the final scroll. Laying out only that part from the bottom row, with the
+  // wrap pending, draws the same cells without drawing what would scroll off.
+  const std::size_t width = static_cast<std::size_t>(text_width());
+  const std::size_t height = static_cast<std::size_t>(text_height());
+  const std::size_t column = static_cast<std::size_t>(text_column_);
+  const std::size_t fits = column > width ? 0 : width - column + 1;
+  if (glyphs.size() > fits) {
+    const std::size_t rest = glyphs.size() - fits;
+    const std::size_t new_lines = (rest + width - 1) / width;
+    if (new_lines > height) {
+      const std::size_t last = rest - (new_lines - 1) * width;
+      glyphs.remove_prefix(glyphs.size() - ((height - 1) * width + last));
+      text_column_ = text_width() + 1;
+      text_row_ = text_height();
+    }
+  }
+  for (char c : glyphs) PutGlyph(static_cast<std::uint8_t>(c));
+}
+
 void Window::Print(std::string_view text) {
   if (!open_) return;
-  text = text.substr(0, std::min(text.size(), kMaxPrint));
-  for (char c : text) {
-    const auto ch = static_cast<std::uint8_t>(c);
-    switch (ch) {
+  PrintWhole(text.substr(0, std::min(text.size(), kMaxPrint)));
+}
+
+void Window::PrintWhole(std::string_view text) {
+  if (!open_) return;
+  while (!text.empty()) {
+    const std::size_t run = std::min(text.find_first_of("\n\r\b"), text.size());
+    if (run > 0) {
+      PutRun(text.substr(0, run));
+      text.remove_prefix(run);
+      continue;
+    }
+    switch (text.front()) {
       case '\n':
         NewLine();
         break;
       case '\r':
         text_column_ = 1;
         break;
-      case '\b':
+      default:  // '\b'
         text_column_ = std::max(1, std::min(text_column_, text_width()) - 1);
         break;
-      default:
-        PutGlyph(ch);
     }
+    text.remove_prefix(1);
   }
   screen_->SetCursor(column_ + std::min(text_column_, text_width()), row_ + text_row_, false);
 }
