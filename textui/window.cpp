@@ -2,9 +2,33 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace textui {
+namespace {
+
+bool IsControl(char c) {
+  return c == '\n' || c == '\r' || c == '\b';
+}
+
+// The length of the text before its first "\n", "\r" or "\b". Progress lists run to
+// hundreds of kilobytes: eight bytes a step, looking closer only at a word holding a byte
+// below 0x0E.
+std::size_t GlyphRun(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if (((w - kOnes * 0x0E) & ~w & kHigh) != 0) break;
+  }
+  while (i < text.size() && !IsControl(text[i])) ++i;
+  return i;
+}
+
+}  // namespace
 
 bool Window::Open(int column, int row, int width, int height, std::string_view title,
                   FrameStyle style, std::uint8_t frame_attr, std::uint8_t text_attr,
@@ -102,7 +126,7 @@ void Window::Print(std::string_view text) {
 void Window::PrintWhole(std::string_view text) {
   if (!open_) return;
   while (!text.empty()) {
-    const std::size_t run = std::min(text.find_first_of("\n\r\b"), text.size());
+    const std::size_t run = GlyphRun(text);
     if (run > 0) {
       PutRun(text.substr(0, run));
       text.remove_prefix(run);

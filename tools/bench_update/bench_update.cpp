@@ -272,6 +272,7 @@ class PtyRun {
         if (got <= 0) break;
         last = Clock::now();
         text_.append(buf, static_cast<std::size_t>(got));
+        ++reads_;
         continue;
       }
       if (Clock::now() - last >= std::chrono::milliseconds(quiet_ms) && done()) break;
@@ -311,6 +312,7 @@ class PtyRun {
     return std::chrono::duration<double>(Clock::now() - from).count();
   }
   const std::string& text() const { return text_; }
+  std::size_t reads() const { return reads_; }
   std::size_t Count(const std::string& what) const {
     std::size_t n = 0;
     for (std::size_t at = text_.find(what); at != std::string::npos; at = text_.find(what, at + 1))
@@ -377,7 +379,6 @@ int main(int argc, char** argv) {
   Pair few = UpdateAgainstCat(small, korvex, runs);
   line("/U 1000 x 200", few, "<= 3x");
 
-  std::vector<double> help_rss;
   long help_kb = Spawn(big, {korvex, "/?"}, "/dev/null").max_rss_kb;
   std::printf("\npeak memory: /U %ld KB, /? %ld KB, difference %ld KB (goal <= 2048 KB)\n",
               exact.rss_kb, help_kb, exact.rss_kb - help_kb);
@@ -385,7 +386,7 @@ int main(int argc, char** argv) {
   // The menu, in a pseudo-terminal; a run ends when the terminal has been quiet for a while,
   // and its time is that of the last byte drawn.
   std::vector<double> start_ms, exit_ms, update_s;
-  std::size_t sent_lines = 0, reads = 0;
+  std::size_t reads = 0;
   for (int i = 0; i < runs; ++i) {
     {
       PtyRun k(big, korvex);
@@ -402,6 +403,7 @@ int main(int argc, char** argv) {
       k.Type("e");
       k.UntilQuiet(Clock::now(), 200);
       std::size_t before = k.text().size();
+      const std::size_t reads_before = k.reads();
       auto from = Clock::now();
       k.Type("u");
       const fs::path spool = big / "NET" / "P99.NET";
@@ -409,21 +411,17 @@ int main(int argc, char** argv) {
         std::error_code ec;
         return fs::file_size(spool, ec) == exact.bytes;
       }));
-      std::string shown = k.text().substr(before);
-      sent_lines = 0;
-      for (std::size_t at = shown.find("Systems"); at != std::string::npos;
-           at = shown.find("Systems", at + 1)) {
-        ++sent_lines;
-      }
-      reads = sent_lines;
+      (void)before;
+      reads = k.reads() - reads_before;
     }
   }
-  (void)reads;
   std::printf("\nin an 80x25 pseudo-terminal (xterm-256color, C.UTF-8), 200-group network:\n");
   std::printf("  start to menu              %8.1f ms  (goal < 20 ms)\n", Median(start_ms));
   std::printf("  exit from the bar          %8.1f ms  (goal < 40 ms)\n", Median(exit_ms));
-  std::printf("  menu Complete Net Update   %8.3f s   (goal < 0.5 s); 'Systems' drawn %zu times\n",
-              Median(update_s), sent_lines);
+  std::printf(
+      "  menu Complete Net Update   %8.3f s   (goal < 0.5 s); the terminal was written\n"
+      "                                         %zu times while it ran (404 files)\n",
+      Median(update_s), reads);
   fs::remove_all(root);
   return 0;
 }
