@@ -339,6 +339,7 @@ int main(int argc, char** argv) {
     int groups = argc > 4 ? std::atoi(argv[4]) : 200;
     return MakeNetwork(argv[2], nodes, groups) ? 0 : 1;
   }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each case as soon as it is measured
   int runs = argc > 1 ? std::atoi(argv[1]) : 7;
   if (runs < 1) runs = 1;
   fs::path korvex_path =
@@ -400,8 +401,14 @@ int main(int argc, char** argv) {
       PtyRun k(big, korvex);
       k.SinceStart(kQuietMs);
       // The pull-down drops what was typed ahead of it: its item goes in once it is drawn.
-      k.Type("e");
-      k.UntilQuiet(Clock::now(), 200);
+      for (int tries = 0; tries < 10; ++tries) {
+        const std::size_t at = k.text().size();
+        k.Type("e");
+        k.UntilQuiet(Clock::now(), 200);
+        if (k.text().find("omplete Net Update", at) != std::string::npos) break;
+        k.Type("\x1b");  // whatever took the key, back to the bar
+        k.UntilQuiet(Clock::now(), 500);
+      }
       std::size_t before = k.text().size();
       const std::size_t reads_before = k.reads();
       auto from = Clock::now();
