@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/ascii.h"
@@ -58,6 +59,7 @@ struct Listing {
   ino_t ino = 0;
   off_t size = 0;
   timespec mtime{}, ctime{};
+  std::unordered_set<std::string> exact;
   std::unordered_map<std::string, std::string> names;
   std::unordered_map<std::string, std::string> handed_out;
 };
@@ -96,22 +98,31 @@ Listing* CurrentListing(const std::string& dir) {
   l.size = st.st_size;
   l.mtime = st.st_mtim;
   l.ctime = st.st_ctim;
-  while (dirent* e = ::readdir(d)) l.names.emplace(Folded(e->d_name), e->d_name);
+  while (dirent* e = ::readdir(d)) {
+    l.exact.emplace(e->d_name);
+    l.names.emplace(Folded(e->d_name), e->d_name);
+  }
   ::closedir(d);
   return &(Listings()[where] = std::move(l));
 }
 
 // The entry of `dir` spelled like `name` without regard to case: the exact spelling first,
-// then the first in directory order.
+// then the first in directory order. Where a listing is kept, it answers both questions with
+// the one stat that shows it is still current.
 bool FindEntry(const std::string& dir, const std::string& name, std::string& found,
                const std::string& joined) {
-  if (Exists(joined)) {
+  const bool kept = Listings().count(dir.empty() ? std::string(".") : dir) != 0;
+  if (!kept && Exists(joined)) {
     found = name;
     return true;
   }
   Listing* l = CurrentListing(dir);
   if (l == nullptr) return false;
   Listing& listing = *l;
+  if (listing.exact.count(name) != 0) {
+    found = name;
+    return true;
+  }
   std::string folded = Folded(name);
   auto it = listing.names.find(folded);
   if (it != listing.names.end()) {
@@ -119,14 +130,19 @@ bool FindEntry(const std::string& dir, const std::string& name, std::string& fou
     return true;
   }
   auto given = listing.handed_out.find(folded);
-  if (given != listing.handed_out.end()) {
-    if (given->second != name && Exists(Join(dir, given->second))) {
-      found = given->second;
-      return true;
-    }
+  if (given == listing.handed_out.end()) {
+    listing.handed_out.emplace(std::move(folded), name);
     return false;
   }
-  listing.handed_out.emplace(std::move(folded), name);
+  // Handed out before as missing: the program may have created it since, under that spelling.
+  if (kept && Exists(joined)) {
+    found = name;
+    return true;
+  }
+  if (given->second != name && Exists(Join(dir, given->second))) {
+    found = given->second;
+    return true;
+  }
   return false;
 }
 
