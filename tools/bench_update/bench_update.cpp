@@ -405,9 +405,9 @@ int main(int argc, char** argv) {
         const std::size_t at = k.text().size();
         k.Type("e");
         k.UntilQuiet(Clock::now(), 200);
-        if (k.text().find("omplete Net Update", at) != std::string::npos) break;
+        if (k.text().find("Complete Net ", at) != std::string::npos) break;
         k.Type("\x1b");  // whatever took the key, back to the bar
-        k.UntilQuiet(Clock::now(), 500);
+        k.UntilQuiet(Clock::now(), 1200);
       }
       std::size_t before = k.text().size();
       const std::size_t reads_before = k.reads();
