@@ -4,7 +4,7 @@
 //     name in lower case, and 1000 nodes x 200 groups;
 //   - the peak memory of `/U` beside that of `korvex /?`;
 //   - in a pseudo-terminal of 80x25: start to the menu, the exit from the bar, and the menu's
-//     Complete Net Update on the big network.
+//     Complete Net Update on the big network (402 files: the group lists).
 // Every process is waited for with a blocking wait4, so no time is rounded to a polling step.
 // Usage: bench_update [runs] [korvex-binary]      bench_update --tree DIR [nodes] [groups]
 #include <fcntl.h>
@@ -414,9 +414,15 @@ int main(int argc, char** argv) {
       auto from = Clock::now();
       k.Type("u");
       const fs::path spool = big / "NET" / "P99.NET";
+      // The menu's item sends the group lists without the two .NET files: it is done when the
+      // spool has stopped growing.
+      std::uintmax_t seen = 0;
       update_s.push_back(k.UntilQuietAfter(from, kQuietMs, [&] {
         std::error_code ec;
-        return fs::file_size(spool, ec) == exact.bytes;
+        const std::uintmax_t now = fs::file_size(spool, ec);
+        const bool still = now > 0 && now == seen;
+        seen = now;
+        return still;
       }));
       (void)before;
       reads = k.reads() - reads_before;
@@ -427,7 +433,7 @@ int main(int argc, char** argv) {
   std::printf("  exit from the bar          %8.1f ms  (goal < 40 ms)\n", Median(exit_ms));
   std::printf(
       "  menu Complete Net Update   %8.3f s   (goal < 0.5 s); the terminal was written\n"
-      "                                         %zu times while it ran (404 files)\n",
+      "                                         %zu times while it ran (402 files)\n",
       Median(update_s), reads);
   fs::remove_all(root);
   return 0;
