@@ -69,6 +69,12 @@ std::unordered_map<std::string, Listing>& Listings() {
   return listings;
 }
 
+// Directory parts of paths as resolved: the base and the components, to the host directory.
+std::unordered_map<std::string, std::string>& ResolvedDirectories() {
+  static std::unordered_map<std::string, std::string> resolved;
+  return resolved;
+}
+
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -173,8 +179,30 @@ HostPath ResolveDosPath(std::string_view dos_path) {
     base = "/";
   }
 
+  const std::vector<std::string> parts = SplitComponents(rest);
+  // A path's directories are resolved once: a later path in the same directories looks up
+  // only its last name there, and resolves whole again when that is missing.
+  std::string key;
+  if (parts.size() >= 2 && parts.back() != "." && parts.back() != "..") {
+    key = base;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) key += '\0' + parts[i];
+    auto it = ResolvedDirectories().find(key);
+    if (it != ResolvedDirectories().end()) {
+      const std::string& dir = it->second;
+      std::string found;
+      if (FindEntry(dir, parts.back(), found, Join(dir, parts.back()))) {
+        result.ok = true;
+        result.path = Join(dir, found);
+        return result;
+      }
+      ResolvedDirectories().erase(it);
+    }
+  }
+
   bool searching = true;  // once a component is missing, nothing below it exists either
-  for (const std::string& part : SplitComponents(rest)) {
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    if (!key.empty() && searching && i + 1 == parts.size()) ResolvedDirectories()[key] = base;
     std::string found = part;
     if (searching && part != "." && part != "..") {
       const std::string joined =
@@ -194,6 +222,7 @@ HostPath ResolveDosPath(std::string_view dos_path) {
 
 void ForgetDirectoryListings() {
   Listings().clear();
+  ResolvedDirectories().clear();
 }
 
 std::string_view DosBaseName(std::string_view dos_path) {

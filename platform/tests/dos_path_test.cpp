@@ -60,6 +60,18 @@ TEST(DosPath, KeptListingsFollowWhatChangesInTheDirectory) {
   EXPECT_EQ(ResolveDosPath("NET\\BBSLIST.1").path, "net/BBSLIST.1");
 }
 
+TEST(DosPath, ResolvedDirectoriesGiveWayWhenTheyAreGone) {
+  TempDir t;
+  t.Write("Data/a.txt", "x");
+  EXPECT_EQ(ResolveDosPath("DATA\\A.TXT").path, "Data/a.txt");
+  EXPECT_EQ(ResolveDosPath("DATA\\NEW.TXT").path, "Data/NEW.TXT");
+  // Another program moves the directory away and puts another in its place.
+  std::filesystem::rename(t.path() / "Data", t.path() / "old");
+  t.Write("data/a.txt", "y");
+  EXPECT_EQ(ResolveDosPath("DATA\\A.TXT").path, "data/a.txt");
+  EXPECT_EQ(ResolveDosPath("Data\\b.txt").path, "data/b.txt");
+}
+
 TEST(DosPath, PrefersTheExactSpellingWhenTwoDiffer) {
   TempDir t;
   t.Write("a/BBSLIST.0", "upper");
