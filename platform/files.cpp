@@ -114,9 +114,15 @@ bool WriteFileWithFlags(const std::string& host, std::string_view dos_path, int 
   }
   int err = 0;
   bool ok = WriteAll(fd, bytes, err);
-  if (ok && truncate_after && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
-    err = errno;
-    ok = false;
+  if (ok && truncate_after) {
+    // Only a longer file has anything past the new end; cutting one to its own size costs
+    // the file system as much as a real cut.
+    struct stat st {};
+    const bool longer = ::fstat(fd, &st) != 0 || st.st_size > static_cast<off_t>(bytes.size());
+    if (longer && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+      err = errno;
+      ok = false;
+    }
   }
   if (ok && sync && ::fsync(fd) != 0) {
     err = errno;
