@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/dos_path.h"
 
@@ -18,6 +19,17 @@ std::string Describe(std::string_view what, std::string_view dos_path, int err) 
 
 void Note(FileFailure* why, FileFailure::Step step, int code) {
   if (why != nullptr) *why = FileFailure{step, code};
+}
+
+// How often this program has written, replaced, renamed or deleted each host path: part of a
+// file's state, since a timestamp of coarse resolution may not show a change made within it.
+std::unordered_map<std::string, std::uint64_t>& ChangesMade() {
+  static std::unordered_map<std::string, std::uint64_t> changes;
+  return changes;
+}
+
+void NoteChange(const std::string& host) {
+  ++ChangesMade()[host];
 }
 
 bool Resolve(std::string_view dos_path, std::string& host, std::string& error,
@@ -194,6 +206,8 @@ bool StateOfFile(std::string_view dos_path, FileState& state) {
   state.size = static_cast<std::uint64_t>(st.st_size);
   state.mtime_ns = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
   state.ctime_ns = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+  auto made = ChangesMade().find(p.path);
+  state.changes_made = made == ChangesMade().end() ? 0 : made->second;
   return true;
 }
 
@@ -235,6 +249,7 @@ bool WriteWholeFile(std::string_view dos_path, std::span<const std::uint8_t> byt
                     std::string& error) {
   std::string host;
   if (!Resolve(dos_path, host, error)) return false;
+  NoteChange(host);
   return WriteFileWithFlags(host, dos_path, O_WRONLY | O_CREAT, bytes, false, true, error);
 }
 
@@ -242,6 +257,7 @@ bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
                  FileFailure* why, std::string_view work_path) {
   std::string host;
   if (!Resolve(dos_path, host, error, why)) return false;
+  NoteChange(host);
   std::string temp = host + ".new-" + std::to_string(::getpid());
   int flags = O_WRONLY | O_CREAT | O_TRUNC | O_EXCL;
   std::string_view temp_name = dos_path;
@@ -275,6 +291,7 @@ bool WriteAt(std::string_view dos_path, std::uint64_t offset, std::span<const st
              std::string& error, FileFailure* why) {
   std::string host;
   if (!Resolve(dos_path, host, error, why)) return false;
+  NoteChange(host);
   int fd = ::open(host.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
     Note(why, FileFailure::Step::open, errno);
@@ -309,6 +326,7 @@ bool WriteAt(std::string_view dos_path, std::uint64_t offset, std::span<const st
 bool DeleteFile(std::string_view dos_path, std::string& error, FileFailure* why) {
   std::string host;
   if (!Resolve(dos_path, host, error, why)) return false;
+  NoteChange(host);
   ForgetDirectoryListings();
   if (::unlink(host.c_str()) != 0) {
     Note(why, FileFailure::Step::open, errno);
@@ -330,6 +348,8 @@ bool OpensForUpdate(std::string_view dos_path) {
 bool RenameFile(std::string_view from, std::string_view to, std::string& error) {
   std::string host_from, host_to;
   if (!Resolve(from, host_from, error) || !Resolve(to, host_to, error)) return false;
+  NoteChange(host_from);
+  NoteChange(host_to);
   ForgetDirectoryListings();
   if (::rename(host_from.c_str(), host_to.c_str()) != 0) {
     error = "Couldn't rename " + std::string(from) + " to " + std::string(to) + ": " +

@@ -42,6 +42,7 @@ bool ReadInPieces(std::string_view dos_path, std::size_t piece,
 struct FileState {
   std::uint64_t device = 0, inode = 0, size = 0;
   std::int64_t mtime_ns = 0, ctime_ns = 0;
+  std::uint64_t changes_made = 0;  // writes of this program through the calls below
   bool operator==(const FileState&) const = default;
 };
 // The state of the file the path names; false when it cannot be looked at.

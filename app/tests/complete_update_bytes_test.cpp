@@ -13,6 +13,7 @@
 
 #include "app/batch_switches.h"
 #include "packet/send.h"
+#include "platform/files.h"
 #include "tests/fixtures/bbs_tree.h"
 #include "tests/fixtures/fixed_clock.h"
 #include "tests/fixtures/spool_packets.h"
@@ -203,6 +204,12 @@ TEST_F(CompleteUpdateBytes, KeptNodeListFollowsEveryChangeOfTheDirectory) {
   tree.WriteNodeDirectory("NET\\", nodes);
   std::vector<std::uint16_t> moved;
   for (std::uint16_t n : all) moved.push_back(static_cast<std::uint16_t>(n + 1));
+  EXPECT_EQ(sent_to(), moved);
+  // In place, as the node editor writes a record: the same size and inode.
+  std::string error;
+  const std::uint8_t seven[2] = {7, 0};
+  ASSERT_TRUE(platform::WriteAt("NET\\BBSDATA.NET", 0, seven, error)) << error;
+  moved[0] = 7;
   EXPECT_EQ(sent_to(), moved);
   tree.Remove("NET/BBSDATA.NET");
   platform::BufferPort status;
