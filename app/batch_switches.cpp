@@ -33,13 +33,12 @@ void SendNetworkFileTo(platform::OutputPort& console, const settings::SettingsIn
   }
 }
 
-// Every node of the directory, read once for a whole update; the directory's bytes go before
-// the sends begin.
+// Every node of the directory, read once for a whole update, before the sends begin.
 bool LoadNetDestinations(const std::string& network_dir, packet::DestinationList& all) {
-  platform::Bytes directory;
+  std::vector<std::uint16_t> numbers;
   std::string error;
-  if (!packet::ReadNodeDirectoryBytes(network_dir, directory, error)) return false;
-  all = packet::NetDestinations(packet::NodeNumbersOfDirectory(directory));
+  if (!packet::ReadNodeNumbers(network_dir, numbers, error)) return false;
+  all = packet::NetDestinations(std::move(numbers));
   return true;
 }
 

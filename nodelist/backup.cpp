@@ -128,6 +128,7 @@ void PruneCopies(int dirfd, const std::string& name) {
   if (copies.size() <= static_cast<std::size_t>(kBackupsKept)) return;
   std::size_t drop = copies.size() - static_cast<std::size_t>(kBackupsKept);
   for (std::size_t i = 0; i < drop; ++i) ::unlinkat(dirfd, std::get<2>(copies[i]).c_str(), 0);
+  platform::ForgetDirectoryListings();
 }
 
 }  // namespace

@@ -56,6 +56,24 @@ bool ReadNodeDirectoryBytes(const std::string& network_dir, platform::Bytes& byt
                                        error);
 }
 
+bool ReadNodeNumbers(const std::string& network_dir, std::vector<std::uint16_t>& numbers,
+                     std::string& error) {
+  // A record at a time through a small buffer: of a large directory only two bytes in 68 are
+  // kept. Pieces are whole records but the last, whose partial record counts for nothing.
+  constexpr std::size_t kPiece = kNodeRecordSize * 960;
+  numbers.clear();
+  bool ok = platform::ReadInPieces(
+      network_dir + "BBSDATA.NET", kPiece, kMaxNodeDirectorySize,
+      [&numbers](std::span<const std::uint8_t> piece) {
+        for (std::size_t off = 0; off + kNodeRecordSize <= piece.size(); off += kNodeRecordSize) {
+          numbers.push_back(platform::GetU16(piece, off + kNodeOff));
+        }
+      },
+      error);
+  if (!ok) numbers.clear();
+  return ok;
+}
+
 bool ReadNodeDirectory(const std::string& network_dir, std::vector<NodeRecord>& nodes,
                        std::string& error) {
   platform::Bytes bytes;

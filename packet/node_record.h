@@ -44,6 +44,10 @@ std::vector<std::uint16_t> NodeNumbersOfDirectory(std::span<const std::uint8_t> 
 // cannot be opened.
 bool ReadNodeDirectoryBytes(const std::string& network_dir, platform::Bytes& bytes,
                             std::string& error);
+// Only the node numbers of "<network_dir>BBSDATA.NET" (NodeNumbersOfDirectory), read through a
+// small buffer. Failures as for ReadNodeDirectoryBytes.
+bool ReadNodeNumbers(const std::string& network_dir, std::vector<std::uint16_t>& numbers,
+                     std::string& error);
 // The same, decoded (DecodeNodeDirectory).
 bool ReadNodeDirectory(const std::string& network_dir, std::vector<NodeRecord>& nodes,
                        std::string& error);

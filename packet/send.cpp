@@ -39,6 +39,36 @@ const char* KindOf(const PacketAddress& a) {
   }
 }
 
+// The whole net's list, kept while BBSDATA.NET stays in one state: the menu's network-wide items
+// send hundreds of files to the same list. A failure is reported as not sent.
+const DestinationList* WholeNetOfDirectory(platform::OutputPort& out, Voice voice,
+                                           const std::string& network_dir) {
+  struct Kept {
+    bool valid = false;
+    std::string network_dir;
+    platform::FileState state;
+    DestinationList list;
+  };
+  static Kept kept;
+  platform::FileState now;
+  const bool known = platform::StateOfFile(network_dir + "BBSDATA.NET", now);
+  if (known && kept.valid && kept.network_dir == network_dir && kept.state == now) {
+    return &kept.list;
+  }
+  kept.valid = false;
+  std::vector<std::uint16_t> numbers;
+  std::string error;
+  if (!ReadNodeNumbers(network_dir, numbers, error)) {
+    ReportNotSent(out, voice, error, false);
+    return nullptr;
+  }
+  kept.list = NetDestinations(std::move(numbers));
+  kept.network_dir = network_dir;
+  kept.state = now;
+  kept.valid = known;
+  return &kept.list;
+}
+
 // A torn spool's message says itself that nothing was sent.
 void ReportSpoolRefusal(platform::OutputPort& out, Voice voice, const std::string& error,
                         SpoolRefusal refusal, bool mid_line) {
@@ -57,7 +87,6 @@ void ReportSpoolRefusal(platform::OutputPort& out, Voice voice, const std::strin
         "send anything: the menu offers to cut the torn end off into P99.BAD.\r\n");
   }
 }
-
 
 std::size_t DestinationCount(const Outgoing& p) {
   return p.destinations.empty() ? 1 : p.destinations.size() / 2;
@@ -144,7 +173,8 @@ bool SendPacket(platform::OutputPort& out, Voice voice, const std::string& netwo
     return false;
   }
   if (!sending.empty()) out.Write(sending);
-  if (!progress.empty()) out.Write(progress);
+  // Progress lists are node numbers and punctuation.
+  if (!progress.empty()) out.WriteAscii(progress);
   const std::string what = DescribePacket(p);
   if (!AppendToSpool(network_dir, packet, error, &refusal)) {
     if (refusal == SpoolRefusal::torn) {
@@ -187,10 +217,15 @@ bool SendFileUpdate(platform::OutputPort& out, Voice voice, const settings::Sett
   }
   DestinationList own;
   if (ready == nullptr) {
-    std::vector<NodeRecord> directory;
-    if (!LoadNodeDirectory(out, voice, s.net.network_dir, directory, false)) return false;
-    own = reach.whole_net ? NetDestinations(directory) : GroupDestinations(directory, reach.group);
-    ready = &own;
+    if (reach.whole_net) {
+      ready = WholeNetOfDirectory(out, voice, s.net.network_dir);
+      if (ready == nullptr) return false;
+    } else {
+      std::vector<NodeRecord> directory;
+      if (!LoadNodeDirectory(out, voice, s.net.network_dir, directory, false)) return false;
+      own = GroupDestinations(directory, reach.group);
+      ready = &own;
+    }
   }
   // The encryption's line is complete ("Done!"), the console's "sending" line is not.
   if (!HasDestinations(out, voice, *ready, console)) return false;
@@ -211,6 +246,8 @@ bool SendFileUpdate(platform::OutputPort& out, Voice voice, const settings::Sett
   }
   out.Printf(console ? "\nSent %s to %zu Systems\n" : "\n  Sent %s to %zu Systems\n",
              sent_label.c_str(), ready->nodes.size());
+  // The menu's network-wide items send hundreds of files: each shows when it is out.
+  out.Show();
   return true;
 }
 

@@ -86,9 +86,21 @@ void ScramblePass(std::span<std::uint8_t> data) {
 }
 
 void ScrambleData(std::span<std::uint8_t> data, const std::function<void(int)>& before_pass) {
-  for (int k = 0; k < 5; ++k) {
-    if (before_pass) before_pass(k);
-    ScramblePass(data);
+  if (before_pass) {
+    for (int k = 0; k < 5; ++k) before_pass(k);
+  }
+  // Five passes in one sweep: after them byte i is the XOR of the original bytes i, i+1, i+4
+  // and i+5 (the binomial coefficients of the fifth power, mod 2), bytes past the end counting
+  // as zero. Going forward in place reads only bytes not yet written.
+  const std::size_t n = data.size();
+  std::uint8_t* d = data.data();
+  std::size_t i = 0;
+  for (; i + 5 < n; ++i) d[i] = static_cast<std::uint8_t>(d[i] ^ d[i + 1] ^ d[i + 4] ^ d[i + 5]);
+  for (; i < n; ++i) {
+    std::uint8_t v = d[i];
+    if (i + 1 < n) v = static_cast<std::uint8_t>(v ^ d[i + 1]);
+    if (i + 4 < n) v = static_cast<std::uint8_t>(v ^ d[i + 4]);
+    d[i] = v;
   }
 }
 

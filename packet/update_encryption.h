@@ -54,7 +54,8 @@ void ChainEnvelope(std::span<std::uint8_t> envelope);
 // One data pass: data[i] ^= data[i+1] for i = 0 .. size-2, in order.
 void ScramblePass(std::span<std::uint8_t> data);
 
-// The five data passes; `before_pass(k)` runs before pass k (the spinner), when given.
+// The five data passes, done in one sweep; `before_pass(k)` runs for k = 0..4 before it (the
+// spinner), when given.
 void ScrambleData(std::span<std::uint8_t> data, const std::function<void(int)>& before_pass = {});
 
 // Envelope (chained) + scrambled data: the whole of NET2.TMP for `data`; `before_pass` as for

@@ -67,6 +67,11 @@ void ConsoleWrite(std::string_view cp437_text) {
   std::fflush(stdout);
 }
 
+void ConsoleWriteAscii(std::string_view ascii) {
+  std::fwrite(ascii.data(), 1, ascii.size(), stdout);
+  std::fflush(stdout);
+}
+
 void ConsoleClearToEndOfLine() {
   // Only a terminal understands the request; a file or pipe gets nothing.
   if (::isatty(STDOUT_FILENO)) {

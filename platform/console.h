@@ -19,6 +19,9 @@ std::string ConsoleBytes(std::string_view cp437_text, ConsoleEncoding encoding);
 // written as blanks: nothing that came from a file drives the terminal.
 void ConsoleWrite(std::string_view cp437_text);
 
+// The same for text known to be plain ASCII, which reads the same in every encoding.
+void ConsoleWriteAscii(std::string_view ascii);
+
 // Clears the rest of the console line from the cursor.
 void ConsoleClearToEndOfLine();
 

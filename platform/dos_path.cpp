@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/ascii.h"
@@ -46,32 +48,131 @@ bool SameLettersAcrossCharsets(std::string_view entry, std::string_view cp437_na
   return t.ok && Cp437UpperText(t.bytes) == Cp437UpperText(cp437_name);
 }
 
-// The entry of `dir` spelled like `name` without regard to case: the exact spelling first,
-// then the first in directory order.
-bool FindEntry(const std::string& dir, const std::string& name, std::string& found) {
-  std::string joined = dir.empty() ? name : (dir == "/" ? "/" + name : dir + "/" + name);
-  if (Exists(joined)) {
-    found = name;
-    return true;
-  }
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return false;
-  bool ok = false;
-  while (dirent* e = ::readdir(d)) {
-    if (AsciiEqualNoCase(e->d_name, name) || SameLettersAcrossCharsets(e->d_name, name)) {
-      found = e->d_name;
-      ok = true;
-      break;
-    }
-  }
-  ::closedir(d);
-  return ok;
-}
-
 std::string Join(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   if (dir.back() == '/') return dir + name;
   return dir + "/" + name;
+}
+
+std::string Folded(std::string_view name) {
+  std::string f(name);
+  for (char& c : f) c = AsciiUpper(c);
+  return f;
+}
+
+// What a directory held when it was last read: the first entry in directory order for each
+// spelling without regard to case. It stands while the directory's stat is the same. A name
+// that was looked for and missing is remembered with the spelling handed out for it, since the
+// program may create it under that spelling within the timestamps' resolution.
+struct Listing {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{}, ctime{};
+  std::unordered_set<std::string> exact;
+  std::unordered_map<std::string, std::string> names;
+  std::unordered_map<std::string, std::string> handed_out;
+};
+
+std::unordered_map<std::string, Listing>& Listings() {
+  static std::unordered_map<std::string, Listing> listings;
+  return listings;
+}
+
+// Directory parts of paths as resolved: the base and the components, to the host directory.
+std::unordered_map<std::string, std::string>& ResolvedDirectories() {
+  static std::unordered_map<std::string, std::string> resolved;
+  return resolved;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool Unchanged(const Listing& l, const struct stat& st) {
+  return l.dev == st.st_dev && l.ino == st.st_ino && l.size == st.st_size &&
+         SameTime(l.mtime, st.st_mtim) && SameTime(l.ctime, st.st_ctim);
+}
+
+Listing* CurrentListing(const std::string& dir) {
+  const std::string& where = dir.empty() ? std::string(".") : dir;
+  struct stat st {};
+  if (::stat(where.c_str(), &st) != 0) {
+    Listings().erase(where);
+    return nullptr;
+  }
+  auto it = Listings().find(where);
+  if (it != Listings().end() && Unchanged(it->second, st)) return &it->second;
+  DIR* d = ::opendir(where.c_str());
+  if (d == nullptr) {
+    if (it != Listings().end()) Listings().erase(it);
+    return nullptr;
+  }
+  Listing l;
+  l.dev = st.st_dev;
+  l.ino = st.st_ino;
+  l.size = st.st_size;
+  l.mtime = st.st_mtim;
+  l.ctime = st.st_ctim;
+  while (dirent* e = ::readdir(d)) {
+    l.exact.emplace(e->d_name);
+    l.names.emplace(Folded(e->d_name), e->d_name);
+  }
+  ::closedir(d);
+  return &(Listings()[where] = std::move(l));
+}
+
+// The entry of `dir` spelled like `name` without regard to case: the exact spelling first,
+// then the first in directory order. Where a listing is kept, it answers both questions with
+// the one stat that shows it is still current.
+bool FindEntry(const std::string& dir, const std::string& name, std::string& found,
+               const std::string& joined) {
+  const bool kept = Listings().count(dir.empty() ? std::string(".") : dir) != 0;
+  if (!kept && Exists(joined)) {
+    found = name;
+    return true;
+  }
+  Listing* l = CurrentListing(dir);
+  if (l == nullptr) return false;
+  Listing& listing = *l;
+  if (listing.exact.count(name) != 0) {
+    found = name;
+    return true;
+  }
+  std::string folded = Folded(name);
+  auto it = listing.names.find(folded);
+  if (it != listing.names.end()) {
+    found = it->second;
+    return true;
+  }
+  // A code page 437 name with letters beyond ASCII may stand for a UTF-8 name on disk.
+  if (!IsAscii(name)) {
+    const std::string* match = nullptr;
+    for (const std::string& entry : listing.exact) {
+      if (SameLettersAcrossCharsets(entry, name) && (match == nullptr || entry < *match)) {
+        match = &entry;
+      }
+    }
+    if (match != nullptr) {
+      found = *match;
+      return true;
+    }
+  }
+  auto given = listing.handed_out.find(folded);
+  if (given == listing.handed_out.end()) {
+    listing.handed_out.emplace(std::move(folded), name);
+    return false;
+  }
+  // Handed out before as missing: the program may have created it since, under that spelling.
+  if (kept && Exists(joined)) {
+    found = name;
+    return true;
+  }
+  if (given->second != name && Exists(Join(dir, given->second))) {
+    found = given->second;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -101,11 +202,35 @@ HostPath ResolveDosPath(std::string_view dos_path) {
     base = "/";
   }
 
+  const std::vector<std::string> parts = SplitComponents(rest);
+  // A path's directories are resolved once: a later path in the same directories looks up
+  // only its last name there, and resolves whole again when that is missing.
+  std::string key;
+  if (parts.size() >= 2 && parts.back() != "." && parts.back() != "..") {
+    key = base;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) key += '\0' + parts[i];
+    auto it = ResolvedDirectories().find(key);
+    if (it != ResolvedDirectories().end()) {
+      const std::string& dir = it->second;
+      std::string found;
+      if (FindEntry(dir, parts.back(), found, Join(dir, parts.back()))) {
+        result.ok = true;
+        result.path = Join(dir, found);
+        return result;
+      }
+      ResolvedDirectories().erase(it);
+    }
+  }
+
   bool searching = true;  // once a component is missing, nothing below it exists either
-  for (const std::string& part : SplitComponents(rest)) {
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    if (!key.empty() && searching && i + 1 == parts.size()) ResolvedDirectories()[key] = base;
     std::string found = part;
     if (searching && part != "." && part != "..") {
-      if (!FindEntry(base, part, found)) {
+      const std::string joined =
+          base.empty() ? part : (base == "/" ? "/" + part : Join(base, part));
+      if (!FindEntry(base, part, found, joined)) {
         searching = false;
         found = part;
       }
@@ -131,6 +256,11 @@ std::string ShownPath(std::string_view dos_path) {
     }
   }
   return shown;
+}
+
+void ForgetDirectoryListings() {
+  Listings().clear();
+  ResolvedDirectories().clear();
 }
 
 std::string_view DosBaseName(std::string_view dos_path) {

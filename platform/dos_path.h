@@ -25,6 +25,11 @@ HostPath ResolveDosPath(std::string_view dos_path);
 // slashes and loses only doubled ones.
 std::string ShownPath(std::string_view dos_path);
 
+// Directory listings read for case-insensitive lookups are kept while the directory's stat
+// stays the same. After deleting or renaming in a directory, or running another program, they
+// are forgotten: a timestamp of coarse resolution may not show the change.
+void ForgetDirectoryListings();
+
 // The final name component of a DOS path ("NET\\BBSLIST.0" -> "BBSLIST.0").
 std::string_view DosBaseName(std::string_view dos_path);
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/dos_path.h"
 #include "platform/signals.h"
@@ -37,6 +38,17 @@ std::string NotOrdinary(std::string_view dos_path) {
 
 void Note(FileFailure* why, FileFailure::Step step, int code) {
   if (why != nullptr) *why = FileFailure{step, code};
+}
+
+// How often this program has written, replaced, renamed or deleted each host path: part of a
+// file's state, since a timestamp of coarse resolution may not show a change made within it.
+std::unordered_map<std::string, std::uint64_t>& ChangesMade() {
+  static std::unordered_map<std::string, std::uint64_t> changes;
+  return changes;
+}
+
+void NoteChange(const std::string& host) {
+  ++ChangesMade()[host];
 }
 
 bool Resolve(std::string_view dos_path, std::string& host, std::string& error,
@@ -129,26 +141,34 @@ int OpenLocked(const std::string& host, int flags) {
 }
 
 // Reads at most `max_bytes`; with `whole` a file holding more is refused instead (EFBIG).
-bool ReadUpTo(std::string_view dos_path, std::size_t max_bytes, Bytes& out, std::string& error,
-              FileFailure* why, bool whole = false) {
+// Opens an ordinary file for reading, without blocking: a pipe or a device in a file's place
+// must not hang the program. -1 with `error` set otherwise.
+int OpenOrdinaryForReading(std::string_view dos_path, struct stat& st, std::string& error,
+                           FileFailure* why) {
   std::string host;
-  if (!Resolve(dos_path, host, error, why)) return false;
-  // Without blocking: a pipe or a device in a file's place must not hang the program.
+  if (!Resolve(dos_path, host, error, why)) return -1;
   int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     Note(why, FileFailure::Step::open, errno);
     error = Describe("Couldn't open", dos_path, errno);
-    return false;
+    return -1;
   }
-  // An ordinary file is read straight into a buffer of its size: the node directory of a large
-  // network is megabytes, and growing the buffer piece by piece copied it over and over.
-  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     Note(why, FileFailure::Step::open, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     error = NotOrdinary(dos_path);
     ::close(fd);
-    return false;
+    return -1;
   }
+  return fd;
+}
+
+bool ReadUpTo(std::string_view dos_path, std::size_t max_bytes, Bytes& out, std::string& error,
+              FileFailure* why, bool whole = false) {
+  // An ordinary file is read straight into a buffer of its size: the node directory of a large
+  // network is megabytes, and growing the buffer piece by piece copied it over and over.
+  struct stat st {};
+  int fd = OpenOrdinaryForReading(dos_path, st, error, why);
+  if (fd < 0) return false;
   const std::size_t bound = max_bytes;
   const auto too_big = [&] {
     Note(why, FileFailure::Step::open, EFBIG);
@@ -217,9 +237,14 @@ bool WriteFileWithFlags(const std::string& host, std::string_view dos_path, int 
   }
   int err = 0;
   bool ok = WriteAll(fd, bytes, err);
-  if (ok && truncate_after && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
-    err = errno;
-    ok = false;
+  if (ok && truncate_after) {
+    // Only a file that was longer has anything past the new end; cutting one to its own size
+    // costs the file system as much as a real cut.
+    const bool longer = st.st_size > static_cast<off_t>(bytes.size());
+    if (longer && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+      err = errno;
+      ok = false;
+    }
   }
   if (ok && sync && ::fsync(fd) != 0) {
     err = errno;
@@ -257,6 +282,67 @@ bool ReadWholeFileAtMost(std::string_view dos_path, std::size_t max_bytes, Bytes
 bool ReadFilePrefix(std::string_view dos_path, std::size_t max_bytes, Bytes& out,
                     std::string& error, FileFailure* why) {
   return ReadUpTo(dos_path, max_bytes, out, error, why);
+}
+
+bool ReadInPieces(std::string_view dos_path, std::size_t piece, std::uint64_t max_bytes,
+                  const std::function<void(std::span<const std::uint8_t>)>& take,
+                  std::string& error, FileFailure* why) {
+  struct stat st {};
+  int fd = OpenOrdinaryForReading(dos_path, st, error, why);
+  if (fd < 0) return false;
+  if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
+    Note(why, FileFailure::Step::open, EFBIG);
+    error = "Couldn't read " + std::string(dos_path) + ": larger than the " +
+            std::to_string(max_bytes) + " bytes such a file can have";
+    ::close(fd);
+    return false;
+  }
+  Bytes buffer(piece);
+  std::uint64_t total = 0;
+  bool failed = false, end = false;
+  while (!failed && !end) {
+    std::size_t got = 0;
+    while (got < piece) {
+      ssize_t n = ::read(fd, buffer.data() + got, piece - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failed = true;
+      if (n <= 0) {
+        end = true;
+        break;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    total += got;
+    // A file that grew past its bound since fstat is read no further.
+    if (total > max_bytes) {
+      Note(why, FileFailure::Step::use, EFBIG);
+      error = "Couldn't read " + std::string(dos_path) + ": larger than the " +
+              std::to_string(max_bytes) + " bytes such a file can have";
+      ::close(fd);
+      return false;
+    }
+    if (!failed && got > 0) take(std::span<const std::uint8_t>(buffer.data(), got));
+  }
+  if (failed) {
+    Note(why, FileFailure::Step::use, errno);
+    error = Describe("Couldn't read", dos_path, errno);
+  }
+  ::close(fd);
+  return !failed;
+}
+
+bool StateOfFile(std::string_view dos_path, FileState& state) {
+  HostPath p = ResolveDosPath(dos_path);
+  struct stat st {};
+  if (!p.ok || ::stat(p.path.c_str(), &st) != 0) return false;
+  state.device = st.st_dev;
+  state.inode = st.st_ino;
+  state.size = static_cast<std::uint64_t>(st.st_size);
+  state.mtime_ns = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  state.ctime_ns = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+  auto made = ChangesMade().find(p.path);
+  state.changes_made = made == ChangesMade().end() ? 0 : made->second;
+  return true;
 }
 
 bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes,
@@ -373,6 +459,7 @@ bool ExclusiveFileLock::ReadAll(Bytes& out, std::string& error) const {
 
 bool ExclusiveFileLock::Rewrite(std::span<const std::uint8_t> bytes, std::string& error) const {
   DeferTermination hold;
+  NoteChange(host_);
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
@@ -398,6 +485,7 @@ bool ExclusiveFileLock::Truncate(std::uint64_t size, std::string& error) const {
     return false;
   }
   if (static_cast<std::uint64_t>(st.st_size) <= size) return true;
+  NoteChange(host_);
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
     error = WriteFailure(name_, errno);
     return false;
@@ -406,6 +494,8 @@ bool ExclusiveFileLock::Truncate(std::uint64_t size, std::string& error) const {
 }
 
 bool ExclusiveFileLock::Remove(std::string& error) const {
+  NoteChange(host_);
+  ForgetDirectoryListings();
   if (::unlink(host_.c_str()) != 0) {
     error = Describe("Couldn't delete", name_, errno);
     return false;
@@ -417,6 +507,7 @@ bool WriteWholeFile(std::string_view dos_path, std::span<const std::uint8_t> byt
                     std::string& error) {
   std::string host;
   if (!Resolve(dos_path, host, error)) return false;
+  NoteChange(host);
   return WriteFileWithFlags(host, dos_path, O_WRONLY | O_CREAT, bytes, false, true, error);
 }
 
@@ -426,6 +517,7 @@ bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
   if (!Resolve(dos_path, host, error, why)) return false;
   // The replacement is written and renamed before a termination signal acts.
   DeferTermination hold;
+  NoteChange(host);
   std::string temp = host + ".new-" + std::to_string(::getpid());
   std::string_view temp_name = dos_path;
   if (!work_path.empty()) {
@@ -445,6 +537,7 @@ bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
   }
   struct stat st {};
   if (::stat(host.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
+  ForgetDirectoryListings();
   if (::rename(temp.c_str(), host.c_str()) != 0) {
     const int err = errno;
     Note(why, FileFailure::Step::rename, err);
@@ -460,6 +553,7 @@ bool WriteAt(std::string_view dos_path, std::uint64_t offset, std::span<const st
   std::string host;
   if (!Resolve(dos_path, host, error, why)) return false;
   DeferTermination hold;
+  NoteChange(host);
   int fd = ::open(host.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
     Note(why, FileFailure::Step::open, errno);
@@ -494,6 +588,8 @@ bool WriteAt(std::string_view dos_path, std::uint64_t offset, std::span<const st
 bool DeleteFile(std::string_view dos_path, std::string& error, FileFailure* why) {
   std::string host;
   if (!Resolve(dos_path, host, error, why)) return false;
+  NoteChange(host);
+  ForgetDirectoryListings();
   if (::unlink(host.c_str()) != 0) {
     Note(why, FileFailure::Step::open, errno);
     error = Describe("Couldn't delete", dos_path, errno);
@@ -512,7 +608,10 @@ void RemoveIfEmpty(std::string_view dos_path) {
   HostPath p = ResolveDosPath(dos_path);
   struct stat st {};
   if (!p.ok || ::lstat(p.path.c_str(), &st) != 0) return;
-  if (S_ISREG(st.st_mode) && st.st_size == 0) ::unlink(p.path.c_str());
+  if (!S_ISREG(st.st_mode) || st.st_size != 0) return;
+  NoteChange(p.path);
+  ForgetDirectoryListings();
+  ::unlink(p.path.c_str());
 }
 
 bool OpensForUpdate(std::string_view dos_path) {
@@ -527,6 +626,9 @@ bool OpensForUpdate(std::string_view dos_path) {
 bool RenameFile(std::string_view from, std::string_view to, std::string& error) {
   std::string host_from, host_to;
   if (!Resolve(from, host_from, error) || !Resolve(to, host_to, error)) return false;
+  NoteChange(host_from);
+  NoteChange(host_to);
+  ForgetDirectoryListings();
   if (::rename(host_from.c_str(), host_to.c_str()) != 0) {
     error =
         "Couldn't rename " + ShownPath(from) + " to " + ShownPath(to) + ": " + std::strerror(errno);

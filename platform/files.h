@@ -38,6 +38,23 @@ bool ReadWholeFileAtMost(std::string_view dos_path, std::size_t max_bytes, Bytes
 bool ReadFilePrefix(std::string_view dos_path, std::size_t max_bytes, Bytes& out,
                     std::string& error, FileFailure* why = nullptr);
 
+// Reads the file from start to end through a buffer of `piece` bytes and hands each piece to
+// `take`: every piece is full but the last. Only an ordinary file of at most `max_bytes` is
+// read. Failures as for ReadWholeFile; the pieces already handed over are then to be dropped.
+bool ReadInPieces(std::string_view dos_path, std::size_t piece, std::uint64_t max_bytes,
+                  const std::function<void(std::span<const std::uint8_t>)>& take,
+                  std::string& error, FileFailure* why = nullptr);
+
+// What identifies one state of a file: when any of these differ, its contents may have.
+struct FileState {
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t mtime_ns = 0, ctime_ns = 0;
+  std::uint64_t changes_made = 0;  // writes of this program through the calls below
+  bool operator==(const FileState&) const = default;
+};
+// The state of the file the path names; false when it cannot be looked at.
+bool StateOfFile(std::string_view dos_path, FileState& state);
+
 // What tells one state of a file from another without reading it: a file replaced, emptied or
 // written to since has another identity (the modification time is in nanoseconds).
 struct FileIdentity {

@@ -19,4 +19,8 @@ void ConsolePort::Write(std::string_view cp437_text) {
   ConsoleWrite(cp437_text);
 }
 
+void ConsolePort::WriteAscii(std::string_view ascii) {
+  ConsoleWriteAscii(ascii);
+}
+
 }  // namespace platform

@@ -10,6 +10,11 @@ class OutputPort {
  public:
   virtual ~OutputPort() = default;
   virtual void Write(std::string_view cp437_text) = 0;
+  // Text known to be plain ASCII (the progress lists): nothing in it needs converting.
+  virtual void WriteAscii(std::string_view ascii) { Write(ascii); }
+  // Puts what was written before the user now, where a port holds it back (a window shows
+  // only when the screen is next presented): once per file of a long run of sends.
+  virtual void Show() {}
 
   // printf-style formatting into Write (longer texts are not cut).
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -27,6 +32,7 @@ class OutputPort {
 class ConsolePort : public OutputPort {
  public:
   void Write(std::string_view cp437_text) override;
+  void WriteAscii(std::string_view ascii) override;
 };
 
 // Collects everything written; for tests.

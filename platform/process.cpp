@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/dos_path.h"
+
 namespace platform {
 
 int RunCommandLine(const std::string& command_line) {
@@ -45,6 +47,8 @@ int RunCommandLine(const std::string& command_line) {
   }
   ::sigaction(SIGINT, &old_int, nullptr);
   ::sigaction(SIGQUIT, &old_quit, nullptr);
+  // The program may have changed any directory.
+  ForgetDirectoryListings();
   return result;
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace textui {
 namespace {
@@ -11,6 +13,25 @@ std::uint8_t EntryRoomAttr(std::uint8_t text_attr) {
   // Dark grey on the window's own background; a window already writing dark grey gets light grey.
   const std::uint8_t fg = (text_attr & 0x0F) == 0x08 ? 0x07 : 0x08;
   return static_cast<std::uint8_t>((text_attr & 0xF0) | fg);
+}
+
+bool IsControl(char c) {
+  return c == '\n' || c == '\r' || c == '\b';
+}
+
+// The length of the text before its first "\n", "\r" or "\b". Progress lists run to
+// hundreds of kilobytes: eight bytes a step, looking closer only at a word holding a byte
+// below 0x0E.
+std::size_t GlyphRun(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if (((w - kOnes * 0x0E) & ~w & kHigh) != 0) break;
+  }
+  while (i < text.size() && !IsControl(text[i])) ++i;
+  return i;
 }
 
 }  // namespace
@@ -81,24 +102,54 @@ void Window::PutGlyph(std::uint8_t ch) {
   ++text_column_;
 }
 
+void Window::PutRun(std::string_view glyphs) {
+  // A run that goes on for more lines than the area holds leaves nothing of what was there
+  // before and shows only its own last lines: the rows above the last are full, the last has
+  // the rest after the final scroll. Laying out only that part from the bottom row, with the
+  // wrap pending, draws the same cells without drawing what would scroll off.
+  const std::size_t width = static_cast<std::size_t>(text_width());
+  const std::size_t height = static_cast<std::size_t>(text_height());
+  const std::size_t column = static_cast<std::size_t>(text_column_);
+  const std::size_t fits = column > width ? 0 : width - column + 1;
+  if (glyphs.size() > fits) {
+    const std::size_t rest = glyphs.size() - fits;
+    const std::size_t new_lines = (rest + width - 1) / width;
+    if (new_lines > height) {
+      const std::size_t last = rest - (new_lines - 1) * width;
+      glyphs.remove_prefix(glyphs.size() - ((height - 1) * width + last));
+      text_column_ = text_width() + 1;
+      text_row_ = text_height();
+    }
+  }
+  for (char c : glyphs) PutGlyph(static_cast<std::uint8_t>(c));
+}
+
 void Window::Print(std::string_view text) {
   if (!open_) return;
-  text = text.substr(0, std::min(text.size(), kMaxPrint));
-  for (char c : text) {
-    const auto ch = static_cast<std::uint8_t>(c);
-    switch (ch) {
+  PrintWhole(text.substr(0, std::min(text.size(), kMaxPrint)));
+}
+
+void Window::PrintWhole(std::string_view text) {
+  if (!open_) return;
+  while (!text.empty()) {
+    const std::size_t run = GlyphRun(text);
+    if (run > 0) {
+      PutRun(text.substr(0, run));
+      text.remove_prefix(run);
+      continue;
+    }
+    switch (text.front()) {
       case '\n':
         NewLine();
         break;
       case '\r':
         text_column_ = 1;
         break;
-      case '\b':
+      default:  // '\b'
         text_column_ = std::max(1, std::min(text_column_, text_width()) - 1);
         break;
-      default:
-        PutGlyph(ch);
     }
+    text.remove_prefix(1);
   }
   screen_->SetCursor(column_ + std::min(text_column_, text_width()), row_ + text_row_, false);
 }

@@ -42,6 +42,8 @@ class Window {
   // the area scrolls up one line when a line feed passes its last line. At most kMaxPrint
   // characters of one call are written. Does nothing when the window is closed.
   void Print(std::string_view text);
+  // The same without the limit: as if the text were printed in pieces of kMaxPrint.
+  void PrintWhole(std::string_view text);
   // printf formatting, then Print.
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -80,6 +82,7 @@ class Window {
  private:
   void NewLine();
   void PutGlyph(std::uint8_t ch);
+  void PutRun(std::string_view glyphs);
 
   Screen* screen_ = nullptr;
   bool open_ = false;

@@ -55,7 +55,7 @@ Screens::Screens(textui::Screen& screen, textui::Terminal& terminal,
       whole_screen_(screen),
       status_(screen),
       input_(screen),
-      status_port_(status_, &messages_),
+      status_port_(status_, &messages_, [this] { Present(); }),
       input_port_(input_),
       runner_(platform::RunCommandLine) {}
 

@@ -42,11 +42,7 @@ std::string BreakAtWords(std::string_view text, int column, int width) {
 }  // namespace
 
 void WindowPort::Print(std::string_view text) {
-  while (!text.empty()) {
-    const std::size_t n = std::min(text.size(), textui::kMaxPrint);
-    window_.Print(text.substr(0, n));
-    text.remove_prefix(n);
-  }
+  window_.PrintWhole(text);
 }
 
 void WindowPort::Write(std::string_view cp437_text) {

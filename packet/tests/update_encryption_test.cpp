@@ -42,6 +42,21 @@ TEST(Scrambling, FivePassesEqualTheClosedFormAtEverySize) {
   }
 }
 
+TEST(Scrambling, OneSweepEqualsFiveSinglePasses) {
+  std::vector<std::size_t> sizes;
+  for (std::size_t n = 0; n <= 10; ++n) sizes.push_back(n);
+  for (std::size_t n : {63u, 64u, 65u, 1000u, 32643u}) sizes.push_back(n);
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    for (std::size_t n : sizes) {
+      auto data = RandomBytes(n, seed * 7919u + static_cast<unsigned>(n));
+      auto want = data;
+      for (int k = 0; k < 5; ++k) packet::ScramblePass(want);
+      packet::ScrambleData(data);
+      ASSERT_EQ(data, want) << "size " << n << ", seed " << seed;
+    }
+  }
+}
+
 TEST(Scrambling, SpinnerTurnsBeforeEachPass) {
   std::vector<int> passes;
   std::vector<std::uint8_t> data(3);

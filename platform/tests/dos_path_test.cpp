@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/files.h"
 #include "platform/tests/temp_dir.h"
 
 namespace platform {
@@ -29,6 +32,44 @@ TEST(DosPath, FindsExistingNamesWithoutRegardToCase) {
     ASSERT_TRUE(p.ok) << r.dos << ": " << p.error;
     EXPECT_EQ(p.path, r.host) << r.dos;
   }
+}
+
+TEST(DosPath, KeptListingsFollowWhatChangesInTheDirectory) {
+  // Lookups in a lower-case tree keep the directory's listing; each step below changes the
+  // directory and the next lookup must see the change as a fresh read would.
+  TempDir t;
+  t.Write("net/bbslist.1", "x");
+  EXPECT_EQ(ResolveDosPath("NET\\BBSLIST.1").path, "net/bbslist.1");
+  EXPECT_EQ(ResolveDosPath("NET\\P99.NET").path, "net/P99.NET");  // missing: handed out
+  std::string error;
+  // Created by the program under the spelling handed out, found under another.
+  ASSERT_TRUE(WriteWholeFile("NET\\P99.NET", {}, error)) << error;
+  EXPECT_EQ(ResolveDosPath("net\\p99.net").path, "net/P99.NET");
+  EXPECT_EQ(ResolveDosPath("NET\\P99.NET").path, "net/P99.NET");
+  // Renamed by another program.
+  std::filesystem::rename(t.path() / "net" / "bbslist.1", t.path() / "net" / "BbsList.1");
+  EXPECT_EQ(ResolveDosPath("NET\\BBSLIST.1").path, "net/BbsList.1");
+  // Deleted, then created again by the program in another spelling.
+  ASSERT_TRUE(DeleteFile("NET\\BBSLIST.1", error)) << error;
+  EXPECT_EQ(ResolveDosPath("NET\\BBSLIST.1").path, "net/BBSLIST.1");
+  ASSERT_TRUE(WriteWholeFile("NET\\BBSLIST.1", {}, error)) << error;
+  EXPECT_EQ(ResolveDosPath("net\\bbslist.1").path, "net/BBSLIST.1");
+  // An exact spelling beside a kept listing still wins.
+  t.Write("net/bbslist.1", "lower");
+  EXPECT_EQ(ResolveDosPath("net\\bbslist.1").path, "net/bbslist.1");
+  EXPECT_EQ(ResolveDosPath("NET\\BBSLIST.1").path, "net/BBSLIST.1");
+}
+
+TEST(DosPath, ResolvedDirectoriesGiveWayWhenTheyAreGone) {
+  TempDir t;
+  t.Write("Data/a.txt", "x");
+  EXPECT_EQ(ResolveDosPath("DATA\\A.TXT").path, "Data/a.txt");
+  EXPECT_EQ(ResolveDosPath("DATA\\NEW.TXT").path, "Data/NEW.TXT");
+  // Another program moves the directory away and puts another in its place.
+  std::filesystem::rename(t.path() / "Data", t.path() / "old");
+  t.Write("data/a.txt", "y");
+  EXPECT_EQ(ResolveDosPath("DATA\\A.TXT").path, "data/a.txt");
+  EXPECT_EQ(ResolveDosPath("Data\\b.txt").path, "data/b.txt");
 }
 
 TEST(DosPath, PrefersTheExactSpellingWhenTwoDiffer) {

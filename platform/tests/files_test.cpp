@@ -28,6 +28,26 @@ TEST(Files, AppendCreatesThenAppendsWithNothingBetween) {
   EXPECT_EQ(t.Read("NEW.NET"), "onetwo");
 }
 
+TEST(Files, WholeFileWriteLeavesExactlyTheNewBytes) {
+  TempDir t;
+  const struct {
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"a longer file before", "short"},
+      {"tiny", "a longer file now"},
+      {"same!", "sized"},
+      {"", ""},
+      {"gone", ""},
+  };
+  for (const auto& c : cases) {
+    t.Write("NET.TMP", c.before);
+    std::string error;
+    ASSERT_TRUE(WriteWholeFile("NET.TMP", AsBytes(c.after), error)) << error;
+    EXPECT_EQ(t.Read("NET.TMP"), c.after) << "over '" << c.before << "'";
+  }
+}
+
 TEST(Files, FailedAppendLeavesTheFileAndNamesIt) {
   if (::geteuid() == 0) {
     // Root writes through permissions; a directory in the file's place fails for everyone.
