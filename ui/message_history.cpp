@@ -1,26 +1,51 @@
 #include "ui/message_history.h"
 
+#include <algorithm>
+
+#include "platform/format.h"
+
 namespace ui {
 
+void MessageHistory::EndCurrent() {
+  if (dropped_ > 0) current_ += platform::Format(" ... (%zu more characters)", dropped_);
+  lines_.push_back(std::move(current_));
+  current_.clear();
+  column_ = 0;
+  dropped_ = 0;
+  if (lines_.size() > kMaxLines) lines_.pop_front();
+}
+
 void MessageHistory::Add(std::string_view text) {
-  for (const char c : text) {
+  while (!text.empty()) {
+    // A run of glyphs at a time: progress lists are long.
+    const std::size_t run = std::min(text.find_first_of("\n\r\b"), text.size());
+    std::string_view glyphs = text.substr(0, run);
+    if (column_ < kMaxLineChars && !glyphs.empty()) {
+      const std::size_t room = kMaxLineChars - column_;
+      const std::string_view kept = glyphs.substr(0, room);
+      if (column_ < current_.size()) {
+        const std::size_t over = std::min(kept.size(), current_.size() - column_);
+        current_.replace(column_, over, kept.substr(0, over));
+        current_.append(kept.substr(over));
+      } else {
+        current_.append(kept);
+      }
+    }
+    if (column_ + glyphs.size() > kMaxLineChars) {
+      const std::size_t past = column_ + glyphs.size() - kMaxLineChars;
+      dropped_ = std::max(dropped_, past);
+    }
+    column_ += glyphs.size();
+    if (run == text.size()) break;
+    const char c = text[run];
     if (c == '\n') {
-      lines_.push_back(std::move(current_));
-      current_.clear();
-      column_ = 0;
-      if (lines_.size() > kMaxLines) lines_.pop_front();
+      EndCurrent();
     } else if (c == '\r') {
       column_ = 0;
-    } else if (c == '\b') {
-      if (column_ > 0) --column_;
-    } else {
-      if (column_ < current_.size()) {
-        current_[column_] = c;
-      } else {
-        current_ += c;
-      }
-      ++column_;
+    } else if (column_ > 0) {  // '\b'
+      --column_;
     }
+    text.remove_prefix(run + 1);
   }
 }
 

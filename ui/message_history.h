@@ -14,6 +14,9 @@ class MessageHistory {
  public:
   // The oldest lines go once there are more than this.
   static constexpr std::size_t kMaxLines = 10000;
+  // A line keeps this many characters, then says how many more it had: a send to a whole
+  // network prints its hundreds of kilobytes of node numbers as one line.
+  static constexpr std::size_t kMaxLineChars = 2000;
 
   // Text as the status window takes it: "\n" ends a line, "\r" goes back to the line's start
   // (what follows writes over it), "\b" one column back; other bytes are glyphs.
@@ -27,8 +30,11 @@ class MessageHistory {
 
  private:
   std::deque<std::string> lines_;
+  void EndCurrent();
+
   std::string current_;
   std::size_t column_ = 0;
+  std::size_t dropped_ = 0;  // glyphs of the open line past kMaxLineChars
 };
 
 // A line cut into pieces of at most `width` characters, at blanks where a word fits.

@@ -14,6 +14,7 @@
 #include "app/batch_switches.h"
 #include "packet/send.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "tests/fixtures/bbs_tree.h"
 #include "tests/fixtures/fixed_clock.h"
 #include "tests/fixtures/spool_packets.h"
@@ -30,7 +31,7 @@ constexpr int kGroups = 12;
 std::string Progress(const std::vector<std::uint16_t>& nodes) {
   std::string out;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    out += "@" + std::to_string(nodes[i]) + (i + 1 < nodes.size() ? ", " : ".");
+    out += platform::Format(i + 1 < nodes.size() ? "@%u, " : "@%u.", unsigned{nodes[i]});
   }
   return out;
 }
@@ -109,8 +110,9 @@ class CompleteUpdateBytes : public ::testing::Test {
         console += "\n'" + name + "' is too big to send through the network!\n\nAborted!\n";
         return;
       }
-      console += sending + Progress(all) + "\nSent " + label + " to " + std::to_string(all.size()) +
-                 " Systems\n";
+      console += sending;
+      console += Progress(all);
+      console += platform::Format("\nSent %s to %zu Systems\n", label.c_str(), all.size());
       fixtures::Packet p = fixtures::FileUpdateToAll(
           1, all, fixtures::ReferenceUpdatePayload(kPassword, 10, name, it->second));
       p.sent_time = fixtures::kFixedNetTime;

@@ -110,7 +110,9 @@ bool MakeNetwork(const fs::path& root, int nodes, int groups) {
       list += line;
     }
     for (int i = 0; connect.size() < 2000; ++i) {
-      connect += "@" + std::to_string(g * 300 + i + 1) + " =1,2,3,4,5,6,7,8,9,10\n";
+      char line[48];
+      std::snprintf(line, sizeof line, "@%d =1,2,3,4,5,6,7,8,9,10\n", g * 300 + i + 1);
+      connect += line;
     }
     if (g > 0 && !WriteText(root / "NET" / ("BBSLIST." + std::to_string(g)), list)) return false;
     if (!WriteText(root / "NET" / ("CONNECT." + std::to_string(g)), connect)) return false;

@@ -37,6 +37,20 @@ TEST(MessageHistory, KeepsTheLastLinesOnly) {
   EXPECT_EQ(lines.back(), "line " + std::to_string(ui::MessageHistory::kMaxLines + 4));
 }
 
+// A whole network's progress list is one line of hundreds of kilobytes: kept short, with its
+// length said, whether it came in one piece or many, and a "\r" can still write over its start.
+TEST(MessageHistory, CutsALongLineAndSaysHowMuchWasLeftOut) {
+  const std::size_t cap = ui::MessageHistory::kMaxLineChars;
+  const std::string glyphs(cap + 1500, 'x');
+  ui::MessageHistory whole, pieces;
+  whole.Add(glyphs + "\n");
+  for (std::size_t i = 0; i < glyphs.size(); i += 7) pieces.Add(glyphs.substr(i, 7));
+  pieces.Add("\rAB\nnext\n");
+  const std::string cut = std::string(cap, 'x') + " ... (1500 more characters)";
+  EXPECT_EQ(whole.Lines(), (std::vector<std::string>{cut}));
+  EXPECT_EQ(pieces.Lines(), (std::vector<std::string>{"AB" + cut.substr(2), "next"}));
+}
+
 TEST(WrapAtWords, CutsAtBlanksAndSplitsOnlyWordsLongerThanTheWidth) {
   const struct {
     const char* line;
