@@ -293,16 +293,6 @@ bool IsDecimal(std::string_view s) {
          frac.find('.') == std::string_view::npos;
 }
 
-std::string Thousands(std::size_t n) {
-  std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
-    out += digits[i];
-  }
-  return out;
-}
-
 std::string BaseName(std::string_view path) {
   std::size_t cut = path.find_last_of("/\\");
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
@@ -688,7 +678,7 @@ bool ReadListFile(std::string_view dos_path, std::string& out, bool& missing, st
   }
   if (static_cast<std::uint64_t>(st.st_size) > kMaxListFileSize) {
     error = std::string(dos_path) + ": too large for a node list (" +
-            Thousands(static_cast<std::size_t>(st.st_size)) + " bytes)";
+            platform::Thousands(static_cast<std::uint64_t>(st.st_size)) + " bytes)";
     ::close(fd);
     return false;
   }

@@ -21,18 +21,8 @@ namespace {
 
 constexpr std::size_t kShownText = 70;
 
-std::string Thousands(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
-    out += digits[i];
-  }
-  return out;
-}
-
 std::string Bytes(std::uint64_t n) {
-  return Thousands(n) + (n == 1 ? " byte" : " bytes");
+  return platform::Thousands(n) + (n == 1 ? " byte" : " bytes");
 }
 
 // Text from a packet as it may be shown: colour codes dropped, control codes as ^X, cut short.
@@ -89,7 +79,7 @@ Addressing Destinations(const PacketHeader& h, const std::vector<std::uint16_t>&
     a.words = h.to_system ? platform::Format("@%u", h.to_system) : "no node";
     return a;
   }
-  std::string count = Thousands(list.size()) + (list.size() == 1 ? " node" : " nodes");
+  std::string count = platform::Thousands(list.size()) + (list.size() == 1 ? " node" : " nodes");
   if (!ctx.nodes.empty()) {
     bool all = list.size() == ctx.nodes.size();
     for (std::size_t i = 0; all && i < list.size(); ++i) all = list[i] == ctx.nodes[i].node_number;
@@ -436,8 +426,9 @@ int InspectSpool(const std::string& dos_path, const InspectContext& ctx, const I
         static_cast<unsigned long long>(end.packets),
         static_cast<unsigned long long>(end.file_size), well_formed ? "true" : "false"));
   } else {
-    std::string summary = Thousands(end.packets) + (end.packets == 1 ? " packet, " : " packets, ") +
-                          Bytes(end.file_size) + ": ";
+    std::string summary = platform::Thousands(end.packets) +
+                          (end.packets == 1 ? " packet, " : " packets, ") + Bytes(end.file_size) +
+                          ": ";
     summary += well_formed ? "well-formed" : "malformed, " + end.message;
     out.Write(summary + "\n");
   }
