@@ -1,8 +1,6 @@
 #include "nodelist/list_check.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +11,7 @@
 #include <utility>
 
 #include "platform/dos_path.h"
+#include "platform/files.h"
 #include "platform/format.h"
 
 namespace nodelist {
@@ -662,41 +661,28 @@ bool ReadListFile(std::string_view dos_path, std::string& out, bool& missing, st
     error = std::string(dos_path) + ": " + hp.error;
     return false;
   }
-  // Non-blocking, so a FIFO in the list's place cannot hang the check.
-  int fd = ::open(hp.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    missing = errno == ENOENT;
-    error = std::string(dos_path) + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0;
-  if (!ok || !S_ISREG(st.st_mode)) {
-    error = std::string(dos_path) + ": not an ordinary file";
-    ::close(fd);
-    return false;
-  }
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxListFileSize) {
-    error = std::string(dos_path) + ": too large for a node list (" +
-            platform::Thousands(static_cast<std::uint64_t>(st.st_size)) + " bytes)";
-    ::close(fd);
-    return false;
-  }
-  out.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  while (got < out.size()) {
-    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = std::string(dos_path) + ": " + std::strerror(errno);
-      ::close(fd);
-      return false;
+  platform::Bytes bytes;
+  platform::FileFailure why;
+  std::string read_error;
+  if (!platform::ReadWholeFileAtMost(dos_path, kMaxListFileSize, bytes, read_error, &why)) {
+    // Worded here: the check names the list as it was given, and a list too large its size.
+    error = std::string(dos_path) + ": ";
+    using Step = platform::FileFailure::Step;
+    if (why.step == Step::open && why.code == EFBIG) {
+      error += "too large for a node list";
+      struct stat st {};
+      if (::stat(hp.path.c_str(), &st) == 0) {
+        error += " (" + platform::Thousands(static_cast<std::uint64_t>(st.st_size)) + " bytes)";
+      }
+    } else if (why.step == Step::open && (why.code == EINVAL || why.code == EISDIR)) {
+      error += "not an ordinary file";
+    } else {
+      missing = why.step == Step::open && why.code == ENOENT;
+      error += std::strerror(why.code);
     }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    return false;
   }
-  out.resize(got);
-  ::close(fd);
+  out.assign(bytes.begin(), bytes.end());
   return true;
 }
 

@@ -290,6 +290,8 @@ TEST(ListCheckTest, ReadsOnlyOrdinaryFilesOfBoundedSize) {
   std::filesystem::resize_file(t.path("BBSLIST.1"), kMaxListFileSize + 1);
   EXPECT_FALSE(ReadListFile(t.dir() + "BBSLIST.1", out, missing, error));
   EXPECT_NE(error.find("too large"), std::string::npos);
+  EXPECT_EQ(error, t.dir() + "BBSLIST.1: too large for a node list (16 777 217 bytes)");
+  EXPECT_FALSE(missing);
 }
 
 TEST(ListCheckTest, CheckListPrintsFileLineMessageAndStatus) {
