@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <utility>
@@ -129,21 +128,6 @@ inline fixtures::Packet MakePacket(std::uint16_t to_system, std::uint16_t to_use
   p.destinations = std::move(destinations);
   p.payload = std::move(payload);
   return p;
-}
-
-// Local time of `t` as "Www Mmm dd hh:mm:ss yyyy", in the C locale's English names.
-inline std::string DateLine(std::uint32_t t) {
-  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::time_t tt = static_cast<std::time_t>(t);
-  std::tm tm{};
-  localtime_r(&tt, &tm);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%s %s %02d %02d:%02d:%02d %4d", kDays[tm.tm_wday],
-                kMonths[tm.tm_mon], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                tm.tm_year + 1900);
-  return buf;
 }
 
 // Writes beyond `limit` bytes fail for this process while the guard lives, even for root.

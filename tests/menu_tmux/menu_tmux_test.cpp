@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -16,6 +14,7 @@
 
 #include "platform/process.h"
 #include "tests/fixtures/bbs_tree.h"
+#include "tests/fixtures/fixed_clock.h"
 #include "tests/fixtures/spool_packets.h"
 #include "tests/fixtures/tmux_session.h"
 #include "tests/fixtures/update_reference.h"
@@ -308,15 +307,6 @@ Bytes Unscramble(const Bytes& out) {
   return d;
 }
 
-std::string LocalDateText(std::uint32_t t) {
-  const std::time_t tt = t;
-  std::tm tm{};
-  localtime_r(&tt, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%a %b %d %H:%M:%S %Y", &tm);
-  return buf;
-}
-
 // The tagline: fixed pieces around credit words that each carry a colour code and end with
 // the single-line separator.
 ::testing::AssertionResult IsTagline(const std::string& t) {
@@ -387,7 +377,7 @@ TEST(MenuInTmux, MailToAllSysopsWrittenInTheEditorWithItsVerification) {
       "0R [Korvex v2.40] - @1.TESTNET\r\n";
   std::string heading;
   for (std::uint32_t when = stamp_time; when <= latest && heading.empty(); ++when) {
-    const std::string candidate = title + sender + LocalDateText(when) + "\r\n" + origin;
+    const std::string candidate = title + sender + fixtures::DateLine(when) + "\r\n" + origin;
     if (text.rfind(candidate, 0) == 0) heading = candidate;
   }
   ASSERT_FALSE(heading.empty()) << text;

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -103,26 +101,12 @@ Packet Ping(std::vector<std::uint16_t> to, std::uint16_t to_system = 0) {
   return Make(to_system, 1, 20, 0, 0, std::move(to), {'!'});
 }
 
-// The fixed clock's time in local time, "Www Mmm dd hh:mm:ss yyyy".
-std::string DateLine() {
-  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const std::time_t t = static_cast<std::time_t>(fixtures::kFixedNetTime);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%s %s %02d %02d:%02d:%02d %4d", kDays[tm.tm_wday],
-                kMonths[tm.tm_mon], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                tm.tm_year + 1900);
-  return buf;
-}
-
 // A message of ours: title, its end, the heading lines, the editor's text and the tagline.
 std::vector<std::uint8_t> Message(const std::string& title, char title_end) {
   const auto tag = commands::Tagline();
-  return fixtures::BytesOf(title + title_end + "Test Sysop #1 @1\r\n" + DateLine() + "\r\n" +
-                           "\x04" + "0R [Korvex v2.40] - @1.TESTNET\r\n" + kBody +
+  return fixtures::BytesOf(title + title_end + "Test Sysop #1 @1\r\n" +
+                           fixtures::DateLine(fixtures::kFixedNetTime) + "\r\n" + "\x04" +
+                           "0R [Korvex v2.40] - @1.TESTNET\r\n" + kBody +
                            std::string(tag.begin(), tag.end()));
 }
 
