@@ -576,15 +576,20 @@ TEST(MenuInTmux, SystemFoundByPartOfItsNameEditedAndItsLinePending) {
   EXPECT_EQ(t.tree.ReadFile("NET\\BBSLIST.514"), line) << "kept for a later transmission";
 }
 
+// Makes the demo tree at `dir` from the shipped data; make_demo_tree's exit status.
+int MakeDemoTree(const std::string& dir) {
+  int status = -1;
+  ShellOutput(ShellQuote(KORVEX_BINARY_DIR "/make_demo_tree") + " " + ShellQuote(dir) + " " +
+                  ShellQuote(KORVEX_SOURCE_DIR "/data") + " >/dev/null 2>&1",
+              &status);
+  return status;
+}
+
 TEST(MenuInTmux, DemoTreeOpensTheMenu) {
   SKIP_WITHOUT_TMUX();
   fixtures::BbsTree tree(false);
   const std::string demo = (tree.root() / "demo").string();
-  int status = -1;
-  ShellOutput(ShellQuote(KORVEX_BINARY_DIR "/make_demo_tree") + " " + ShellQuote(demo) + " " +
-                  ShellQuote(KORVEX_SOURCE_DIR "/data") + " >/dev/null 2>&1",
-              &status);
-  if (status != 0) GTEST_SKIP() << "make_demo_tree is not built";
+  if (MakeDemoTree(demo) != 0) GTEST_SKIP() << "make_demo_tree is not built";
   KorvexSession k(demo, "KORVEX_DRIVE_C=" + ShellQuote(demo));
   ASSERT_TRUE(k.Shows("Miscellaneous/Other")) << k.Text();
   ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
@@ -643,11 +648,7 @@ TEST(MenuInTmux, MonochromeAsciiTerminalShowsTheHighlight) {
   for (const char* term : {"vt100", "xterm-mono"}) {
     fixtures::BbsTree tree(false);
     const std::string demo = (tree.root() / "demo").string();
-    int status = -1;
-    ShellOutput(ShellQuote(KORVEX_BINARY_DIR "/make_demo_tree") + " " + ShellQuote(demo) + " " +
-                    ShellQuote(KORVEX_SOURCE_DIR "/data") + " >/dev/null 2>&1",
-                &status);
-    ASSERT_EQ(status, 0);
+    ASSERT_EQ(MakeDemoTree(demo), 0);
     KorvexSession k(demo, "KORVEX_DRIVE_C=" + ShellQuote(demo) + " LANG=C TERM=" + term);
     ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << term << k.Text();
     ASSERT_TRUE(k.Shows("Miscellaneous/Other")) << term << k.Text();
