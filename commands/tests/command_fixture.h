@@ -112,23 +112,7 @@ inline std::string EncryptingLines(const std::string& name) {
   return "  Encrypting '" + name + "'.../\b\xC4\b\\\b\xB3\b/\bDone!\n";
 }
 
-inline fixtures::Packet MakePacket(std::uint16_t to_system, std::uint16_t to_user,
-                                   std::uint16_t from, std::uint16_t main_type,
-                                   std::uint16_t minor_type, std::uint16_t method,
-                                   std::vector<std::uint16_t> destinations,
-                                   std::vector<std::uint8_t> payload) {
-  fixtures::Packet p;
-  p.to_system = to_system;
-  p.to_user = to_user;
-  p.from_system = from;
-  p.from_user = 1;
-  p.main_type = main_type;
-  p.minor_type = minor_type;
-  p.method = method;
-  p.destinations = std::move(destinations);
-  p.payload = std::move(payload);
-  return p;
-}
+using fixtures::MakePacket;
 
 // Writes beyond `limit` bytes fail for this process while the guard lives, even for root.
 class FileSizeLimit {

@@ -55,6 +55,7 @@ class RecordingTerminal : public textui::HeadlessTerminal {
 
 using ui_test::kAllNodes;
 using ui_test::kFilePassword;
+using ui_test::Ssm;
 
 // A network of four nodes in groups 1, 2, 1 and 3; groups 1, 2, 3 and 6 are listed.
 class MainMenuTest : public ::testing::Test, protected ui_test::MenuRig<RecordingTerminal> {
@@ -79,19 +80,6 @@ class MainMenuTest : public ::testing::Test, protected ui_test::MenuRig<Recordin
     return fixtures::FileUpdateToAll(
         1, std::move(to),
         fixtures::ReferenceUpdatePayload(kFilePassword, 10, name, tree.ReadBytes("NET\\" + name)));
-  }
-
-  static Packet Ssm(std::vector<std::uint16_t> to, std::uint16_t minor, const std::string& text,
-                    std::uint16_t to_system = 0) {
-    Packet p;
-    p.to_system = to_system;
-    p.to_user = 1;
-    p.from_system = 1;
-    p.main_type = 15;
-    p.minor_type = minor;
-    p.destinations = std::move(to);
-    p.payload = fixtures::BytesOf(text);
-    return p;
   }
 
   void ExpectSpool(const std::vector<Packet>& expected) {

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "settings/records.h"
 #include "tests/fixtures/bbs_tree.h"
 #include "tests/fixtures/fixed_clock.h"
+#include "tests/fixtures/spool_packets.h"
 #include "textui/screen.h"
 #include "ui/screens.h"
 
@@ -21,6 +23,13 @@ inline const std::vector<std::uint16_t> kAllNodes = {1, 7, 12, 20};
 inline constexpr const char* kAreaList =
     "Area list\r\n:A\r\n1 First\r\n2 Second\r\n3 Third\r\n6 Sixth\r\n";
 inline constexpr const char* kEditorBody = "Body text\r\n";
+
+// A system message from the rig's own node 1: to `to`, or to the one node `to_system`.
+inline fixtures::Packet Ssm(std::vector<std::uint16_t> to, std::uint16_t minor,
+                            const std::string& text, std::uint16_t to_system = 0) {
+  return fixtures::MakePacket(to_system, 1, 1, 15, minor, 0, std::move(to),
+                              fixtures::BytesOf(text));
+}
 
 // `Terminal` is the test's headless terminal, which keeps what it needs of the screens shown.
 template <class Terminal>

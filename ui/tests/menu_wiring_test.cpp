@@ -27,6 +27,7 @@ using fixtures::Packet;
 using ui_test::kAllNodes;
 using ui_test::kEditorBody;
 using ui_test::kFilePassword;
+using ui_test::Ssm;
 const std::vector<std::uint16_t> kGroup1 = {1, 12};
 
 // Every presented screen, kept, so a text that was shown and went is still found.
@@ -61,19 +62,12 @@ std::string ContentsOf(const std::string& name) {
   return "contents of " + name + "\r\n";
 }
 
+// A packet from the rig's own node 1.
 Packet Make(std::uint16_t to_system, std::uint16_t to_user, std::uint16_t main_type,
             std::uint16_t minor_type, std::uint16_t method, std::vector<std::uint16_t> to,
             std::vector<std::uint8_t> payload) {
-  Packet p;
-  p.to_system = to_system;
-  p.to_user = to_user;
-  p.from_system = 1;
-  p.main_type = main_type;
-  p.minor_type = minor_type;
-  p.method = method;
-  p.destinations = std::move(to);
-  p.payload = std::move(payload);
-  return p;
+  return fixtures::MakePacket(to_system, to_user, 1, main_type, minor_type, method, std::move(to),
+                              std::move(payload));
 }
 
 // NET\<name> with ContentsOf(name), as a file update to `to`, or to one node.
@@ -89,10 +83,6 @@ Packet FileToNode(const std::string& name, std::uint16_t node) {
   return p;
 }
 
-Packet Ssm(std::vector<std::uint16_t> to, std::uint16_t minor, const std::string& text,
-           std::uint16_t to_system = 0) {
-  return Make(to_system, 1, 15, minor, 0, std::move(to), fixtures::BytesOf(text));
-}
 std::string GotNew(const std::string& name) {
   return "Got New " + name + " For TESTNET";
 }
