@@ -62,6 +62,24 @@ class Problems {
   int errors_ = 0;
 };
 
+// A node on more than one line of a list: warned about on each later line.
+void NoteRepeatedNode(std::map<std::uint16_t, int>& first_line, std::uint16_t node, int line,
+                      Problems& p) {
+  auto [it, fresh] = first_line.emplace(node, line);
+  if (!fresh) {
+    p.Warning(platform::Format("node @%u listed twice (first on line %d)", node, it->second));
+  }
+}
+
+// What follows a ^Z is never read; said once, after the last line.
+void NoteTextAfterEof(bool after_eof, const std::vector<TextLine>& lines,
+                      std::vector<LineProblem>& problems) {
+  if (after_eof) {
+    problems.push_back({static_cast<int>(lines.size()) + 1, Severity::warning,
+                        "text after the end-of-file mark (^Z) is not read"});
+  }
+}
+
 // What every line of either kind must satisfy: no control codes, ended by CR LF.
 void CheckLineText(const TextLine& line, Problems& p) {
   for (std::size_t i = 0; i < line.text.size(); ++i) {
@@ -373,18 +391,11 @@ std::vector<LineProblem> CheckNodeList(std::string_view bytes, std::vector<NodeL
     NodeListLine l;
     ParseNodeListLine(tl, l, problems);
     if (l.node == 0) continue;
-    auto [it, fresh] = first_line.emplace(l.node, tl.number);
-    if (!fresh) {
-      problems.push_back(
-          {tl.number, Severity::warning,
-           platform::Format("node @%u listed twice (first on line %d)", l.node, it->second)});
-    }
+    Problems p(tl.number, problems);
+    NoteRepeatedNode(first_line, l.node, tl.number, p);
     if (lines) lines->push_back(l);
   }
-  if (after_eof) {
-    problems.push_back({static_cast<int>(text_lines.size()) + 1, Severity::warning,
-                        "text after the end-of-file mark (^Z) is not read"});
-  }
+  NoteTextAfterEof(after_eof, text_lines, problems);
   return problems;
 }
 
@@ -439,16 +450,10 @@ std::vector<LineProblem> CheckConnectList(std::string_view bytes, std::vector<Co
       cl.links.push_back({to, std::string(cost)});
     }
     if (cl.node == 0) continue;
-    auto [it, fresh] = first_line.emplace(cl.node, tl.number);
-    if (!fresh) {
-      p.Warning(platform::Format("node @%u listed twice (first on line %d)", cl.node, it->second));
-    }
+    NoteRepeatedNode(first_line, cl.node, tl.number, p);
     if (lines) lines->push_back(std::move(cl));
   }
-  if (after_eof) {
-    problems.push_back({static_cast<int>(text_lines.size()) + 1, Severity::warning,
-                        "text after the end-of-file mark (^Z) is not read"});
-  }
+  NoteTextAfterEof(after_eof, text_lines, problems);
   return problems;
 }
 

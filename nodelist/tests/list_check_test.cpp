@@ -174,6 +174,18 @@ TEST(ListCheckTest, ConnectLines) {
             "4 W no links after the node\n");
 }
 
+// What follows a ^Z is not read, in either kind of list: one warning after the last line read; a
+// ^Z that ends the file is no warning.
+TEST(ListCheckTest, TextAfterTheEndOfFileMarkIsAWarningInEitherList) {
+  const std::string node_lines = Line("7") + "\r\n" + Line("8") + "\r\n";
+  const std::string connect_lines = "@1 2=1\r\n@2 1=1\r\n";
+  const std::string warning = "3 W text after the end-of-file mark (^Z) is not read\n";
+  EXPECT_EQ(Messages(CheckNodeList(node_lines + "\x1A" + Line("9") + "\r\n")), warning);
+  EXPECT_EQ(Messages(CheckConnectList(connect_lines + "\x1A@3 1=1\r\n")), warning);
+  EXPECT_EQ(Messages(CheckNodeList(node_lines + "\x1A")), "");
+  EXPECT_EQ(Messages(CheckConnectList(connect_lines + "\x1A")), "");
+}
+
 TEST(ListCheckTest, DiffAddsChangesAndDeletes) {
   std::string current = "A heading line that is no node line\r\n" + Line("1", "9600", "One") +
                         "\r\n" + Line("2", "14400", "Two") + "\r\n" + Line("3", "2400", "Three") +
