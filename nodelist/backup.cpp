@@ -12,16 +12,12 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
 
 namespace nodelist {
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool Fail(BackupResult& r, std::string message) {
   r.copied = false;
@@ -92,11 +88,13 @@ void PruneCopies(int dirfd, const std::string& name) {
     ::close(fd);
     return;
   }
-  const std::string prefix = Upper(name) + ".";
+  const std::string prefix = platform::AsciiUpper(name) + ".";
   std::vector<std::tuple<std::string, long, std::string>> copies;
   while (dirent* e = ::readdir(dir)) {
     std::string entry = e->d_name;
-    if (entry.size() <= prefix.size() || Upper(entry.substr(0, prefix.size())) != prefix) continue;
+    if (entry.size() <= prefix.size() ||
+        platform::AsciiUpper(entry.substr(0, prefix.size())) != prefix)
+      continue;
     std::string stamp;
     long seq = 0;
     if (!ParseCopySuffix(entry.substr(prefix.size()), stamp, seq)) continue;

@@ -3,13 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <set>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
 #include "platform/format.h"
@@ -22,12 +22,6 @@ bool IsDigit(char c) {
 }
 bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), IsDigit);
-}
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
 }
 
 // Bytes from a line, shown so that no control code reaches a terminal.
@@ -318,7 +312,7 @@ std::string BaseName(std::string_view path) {
 }  // namespace
 
 std::optional<ListKind> ListKindFromName(std::string_view path) {
-  std::string name = Upper(BaseName(path));
+  std::string name = platform::AsciiUpper(BaseName(path));
   if (name.rfind("BBSLIST.", 0) == 0) return ListKind::node_list;
   if (name.rfind("CONNECT.", 0) == 0) return ListKind::connect_list;
   return std::nullopt;
