@@ -304,15 +304,10 @@ bool IsDecimal(std::string_view s) {
          frac.find('.') == std::string_view::npos;
 }
 
-std::string BaseName(std::string_view path) {
-  std::size_t cut = path.find_last_of("/\\");
-  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
-}
-
 }  // namespace
 
 std::optional<ListKind> ListKindFromName(std::string_view path) {
-  std::string name = platform::AsciiUpper(BaseName(path));
+  std::string name = platform::AsciiUpper(platform::DosBaseName(path));
   if (name.rfind("BBSLIST.", 0) == 0) return ListKind::node_list;
   if (name.rfind("CONNECT.", 0) == 0) return ListKind::connect_list;
   return std::nullopt;

@@ -281,6 +281,7 @@ TEST(ListCheckTest, KindFromTheNameInAnyCase) {
   EXPECT_EQ(ListKindFromName("BBSLIST.259"), ListKind::node_list);
   EXPECT_EQ(ListKindFromName("net/bbslist.0"), ListKind::node_list);
   EXPECT_EQ(ListKindFromName("NET\\Connect.3"), ListKind::connect_list);
+  EXPECT_EQ(ListKindFromName("C:BBSLIST.2"), ListKind::node_list);
   EXPECT_EQ(ListKindFromName("BBSLIST"), std::nullopt);
   EXPECT_EQ(ListKindFromName("CONNECT.NET/x"), std::nullopt);
 }
