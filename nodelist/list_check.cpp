@@ -26,16 +26,7 @@ bool AllDigits(std::string_view s) {
 
 // Bytes from a line, shown so that no control code reaches a terminal.
 std::string Shown(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      out += platform::Format("^%c", b == 0x7F ? '?' : static_cast<char>(b + 0x40));
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return platform::CaretControls(s);
 }
 
 class Problems {

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "packet/update_encryption.h"
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/format.h"
@@ -27,20 +28,15 @@ std::string Bytes(std::uint64_t n) {
 
 // Text from a packet as it may be shown: colour codes dropped, control codes as ^X, cut short.
 std::string Shown(std::span<const std::uint8_t> text) {
-  std::string out;
+  std::string plain;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    std::uint8_t b = text[i];
-    if (b == 0x03 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') {
+    if (text[i] == 0x03 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') {
       ++i;
       continue;
     }
-    if (b < 0x20 || b == 0x7F) {
-      out += '^';
-      out += b == 0x7F ? '?' : static_cast<char>(b + 0x40);
-    } else {
-      out += static_cast<char>(b);
-    }
+    plain += static_cast<char>(text[i]);
   }
+  std::string out = platform::CaretControls(plain);
   if (out.size() > kShownText) out = out.substr(0, kShownText - 3) + "...";
   return out;
 }

@@ -42,6 +42,13 @@ TEST(Ascii, ComparisonsIgnoreOnlyAsciiCase) {
   }
 }
 
+TEST(Ascii, ControlCodesAreShownWithACaret) {
+  EXPECT_EQ(platform::CaretControls("a\tb\x01\x1A\x1B[2J\x7F\x80\xFF~ "),
+            "a^Ib^A^Z^[[2J^?\x80\xFF~ ");
+  EXPECT_EQ(platform::CaretControls(std::string_view("\0x", 2)), "^@x");
+  EXPECT_EQ(platform::CaretControls(""), "");
+}
+
 TEST(ErrorLine, OneShapeForEveryError) {
   EXPECT_EQ(platform::ErrorLine("File X Not found"), "!! ERROR:  File X Not found !!");
   EXPECT_EQ(platform::ErrorLine(""), "!! ERROR:   !!");
