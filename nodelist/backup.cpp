@@ -12,16 +12,12 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
 
 namespace nodelist {
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool Fail(BackupResult& r, std::string message) {
   r.copied = false;
@@ -30,42 +26,25 @@ bool Fail(BackupResult& r, std::string message) {
   return false;
 }
 
-bool ReadSource(const std::string& host, const std::string& name, platform::Bytes& out,
+bool ReadSource(const std::string& dos_path, const std::string& name, platform::Bytes& out,
                 bool& missing, std::string& error) {
+  platform::FileFailure why;
+  std::string read_error;
   missing = false;
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    missing = errno == ENOENT;
-    error = "Couldn't open " + name + " to back it up: " + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    error = "Couldn't back up " + name + ": not an ordinary file";
-    return false;
-  }
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxBackupSize) {
-    ::close(fd);
+  if (platform::ReadWholeFileAtMost(dos_path, kMaxBackupSize, out, read_error, &why)) return true;
+  // Worded here, to say what the read was for.
+  using Step = platform::FileFailure::Step;
+  if (why.step == Step::use) {
+    error = "Couldn't read " + name + " to back it up: " + std::strerror(why.code);
+  } else if (why.code == EFBIG) {
     error = "Couldn't back up " + name + ": too large";
-    return false;
+  } else if (why.code == EINVAL || why.code == EISDIR) {
+    error = "Couldn't back up " + name + ": not an ordinary file";
+  } else {
+    missing = why.code == ENOENT;
+    error = "Couldn't open " + name + " to back it up: " + std::strerror(why.code);
   }
-  out.assign(static_cast<std::size_t>(st.st_size), 0);
-  std::size_t got = 0;
-  while (got < out.size()) {
-    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = "Couldn't read " + name + " to back it up: " + std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  out.resize(got);
-  ::close(fd);
-  return true;
+  return false;
 }
 
 bool WriteAll(int fd, const platform::Bytes& bytes) {
@@ -109,11 +88,13 @@ void PruneCopies(int dirfd, const std::string& name) {
     ::close(fd);
     return;
   }
-  const std::string prefix = Upper(name) + ".";
+  const std::string prefix = platform::AsciiUpper(name) + ".";
   std::vector<std::tuple<std::string, long, std::string>> copies;
   while (dirent* e = ::readdir(dir)) {
     std::string entry = e->d_name;
-    if (entry.size() <= prefix.size() || Upper(entry.substr(0, prefix.size())) != prefix) continue;
+    if (entry.size() <= prefix.size() ||
+        platform::AsciiUpper(entry.substr(0, prefix.size())) != prefix)
+      continue;
     std::string stamp;
     long seq = 0;
     if (!ParseCopySuffix(entry.substr(prefix.size()), stamp, seq)) continue;
@@ -149,7 +130,7 @@ bool BackupFileAt(const std::string& network_dir, const std::string& name, std::
   platform::Bytes bytes;
   bool missing = false;
   std::string error;
-  if (!ReadSource(source.path, name, bytes, missing, error)) {
+  if (!ReadSource(network_dir + name, name, bytes, missing, error)) {
     if (missing) return true;  // nothing to keep
     return Fail(result, error);
   }

@@ -1,18 +1,17 @@
 #include "nodelist/list_check.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <set>
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/dos_path.h"
+#include "platform/files.h"
 #include "platform/format.h"
 
 namespace nodelist {
@@ -25,24 +24,9 @@ bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), IsDigit);
 }
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // Bytes from a line, shown so that no control code reaches a terminal.
 std::string Shown(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      out += platform::Format("^%c", b == 0x7F ? '?' : static_cast<char>(b + 0x40));
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return platform::CaretControls(s);
 }
 
 class Problems {
@@ -62,6 +46,24 @@ class Problems {
   std::vector<LineProblem>& out_;
   int errors_ = 0;
 };
+
+// A node on more than one line of a list: warned about on each later line.
+void NoteRepeatedNode(std::map<std::uint16_t, int>& first_line, std::uint16_t node, int line,
+                      Problems& p) {
+  auto [it, fresh] = first_line.emplace(node, line);
+  if (!fresh) {
+    p.Warning(platform::Format("node @%u listed twice (first on line %d)", node, it->second));
+  }
+}
+
+// What follows a ^Z is never read; said once, after the last line.
+void NoteTextAfterEof(bool after_eof, const std::vector<TextLine>& lines,
+                      std::vector<LineProblem>& problems) {
+  if (after_eof) {
+    problems.push_back({static_cast<int>(lines.size()) + 1, Severity::warning,
+                        "text after the end-of-file mark (^Z) is not read"});
+  }
+}
 
 // What every line of either kind must satisfy: no control codes, ended by CR LF.
 void CheckLineText(const TextLine& line, Problems& p) {
@@ -293,25 +295,10 @@ bool IsDecimal(std::string_view s) {
          frac.find('.') == std::string_view::npos;
 }
 
-std::string Thousands(std::size_t n) {
-  std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
-    out += digits[i];
-  }
-  return out;
-}
-
-std::string BaseName(std::string_view path) {
-  std::size_t cut = path.find_last_of("/\\");
-  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
-}
-
 }  // namespace
 
 std::optional<ListKind> ListKindFromName(std::string_view path) {
-  std::string name = Upper(BaseName(path));
+  std::string name = platform::AsciiUpper(platform::DosBaseName(path));
   if (name.rfind("BBSLIST.", 0) == 0) return ListKind::node_list;
   if (name.rfind("CONNECT.", 0) == 0) return ListKind::connect_list;
   return std::nullopt;
@@ -384,18 +371,11 @@ std::vector<LineProblem> CheckNodeList(std::string_view bytes, std::vector<NodeL
     NodeListLine l;
     ParseNodeListLine(tl, l, problems);
     if (l.node == 0) continue;
-    auto [it, fresh] = first_line.emplace(l.node, tl.number);
-    if (!fresh) {
-      problems.push_back(
-          {tl.number, Severity::warning,
-           platform::Format("node @%u listed twice (first on line %d)", l.node, it->second)});
-    }
+    Problems p(tl.number, problems);
+    NoteRepeatedNode(first_line, l.node, tl.number, p);
     if (lines) lines->push_back(l);
   }
-  if (after_eof) {
-    problems.push_back({static_cast<int>(text_lines.size()) + 1, Severity::warning,
-                        "text after the end-of-file mark (^Z) is not read"});
-  }
+  NoteTextAfterEof(after_eof, text_lines, problems);
   return problems;
 }
 
@@ -450,16 +430,10 @@ std::vector<LineProblem> CheckConnectList(std::string_view bytes, std::vector<Co
       cl.links.push_back({to, std::string(cost)});
     }
     if (cl.node == 0) continue;
-    auto [it, fresh] = first_line.emplace(cl.node, tl.number);
-    if (!fresh) {
-      p.Warning(platform::Format("node @%u listed twice (first on line %d)", cl.node, it->second));
-    }
+    NoteRepeatedNode(first_line, cl.node, tl.number, p);
     if (lines) lines->push_back(std::move(cl));
   }
-  if (after_eof) {
-    problems.push_back({static_cast<int>(text_lines.size()) + 1, Severity::warning,
-                        "text after the end-of-file mark (^Z) is not read"});
-  }
+  NoteTextAfterEof(after_eof, text_lines, problems);
   return problems;
 }
 
@@ -672,41 +646,28 @@ bool ReadListFile(std::string_view dos_path, std::string& out, bool& missing, st
     error = std::string(dos_path) + ": " + hp.error;
     return false;
   }
-  // Non-blocking, so a FIFO in the list's place cannot hang the check.
-  int fd = ::open(hp.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    missing = errno == ENOENT;
-    error = std::string(dos_path) + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0;
-  if (!ok || !S_ISREG(st.st_mode)) {
-    error = std::string(dos_path) + ": not an ordinary file";
-    ::close(fd);
-    return false;
-  }
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxListFileSize) {
-    error = std::string(dos_path) + ": too large for a node list (" +
-            Thousands(static_cast<std::size_t>(st.st_size)) + " bytes)";
-    ::close(fd);
-    return false;
-  }
-  out.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  while (got < out.size()) {
-    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = std::string(dos_path) + ": " + std::strerror(errno);
-      ::close(fd);
-      return false;
+  platform::Bytes bytes;
+  platform::FileFailure why;
+  std::string read_error;
+  if (!platform::ReadWholeFileAtMost(dos_path, kMaxListFileSize, bytes, read_error, &why)) {
+    // Worded here: the check names the list as it was given, and a list too large its size.
+    error = std::string(dos_path) + ": ";
+    using Step = platform::FileFailure::Step;
+    if (why.step == Step::open && why.code == EFBIG) {
+      error += "too large for a node list";
+      struct stat st {};
+      if (::stat(hp.path.c_str(), &st) == 0) {
+        error += " (" + platform::Thousands(static_cast<std::uint64_t>(st.st_size)) + " bytes)";
+      }
+    } else if (why.step == Step::open && (why.code == EINVAL || why.code == EISDIR)) {
+      error += "not an ordinary file";
+    } else {
+      missing = why.step == Step::open && why.code == ENOENT;
+      error += std::strerror(why.code);
     }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    return false;
   }
-  out.resize(got);
-  ::close(fd);
+  out.assign(bytes.begin(), bytes.end());
   return true;
 }
 

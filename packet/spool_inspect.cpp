@@ -11,6 +11,7 @@
 #include <map>
 
 #include "packet/update_encryption.h"
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/format.h"
@@ -21,36 +22,21 @@ namespace {
 
 constexpr std::size_t kShownText = 70;
 
-std::string Thousands(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
-    out += digits[i];
-  }
-  return out;
-}
-
 std::string Bytes(std::uint64_t n) {
-  return Thousands(n) + (n == 1 ? " byte" : " bytes");
+  return platform::Thousands(n) + (n == 1 ? " byte" : " bytes");
 }
 
 // Text from a packet as it may be shown: colour codes dropped, control codes as ^X, cut short.
 std::string Shown(std::span<const std::uint8_t> text) {
-  std::string out;
+  std::string plain;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    std::uint8_t b = text[i];
-    if (b == 0x03 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') {
+    if (text[i] == 0x03 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') {
       ++i;
       continue;
     }
-    if (b < 0x20 || b == 0x7F) {
-      out += '^';
-      out += b == 0x7F ? '?' : static_cast<char>(b + 0x40);
-    } else {
-      out += static_cast<char>(b);
-    }
+    plain += static_cast<char>(text[i]);
   }
+  std::string out = platform::CaretControls(plain);
   if (out.size() > kShownText) out = out.substr(0, kShownText - 3) + "...";
   return out;
 }
@@ -89,7 +75,7 @@ Addressing Destinations(const PacketHeader& h, const std::vector<std::uint16_t>&
     a.words = h.to_system ? platform::Format("@%u", h.to_system) : "no node";
     return a;
   }
-  std::string count = Thousands(list.size()) + (list.size() == 1 ? " node" : " nodes");
+  std::string count = platform::Thousands(list.size()) + (list.size() == 1 ? " node" : " nodes");
   if (!ctx.nodes.empty()) {
     bool all = list.size() == ctx.nodes.size();
     for (std::size_t i = 0; all && i < list.size(); ++i) all = list[i] == ctx.nodes[i].node_number;
@@ -436,8 +422,9 @@ int InspectSpool(const std::string& dos_path, const InspectContext& ctx, const I
         static_cast<unsigned long long>(end.packets),
         static_cast<unsigned long long>(end.file_size), well_formed ? "true" : "false"));
   } else {
-    std::string summary = Thousands(end.packets) + (end.packets == 1 ? " packet, " : " packets, ") +
-                          Bytes(end.file_size) + ": ";
+    std::string summary = platform::Thousands(end.packets) +
+                          (end.packets == 1 ? " packet, " : " packets, ") + Bytes(end.file_size) +
+                          ": ";
     summary += well_formed ? "well-formed" : "malformed, " + end.message;
     out.Write(summary + "\n");
   }

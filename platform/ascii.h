@@ -30,6 +30,22 @@ inline std::string BlankControls(std::string_view text) {
   return out;
 }
 
+// The text with every control code as ^ and its letter (127 as ^?): bytes from a file shown as
+// they are, yet with nothing a terminal would act on.
+inline std::string CaretControls(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      out += '^';
+      out += b == 0x7F ? '?' : static_cast<char>(b + 0x40);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 inline std::string AsciiUpper(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = AsciiUpper(c);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,8 @@ std::string FormatV(const char* format, va_list args) __attribute__((format(prin
 
 // "!! ERROR:  <what> !!", the one shape of an error line; each caller adds its line ends.
 std::string ErrorLine(std::string_view what);
+
+// A count with its digits in groups of three, a space between groups: "1 234 567".
+std::string Thousands(std::uint64_t n);
 
 }  // namespace platform

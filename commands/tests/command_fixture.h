@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <utility>
@@ -113,38 +112,7 @@ inline std::string EncryptingLines(const std::string& name) {
   return "  Encrypting '" + name + "'.../\b\xC4\b\\\b\xB3\b/\bDone!\n";
 }
 
-inline fixtures::Packet MakePacket(std::uint16_t to_system, std::uint16_t to_user,
-                                   std::uint16_t from, std::uint16_t main_type,
-                                   std::uint16_t minor_type, std::uint16_t method,
-                                   std::vector<std::uint16_t> destinations,
-                                   std::vector<std::uint8_t> payload) {
-  fixtures::Packet p;
-  p.to_system = to_system;
-  p.to_user = to_user;
-  p.from_system = from;
-  p.from_user = 1;
-  p.main_type = main_type;
-  p.minor_type = minor_type;
-  p.method = method;
-  p.destinations = std::move(destinations);
-  p.payload = std::move(payload);
-  return p;
-}
-
-// Local time of `t` as "Www Mmm dd hh:mm:ss yyyy", in the C locale's English names.
-inline std::string DateLine(std::uint32_t t) {
-  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::time_t tt = static_cast<std::time_t>(t);
-  std::tm tm{};
-  localtime_r(&tt, &tm);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%s %s %02d %02d:%02d:%02d %4d", kDays[tm.tm_wday],
-                kMonths[tm.tm_mon], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                tm.tm_year + 1900);
-  return buf;
-}
+using fixtures::MakePacket;
 
 // Writes beyond `limit` bytes fail for this process while the guard lives, even for root.
 class FileSizeLimit {

@@ -62,8 +62,9 @@ class MailTest : public CommandTest {
   // MAIL.TMP as it must be for a date line of `t`.
   std::vector<std::uint8_t> MessageFor(const std::string& title, char end, std::uint32_t t,
                                        const std::string& body) {
-    std::string text = title + end + "Test Sysop #1 @1\r\n" + DateLine(t) + "\r\n" + "\x04" +
-                       "0R [Korvex v2.40] - @1.TESTNET\r\n" + body + Str(commands::Tagline());
+    std::string text = title + end + "Test Sysop #1 @1\r\n" + fixtures::DateLine(t) + "\r\n" +
+                       "\x04" + "0R [Korvex v2.40] - @1.TESTNET\r\n" + body +
+                       Str(commands::Tagline());
     return fixtures::BytesOf(text);
   }
 

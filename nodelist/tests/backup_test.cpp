@@ -79,6 +79,7 @@ TEST(BackupTest, FailuresAreReportedAndNothingIsWrittenThroughALink) {
   struct Case {
     const char* why;
     void (*prepare)(const TestTree&);
+    const char* says = nullptr;  // the whole message, where it does not carry a system text
   };
   const Case cases[] = {
       {"BACKUP is a file", [](const TestTree& t) { t.Write("BACKUP", "not a directory"); }},
@@ -91,7 +92,11 @@ TEST(BackupTest, FailuresAreReportedAndNothingIsWrittenThroughALink) {
        [](const TestTree& t) {
          fs::remove(t.path("BBSLIST.513"));
          fs::create_directory(t.path("BBSLIST.513"));
-       }},
+       },
+       "Couldn't back up BBSLIST.513: not an ordinary file"},
+      {"the list is larger than any backup",
+       [](const TestTree& t) { fs::resize_file(t.path("BBSLIST.513"), kMaxBackupSize + 1); },
+       "Couldn't back up BBSLIST.513: too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -102,6 +107,9 @@ TEST(BackupTest, FailuresAreReportedAndNothingIsWrittenThroughALink) {
     EXPECT_FALSE(BackupFileAt(t.dir(), "BBSLIST.513", kNoon, r));
     EXPECT_FALSE(r.copied);
     EXPECT_NE(r.message.find("BBSLIST.513"), std::string::npos) << r.message;
+    if (c.says != nullptr) {
+      EXPECT_EQ(r.message, c.says);
+    }
     if (fs::exists(t.path("elsewhere"))) {
       EXPECT_TRUE(fs::is_empty(t.path("elsewhere")));
     }

@@ -174,6 +174,18 @@ TEST(ListCheckTest, ConnectLines) {
             "4 W no links after the node\n");
 }
 
+// What follows a ^Z is not read, in either kind of list: one warning after the last line read; a
+// ^Z that ends the file is no warning.
+TEST(ListCheckTest, TextAfterTheEndOfFileMarkIsAWarningInEitherList) {
+  const std::string node_lines = Line("7") + "\r\n" + Line("8") + "\r\n";
+  const std::string connect_lines = "@1 2=1\r\n@2 1=1\r\n";
+  const std::string warning = "3 W text after the end-of-file mark (^Z) is not read\n";
+  EXPECT_EQ(Messages(CheckNodeList(node_lines + "\x1A" + Line("9") + "\r\n")), warning);
+  EXPECT_EQ(Messages(CheckConnectList(connect_lines + "\x1A@3 1=1\r\n")), warning);
+  EXPECT_EQ(Messages(CheckNodeList(node_lines + "\x1A")), "");
+  EXPECT_EQ(Messages(CheckConnectList(connect_lines + "\x1A")), "");
+}
+
 TEST(ListCheckTest, DiffAddsChangesAndDeletes) {
   std::string current = "A heading line that is no node line\r\n" + Line("1", "9600", "One") +
                         "\r\n" + Line("2", "14400", "Two") + "\r\n" + Line("3", "2400", "Three") +
@@ -269,6 +281,7 @@ TEST(ListCheckTest, KindFromTheNameInAnyCase) {
   EXPECT_EQ(ListKindFromName("BBSLIST.259"), ListKind::node_list);
   EXPECT_EQ(ListKindFromName("net/bbslist.0"), ListKind::node_list);
   EXPECT_EQ(ListKindFromName("NET\\Connect.3"), ListKind::connect_list);
+  EXPECT_EQ(ListKindFromName("C:BBSLIST.2"), ListKind::node_list);
   EXPECT_EQ(ListKindFromName("BBSLIST"), std::nullopt);
   EXPECT_EQ(ListKindFromName("CONNECT.NET/x"), std::nullopt);
 }
@@ -290,6 +303,8 @@ TEST(ListCheckTest, ReadsOnlyOrdinaryFilesOfBoundedSize) {
   std::filesystem::resize_file(t.path("BBSLIST.1"), kMaxListFileSize + 1);
   EXPECT_FALSE(ReadListFile(t.dir() + "BBSLIST.1", out, missing, error));
   EXPECT_NE(error.find("too large"), std::string::npos);
+  EXPECT_EQ(error, t.dir() + "BBSLIST.1: too large for a node list (16 777 217 bytes)");
+  EXPECT_FALSE(missing);
 }
 
 TEST(ListCheckTest, CheckListPrintsFileLineMessageAndStatus) {

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
+#include "packet/tests/random_bytes.h"
 #include "packet/update_encryption.h"
 #include "platform/output_port.h"
 #include "tests/fixtures/bbs_tree.h"
@@ -11,13 +10,7 @@
 namespace {
 
 using fixtures::BytesOf;
-
-std::vector<std::uint8_t> RandomBytes(std::size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::vector<std::uint8_t> b(n);
-  for (auto& x : b) x = static_cast<std::uint8_t>(gen());
-  return b;
-}
+using packet_test::RandomBytes;
 
 TEST(Unscrambling, UndoesThePassesAtEverySize) {
   for (std::size_t n : {0u, 1u, 2u, 3u, 5u, 6u, 100u, 32643u}) {

@@ -2,22 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "packet/spool.h"
+#include "packet/tests/random_bytes.h"
 #include "tests/fixtures/bbs_tree.h"
 #include "tests/fixtures/update_reference.h"
 
 namespace {
 
 using fixtures::BytesOf;
-
-std::vector<std::uint8_t> RandomBytes(std::size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::vector<std::uint8_t> b(n);
-  for (auto& x : b) x = static_cast<std::uint8_t>(gen());
-  return b;
-}
+using packet_test::RandomBytes;
 
 TEST(Scrambling, WorkedExamples) {
   auto abc = BytesOf("abc");

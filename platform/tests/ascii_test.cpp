@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
+
 #include "platform/format.h"
 
 namespace {
@@ -39,9 +42,29 @@ TEST(Ascii, ComparisonsIgnoreOnlyAsciiCase) {
   }
 }
 
+TEST(Ascii, ControlCodesAreShownWithACaret) {
+  EXPECT_EQ(platform::CaretControls("a\tb\x01\x1A\x1B[2J\x7F\x80\xFF~ "),
+            "a^Ib^A^Z^[[2J^?\x80\xFF~ ");
+  EXPECT_EQ(platform::CaretControls(std::string_view("\0x", 2)), "^@x");
+  EXPECT_EQ(platform::CaretControls(""), "");
+}
+
 TEST(ErrorLine, OneShapeForEveryError) {
   EXPECT_EQ(platform::ErrorLine("File X Not found"), "!! ERROR:  File X Not found !!");
   EXPECT_EQ(platform::ErrorLine(""), "!! ERROR:   !!");
+}
+
+TEST(Thousands, GroupsOfThreeFromTheRight) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "0"},
+      {999, "999"},
+      {1000, "1 000"},
+      {1855, "1 855"},
+      {123456, "123 456"},
+      {1234567, "1 234 567"},
+      {18446744073709551615ULL, "18 446 744 073 709 551 615"},
+  };
+  for (const auto& [n, text] : cases) EXPECT_EQ(platform::Thousands(n), text) << n;
 }
 
 }  // namespace

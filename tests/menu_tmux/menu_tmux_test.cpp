@@ -18,6 +18,7 @@
 
 #include "platform/process.h"
 #include "tests/fixtures/bbs_tree.h"
+#include "tests/fixtures/fixed_clock.h"
 #include "tests/fixtures/spool_packets.h"
 #include "tests/fixtures/tmux_session.h"
 #include "tests/fixtures/update_reference.h"
@@ -361,15 +362,6 @@ Bytes Unscramble(const Bytes& out) {
   return d;
 }
 
-std::string LocalDateText(std::uint32_t t) {
-  const std::time_t tt = t;
-  std::tm tm{};
-  localtime_r(&tt, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%a %b %d %H:%M:%S %Y", &tm);
-  return buf;
-}
-
 // The tagline: fixed pieces around credit words that each carry a colour code and end with
 // the single-line separator.
 ::testing::AssertionResult IsTagline(const std::string& t) {
@@ -440,7 +432,7 @@ TEST(MenuInTmux, MailToAllSysopsWrittenInTheEditorWithItsVerification) {
       "0R [Korvex v2.40] - @1.TESTNET\r\n";
   std::string heading;
   for (std::uint32_t when = stamp_time; when <= latest && heading.empty(); ++when) {
-    const std::string candidate = title + sender + LocalDateText(when) + "\r\n" + origin;
+    const std::string candidate = title + sender + fixtures::DateLine(when) + "\r\n" + origin;
     if (text.rfind(candidate, 0) == 0) heading = candidate;
   }
   ASSERT_FALSE(heading.empty()) << text;
@@ -639,15 +631,20 @@ TEST(MenuInTmux, SystemFoundByPartOfItsNameEditedAndItsLinePending) {
   EXPECT_EQ(t.tree.ReadFile("NET\\BBSLIST.514"), line) << "kept for a later transmission";
 }
 
+// Makes the demo tree at `dir` from the shipped data; make_demo_tree's exit status.
+int MakeDemoTree(const std::string& dir) {
+  int status = -1;
+  ShellOutput(ShellQuote(KORVEX_BINARY_DIR "/make_demo_tree") + " " + ShellQuote(dir) + " " +
+                  ShellQuote(KORVEX_SOURCE_DIR "/data") + " >/dev/null 2>&1",
+              &status);
+  return status;
+}
+
 TEST(MenuInTmux, DemoTreeOpensTheMenu) {
   SKIP_WITHOUT_TMUX();
   fixtures::BbsTree tree(false);
   const std::string demo = (tree.root() / "demo").string();
-  int status = -1;
-  ShellOutput(ShellQuote(KORVEX_BINARY_DIR "/make_demo_tree") + " " + ShellQuote(demo) + " " +
-                  ShellQuote(KORVEX_SOURCE_DIR "/data") + " >/dev/null 2>&1",
-              &status);
-  if (status != 0) GTEST_SKIP() << "make_demo_tree is not built";
+  if (MakeDemoTree(demo) != 0) GTEST_SKIP() << "make_demo_tree is not built";
   KorvexSession k(demo, "KORVEX_DRIVE_C=" + ShellQuote(demo));
   ASSERT_TRUE(k.Shows("Miscellaneous/Other")) << k.Text();
   ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
@@ -706,11 +703,7 @@ TEST(MenuInTmux, MonochromeAsciiTerminalShowsTheHighlight) {
   for (const char* term : {"vt100", "xterm-mono"}) {
     fixtures::BbsTree tree(false);
     const std::string demo = (tree.root() / "demo").string();
-    int status = -1;
-    ShellOutput(ShellQuote(KORVEX_BINARY_DIR "/make_demo_tree") + " " + ShellQuote(demo) + " " +
-                    ShellQuote(KORVEX_SOURCE_DIR "/data") + " >/dev/null 2>&1",
-                &status);
-    ASSERT_EQ(status, 0);
+    ASSERT_EQ(MakeDemoTree(demo), 0);
     KorvexSession k(demo, "KORVEX_DRIVE_C=" + ShellQuote(demo) + " LANG=C TERM=" + term);
     ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << term << k.Text();
     ASSERT_TRUE(k.Shows("Miscellaneous/Other")) << term << k.Text();

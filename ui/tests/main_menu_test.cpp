@@ -16,6 +16,7 @@
 #include "textui/keys.h"
 #include "textui/terminal.h"
 #include "ui/screens.h"
+#include "ui/tests/menu_rig.h"
 
 namespace {
 
@@ -52,37 +53,18 @@ class RecordingTerminal : public textui::HeadlessTerminal {
   std::vector<textui::Screen> screens;
 };
 
-constexpr const char* kFilePassword = "FilePass";
-const std::vector<std::uint16_t> kAllNodes = {1, 7, 12, 20};
+using ui_test::kAllNodes;
+using ui_test::kFilePassword;
+using ui_test::Ssm;
 
 // A network of four nodes in groups 1, 2, 1 and 3; groups 1, 2, 3 and 6 are listed.
-class MainMenuTest : public ::testing::Test {
+class MainMenuTest : public ::testing::Test, protected ui_test::MenuRig<RecordingTerminal> {
  protected:
   MainMenuTest() {
-    fixtures::NetworkSpec spec;
-    spec.nodes = fixtures::Nodes({{1, 1}, {7, 2}, {12, 1}, {20, 3}});
-    spec.passwords = fixtures::Passwords({{10, kFilePassword},
-                                          {257, "Group1"},
-                                          {258, "Group2"},
-                                          {259, "Group3"},
-                                          {260, "Group4"},
-                                          {261, "Group5"},
-                                          {511, "Everyone"}});
-    s = fixtures::MakeNetwork(tree, spec);
-    tree.WriteFile("KORVEX.INI", "SWINFG=15\nSWINBG=1\nIWINFG=14\nIWINBG=1\n");
     for (const char* name : {"BBSLIST.1", "BBSLIST.2", "BBSLIST.NET", "CONNECT.0", "CONNECT.NET",
                              "DE1.EXE", "DE257.EXE", "NOTES.TXT"}) {
       tree.WriteFile(std::string("NET\\") + name, std::string("contents of ") + name + "\r\n");
     }
-    tree.WriteDosLines("NET\\BBSLIST.0",
-                       {"Area list", ":A", "1 First", "2 Second", "3 Third", "6 Sixth"});
-    screens = std::make_unique<ui::Screens>(screen, terminal, s.net);
-    screens->set_command_runner([this](const std::string& line) {
-      commands_run.push_back(line);
-      // The editor writes the message body.
-      tree.WriteFile("NET\\MAIL2.TMP", "Body text\r\n");
-      return 0;
-    });
   }
 
   ui::SetupEnd RunMenu() { return ui::RunMainMenu(*screens, s); }
@@ -100,19 +82,6 @@ class MainMenuTest : public ::testing::Test {
         fixtures::ReferenceUpdatePayload(kFilePassword, 10, name, tree.ReadBytes("NET\\" + name)));
   }
 
-  static Packet Ssm(std::vector<std::uint16_t> to, std::uint16_t minor, const std::string& text,
-                    std::uint16_t to_system = 0) {
-    Packet p;
-    p.to_system = to_system;
-    p.to_user = 1;
-    p.from_system = 1;
-    p.main_type = 15;
-    p.minor_type = minor;
-    p.destinations = std::move(to);
-    p.payload = fixtures::BytesOf(text);
-    return p;
-  }
-
   void ExpectSpool(const std::vector<Packet>& expected) {
     const std::vector<Packet> got = Spool();
     ASSERT_EQ(got.size(), expected.size());
@@ -128,14 +97,6 @@ class MainMenuTest : public ::testing::Test {
     terminal.PushKeys({key::kEnter});
   }
   void Leave() { terminal.PushKeys({key::kEscape, key::kEscape}); }
-
-  fixtures::FixedClock clock;
-  fixtures::BbsTree tree;
-  settings::SettingsInForce s;
-  textui::Screen screen;
-  RecordingTerminal terminal;
-  std::unique_ptr<ui::Screens> screens;
-  std::vector<std::string> commands_run;
 };
 
 TEST_F(MainMenuTest, SpecificBbsListEntries) {
@@ -238,7 +199,7 @@ TEST_F(MainMenuTest, GroupItemsCheckTheGroupList) {
   EXPECT_TRUE(terminal.StatusShowed("  Invalid Group!"));
   EXPECT_TRUE(terminal.StatusShowed("  Invalid Group 0!!!"));
   EXPECT_TRUE(terminal.StatusShowed("Group 6 has no mail password"));
-  EXPECT_TRUE(commands_run.empty());  // no editor for the refused mail
+  EXPECT_TRUE(programs.empty());  // no editor for the refused mail
 }
 
 TEST_F(MainMenuTest, GroupZeroDeFileIsAnnouncedToGroupZeroOnly) {
@@ -310,7 +271,7 @@ TEST_F(MainMenuTest, PostNameFlagAndEmailAddresseeFollowTheEntries) {
   EXPECT_EQ(got[3].main_type, 2);
   EXPECT_EQ(got[3].to_user, 12);
   EXPECT_TRUE(starts_with(got[3], "By number\r"));
-  EXPECT_EQ(commands_run.size(), 4u);  // the editor ran for every message with a title
+  EXPECT_EQ(programs.size(), 4u);  // the editor ran for every message with a title
   EXPECT_TRUE(terminal.StatusShowed("  Aborted!"));
 }
 
@@ -318,7 +279,7 @@ TEST_F(MainMenuTest, PostNameFlagAndEmailAddresseeFollowTheEntries) {
 // had, the loss is said once, and the mail goes as it would have.
 TEST_F(MainMenuTest, ColourFileLostMidRunKeepsTheColoursAndTheCommandsGoOn) {
   screens->set_command_runner([this](const std::string& line) {
-    commands_run.push_back(line);
+    programs.push_back(line);
     tree.Remove("KORVEX.INI");
     tree.WriteFile("NET\\MAIL2.TMP", "Body text\r\n");
     return 0;
@@ -329,7 +290,7 @@ TEST_F(MainMenuTest, ColourFileLostMidRunKeepsTheColoursAndTheCommandsGoOn) {
   Leave();
   const ui::SetupEnd end = RunMenu();
   EXPECT_FALSE(end.end_program);
-  EXPECT_EQ(commands_run.size(), 2u);
+  EXPECT_EQ(programs.size(), 2u);
   const std::vector<Packet> got = Spool();
   ASSERT_EQ(got.size(), 4u) << "both mails and their verifications";
   EXPECT_EQ(got[0].method, 511);
@@ -374,7 +335,7 @@ TEST_F(MainMenuTest, EmptyAddresseeOrSubTypeStopsAtOnce) {
   Leave();
   RunMenu();
   EXPECT_TRUE(Spool().empty());
-  EXPECT_TRUE(commands_run.empty());
+  EXPECT_TRUE(programs.empty());
   EXPECT_TRUE(terminal.InputShowed("Please Enter The User's Name Or Number Only"));
   EXPECT_FALSE(terminal.InputShowed("Please Enter The BBS's Node Number"));
   EXPECT_TRUE(terminal.InputShowed("Please enter the sub-type for the sub to post on"));
@@ -404,9 +365,9 @@ TEST_F(MainMenuTest, SubListModuleRunsInsteadOfTheOptionsMenu) {
   terminal.Type("ms");
   Leave();
   RunMenu();
-  ASSERT_EQ(commands_run.size(), 1u);
-  EXPECT_NE(commands_run[0].find("korvexsc.exe"), std::string::npos);
-  EXPECT_EQ(commands_run[0].substr(commands_run[0].size() - 2), " @");
+  ASSERT_EQ(programs.size(), 1u);
+  EXPECT_NE(programs[0].find("korvexsc.exe"), std::string::npos);
+  EXPECT_EQ(programs[0].substr(programs[0].size() - 2), " @");
   EXPECT_TRUE(terminal.StatusShowed("  Loading KorvexSC...Done!"));
 }
 

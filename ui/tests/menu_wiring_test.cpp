@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,15 +18,17 @@
 #include "textui/terminal.h"
 #include "ui/main_menu.h"
 #include "ui/screens.h"
+#include "ui/tests/menu_rig.h"
 
 namespace {
 
 using fixtures::Packet;
 
-constexpr const char* kFilePassword = "FilePass";
-const std::vector<std::uint16_t> kAll = {1, 7, 12, 20};
+using ui_test::kAllNodes;
+using ui_test::kEditorBody;
+using ui_test::kFilePassword;
+using ui_test::Ssm;
 const std::vector<std::uint16_t> kGroup1 = {1, 12};
-const std::string kBody = "Body text\r\n";  // what the scripted editor saves as MAIL2.TMP
 
 // Every presented screen, kept, so a text that was shown and went is still found.
 class KeptScreens : public textui::HeadlessTerminal {
@@ -58,28 +58,20 @@ class KeptScreens : public textui::HeadlessTerminal {
 
 // What each file of a row holds; BBSLIST.0 lists the groups 1, 2, 3 and 6.
 std::string ContentsOf(const std::string& name) {
-  if (name == "BBSLIST.0")
-    return "Area list\r\n:A\r\n1 First\r\n2 Second\r\n3 Third\r\n6 Sixth\r\n";
+  if (name == "BBSLIST.0") return ui_test::kAreaList;
   return "contents of " + name + "\r\n";
 }
 
+// A packet from the rig's own node 1.
 Packet Make(std::uint16_t to_system, std::uint16_t to_user, std::uint16_t main_type,
             std::uint16_t minor_type, std::uint16_t method, std::vector<std::uint16_t> to,
             std::vector<std::uint8_t> payload) {
-  Packet p;
-  p.to_system = to_system;
-  p.to_user = to_user;
-  p.from_system = 1;
-  p.main_type = main_type;
-  p.minor_type = minor_type;
-  p.method = method;
-  p.destinations = std::move(to);
-  p.payload = std::move(payload);
-  return p;
+  return fixtures::MakePacket(to_system, to_user, 1, main_type, minor_type, method, std::move(to),
+                              std::move(payload));
 }
 
 // NET\<name> with ContentsOf(name), as a file update to `to`, or to one node.
-Packet File(const std::string& name, std::vector<std::uint16_t> to = kAll,
+Packet File(const std::string& name, std::vector<std::uint16_t> to = kAllNodes,
             const std::string& password = kFilePassword) {
   return fixtures::FileUpdateToAll(
       1, std::move(to),
@@ -91,10 +83,6 @@ Packet FileToNode(const std::string& name, std::uint16_t node) {
   return p;
 }
 
-Packet Ssm(std::vector<std::uint16_t> to, std::uint16_t minor, const std::string& text,
-           std::uint16_t to_system = 0) {
-  return Make(to_system, 1, 15, minor, 0, std::move(to), fixtures::BytesOf(text));
-}
 std::string GotNew(const std::string& name) {
   return "Got New " + name + " For TESTNET";
 }
@@ -103,26 +91,12 @@ Packet Ping(std::vector<std::uint16_t> to, std::uint16_t to_system = 0) {
   return Make(to_system, 1, 20, 0, 0, std::move(to), {'!'});
 }
 
-// The fixed clock's time in local time, "Www Mmm dd hh:mm:ss yyyy".
-std::string DateLine() {
-  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const std::time_t t = static_cast<std::time_t>(fixtures::kFixedNetTime);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%s %s %02d %02d:%02d:%02d %4d", kDays[tm.tm_wday],
-                kMonths[tm.tm_mon], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                tm.tm_year + 1900);
-  return buf;
-}
-
 // A message of ours: title, its end, the heading lines, the editor's text and the tagline.
 std::vector<std::uint8_t> Message(const std::string& title, char title_end) {
   const auto tag = commands::Tagline();
-  return fixtures::BytesOf(title + title_end + "Test Sysop #1 @1\r\n" + DateLine() + "\r\n" +
-                           "\x04" + "0R [Korvex v2.40] - @1.TESTNET\r\n" + kBody +
+  return fixtures::BytesOf(title + title_end + "Test Sysop #1 @1\r\n" +
+                           fixtures::DateLine(fixtures::kFixedNetTime) + "\r\n" + "\x04" +
+                           "0R [Korvex v2.40] - @1.TESTNET\r\n" + kEditorBody +
                            std::string(tag.begin(), tag.end()));
 }
 
@@ -136,10 +110,10 @@ std::vector<std::uint8_t> Prefixed(const std::string& name, std::vector<std::uin
 std::vector<Packet> MailToAll() {
   const std::string stamp = std::to_string(fixtures::kFixedNetTime);
   return {
-      Make(0, 1, 14, 0, 511, kAll,
+      Make(0, 1, 14, 0, 511, kAllNodes,
            fixtures::ReferenceUpdatePayload("Everyone", 511, "MAIL.TMP",
                                             Message(stamp + " Mail To All TESTNET SysOps", '\r'))),
-      Make(0, 1, 15, 99, 99, kAll, fixtures::BytesOf(stamp))};
+      Make(0, 1, 15, 99, 99, kAllNodes, fixtures::BytesOf(stamp))};
 }
 
 Packet MailToGroup2() {
@@ -211,7 +185,7 @@ std::vector<Row> Rows() {
       {"Entire Net / Network SSM",
        "enHello all\n" + kLeave,
        {},
-       {Ssm(kAll, 99,
+       {Ssm(kAllNodes, 99,
             "\x03"
             "4[Network SSM]:\x03"
             "2  Hello all")},
@@ -362,7 +336,7 @@ std::vector<Row> Rows() {
       {"Miscellaneous / WWIVNEWS.NET Update",
        "mw" + kLeave,
        {"NET\\WWIVNEWS.NET"},
-       {File("WWIVNEWS.NET"), Ssm(kAll, 99, GotNew("WWIVNEWS.NET"))},
+       {File("WWIVNEWS.NET"), Ssm(kAllNodes, 99, GotNew("WWIVNEWS.NET"))},
        "Sent SSM to 4 Systems"},
       {"Miscellaneous / NETWORKS.LST Update",
        "mn" + kLeave,
@@ -377,7 +351,7 @@ std::vector<Row> Rows() {
       {"Miscellaneous / Send Misc. File",
        "mfnotes.txt\n" + kLeave,
        {"NET\\NOTES.TXT"},
-       {File("NOTES.TXT"), Ssm(kAll, 99, GotNew("NOTES.TXT"))},
+       {File("NOTES.TXT"), Ssm(kAllNodes, 99, GotNew("NOTES.TXT"))},
        "Sent SSM to 4 Systems"},
       {"Miscellaneous / Send File to 1 Node",
        "m1notes.txt\n12\n" + kLeave,
@@ -410,7 +384,7 @@ std::vector<Row> Rows() {
       {"Options / Ping Entire Net",
        "msp" + kLeaveSubmenu,
        {"NET\\SUBS.INF"},
-       {Ping(kAll)},
+       {Ping(kAllNodes)},
        "Sent Ping to 4 Systems"},
       {"Options / Ping 1 Node",
        "ms112\n" + kLeaveSubmenu,
@@ -447,7 +421,7 @@ std::vector<Row> Rows() {
       {"Setup / Setup Passwords, then a file sent with the new one",
        "ssy" + new_passwords + "y\n" + kEsc + "mn" + kLeave,
        {"NET\\NETWORKS.LST"},
-       {File("NETWORKS.LST", kAll, "NewPass10")},
+       {File("NETWORKS.LST", kAllNodes, "NewPass10")},
        "Sent 'NETWORKS.LST' to 4 Systems",
        "Encryption Password Configuration"},
       {"Setup / View Passwords", "sp\n" + kLeave, {}, {}, "", "Method  10:  FilePass"},
@@ -457,27 +431,7 @@ std::vector<Row> Rows() {
 
 // The menu on a fresh network of four nodes in groups 1, 2, 1 and 3; groups 1, 2, 3 and 6 are
 // listed.
-struct MenuRun {
-  MenuRun() {
-    fixtures::NetworkSpec spec;
-    spec.nodes = fixtures::Nodes({{1, 1}, {7, 2}, {12, 1}, {20, 3}});
-    spec.passwords = fixtures::Passwords({{10, kFilePassword},
-                                          {257, "Group1"},
-                                          {258, "Group2"},
-                                          {259, "Group3"},
-                                          {260, "Group4"},
-                                          {261, "Group5"},
-                                          {511, "Everyone"}});
-    s = fixtures::MakeNetwork(tree, spec);
-    tree.WriteFile("KORVEX.INI", "SWINFG=15\nSWINBG=1\nIWINFG=14\nIWINBG=1\n");
-    tree.WriteFile("NET\\BBSLIST.0", ContentsOf("BBSLIST.0"));
-    screens = std::make_unique<ui::Screens>(screen, terminal, s.net);
-    screens->set_command_runner([this](const std::string& line) {
-      programs.push_back(line);
-      tree.WriteFile("NET\\MAIL2.TMP", kBody);
-      return 0;
-    });
-  }
+struct MenuRun : ui_test::MenuRig<KeptScreens> {
   void Script(const std::string& keys) {
     for (char c : keys) {
       if (c == '\n') {
@@ -491,14 +445,6 @@ struct MenuRun {
       }
     }
   }
-
-  fixtures::FixedClock clock;
-  fixtures::BbsTree tree;
-  settings::SettingsInForce s;
-  textui::Screen screen;
-  KeptScreens terminal;
-  std::unique_ptr<ui::Screens> screens;
-  std::vector<std::string> programs;
 };
 
 TEST(MenuWiring, EveryItemOfEveryMenuSendsWhatItShould) {
