@@ -131,6 +131,24 @@ void Window::Print(std::string_view text) {
 
 void Window::PrintWhole(std::string_view text) {
   if (!open_) return;
+  // A text whose end holds twice as many line feeds as the area has lines scrolls away all that
+  // came before them, whatever the window showed: lay out only that end, from a cleared area's
+  // last line. A long message broken at words is drawn in the time of its last lines.
+  const std::size_t wanted = 2 * static_cast<std::size_t>(text_height());
+  if (text.size() > wanted * static_cast<std::size_t>(text_width())) {
+    std::size_t count = 0, at = text.size();
+    while (count < wanted && at > 0) {
+      at = text.rfind('\n', at - 1);
+      if (at == std::string_view::npos) break;
+      ++count;
+    }
+    if (count == wanted && at != std::string_view::npos && at > 0) {
+      screen_->Fill(column_ + 1, row_ + 1, text_width(), text_height(), ' ', text_attr_);
+      text_row_ = text_height();
+      text_column_ = 1;
+      text.remove_prefix(at + 1);
+    }
+  }
   while (!text.empty()) {
     const std::size_t run = GlyphRun(text);
     if (run > 0) {

@@ -1,6 +1,7 @@
 #include "ui/message_history.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/format.h"
 
@@ -18,7 +19,11 @@ void MessageHistory::EndCurrent() {
 void MessageHistory::Add(std::string_view text) {
   while (!text.empty()) {
     // A run of glyphs at a time: progress lists are long.
-    const std::size_t run = std::min(text.find_first_of("\n\r\b"), text.size());
+    std::size_t run = text.size();
+    for (const char control : {'\n', '\r', '\b'}) {
+      const void* at = std::memchr(text.data(), control, run);
+      if (at != nullptr) run = static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+    }
     std::string_view glyphs = text.substr(0, run);
     if (column_ < kMaxLineChars && !glyphs.empty()) {
       const std::size_t room = kMaxLineChars - column_;

@@ -10,31 +10,45 @@ bool IsWordByte(char c) {
   return c != ' ' && c != '\n' && c != '\r' && c != '\b';
 }
 
+// The writing column after `glyphs` glyphs from `column`, the window wrapping before a glyph
+// that would stand past `width`.
+int ColumnAfter(int column, int glyphs, int width) {
+  if (width < 1) return column + glyphs;
+  const int to_edge = column > width ? 0 : width + 1 - column;
+  if (glyphs <= to_edge) return column + glyphs;
+  return 2 + (glyphs - to_edge - 1) % width;
+}
+
 // `text` with a line break before each word that would be split at the right edge of a
 // writing area `width` wide, the writing position being `column` (1-based) at its start.
 std::string BreakAtWords(std::string_view text, int column, int width) {
   std::string out;
-  out.reserve(text.size() + 8);
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  // Progress lists are hundreds of kilobytes: a word goes over whole.
+  out.reserve(text.size() + text.size() / static_cast<std::size_t>(std::max(width, 1)) + 8);
+  std::size_t i = 0;
+  while (i < text.size()) {
     const char c = text[i];
     if (c == '\n' || c == '\r') {
       column = 1;
     } else if (c == '\b') {
       if (column > 1) --column;
+    } else if (c == ' ') {
+      column = ColumnAfter(column, 1, width);
     } else {
-      if (IsWordByte(c) && (i == 0 || !IsWordByte(text[i - 1]))) {
-        std::size_t end = i;
-        while (end < text.size() && IsWordByte(text[end])) ++end;
-        const int length = static_cast<int>(end - i);
-        if (column > 1 && column <= width && column - 1 + length > width && length <= width) {
-          out += '\n';
-          column = 1;
-        }
+      std::size_t end = i + 1;
+      while (end < text.size() && IsWordByte(text[end])) ++end;
+      const int length = static_cast<int>(end - i);
+      if (column > 1 && column <= width && column - 1 + length > width && length <= width) {
+        out += '\n';
+        column = 1;
       }
-      if (column > width) column = 1;  // the window wraps before this glyph
-      ++column;
+      column = ColumnAfter(column, length, width);
+      out.append(text.substr(i, end - i));
+      i = end;
+      continue;
     }
     out += c;
+    ++i;
   }
   return out;
 }

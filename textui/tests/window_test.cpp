@@ -90,6 +90,46 @@ TEST(Window, PrintWrapsScrollsAndHandlesControls) {
   }
 }
 
+// A long text is laid out without drawing what scrolls away; the cells and the cursor are those
+// of printing it a character at a time, whatever the window held and wherever it stood.
+TEST(Window, PrintWholeDrawsWhatPrintingPieceByPieceDraws) {
+  std::uint32_t seed = 7;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  const char pieces[] = {'a', 'b', ' ', '\n', '\n', '\r', '\b', 'x'};
+  for (int round = 0; round < 200; ++round) {
+    std::string before, text;
+    for (std::uint32_t n = next() % 40; n > 0; --n) before += pieces[next() % 8];
+    if (round % 2 == 0) {
+      for (std::uint32_t n = 20 + next() % 300; n > 0; --n) {
+        if (next() % 9 == 0) {
+          text += std::string(next() % 30, 'w');
+        } else {
+          text += pieces[next() % 8];
+        }
+      }
+    } else {
+      // Few lines, some long: the cut falls near the start, so what stood before still shows
+      // unless the end really scrolls it away.
+      for (std::uint32_t n = 1 + next() % 10; n > 0; --n) {
+        text += std::string(next() % 20, static_cast<char>('c' + next() % 3));
+        text += '\n';
+      }
+      text += std::string(next() % 4, 'e');
+    }
+    Screen whole = PatternScreen(), single = PatternScreen();
+    Window a(whole), b(single);
+    ASSERT_TRUE(a.Open(2, 2, 9, 5, "", FrameStyle::single_line, kFrame, kText, kTitle));
+    ASSERT_TRUE(b.Open(2, 2, 9, 5, "", FrameStyle::single_line, kFrame, kText, kTitle));
+    a.PrintWhole(before);
+    b.PrintWhole(before);
+    a.PrintWhole(text);
+    for (char c : text) b.Print(std::string_view(&c, 1));
+    ASSERT_TRUE(SameScreen(whole, single)) << "round " << round;
+    EXPECT_EQ(whole.cursor_column(), single.cursor_column()) << "round " << round;
+    EXPECT_EQ(whole.cursor_row(), single.cursor_row()) << "round " << round;
+  }
+}
+
 TEST(Window, OnePrintWritesAtMost131Characters) {
   const std::string long_text(200, 'x');
   const auto count_x = [](const Screen& s) {
