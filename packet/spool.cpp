@@ -138,6 +138,13 @@ bool SpoolReady(const std::string& network_dir, std::string& error, SpoolRefusal
   if (refusal != nullptr) *refusal = SpoolRefusal::none;
   const platform::HostPath p = platform::ResolveDosPath(SpoolPath(network_dir));
   if (!p.ok) return true;  // the append reports what is wrong with the name
+  // As this run left it whole: one stat, no open and no lock. The append checks again under its
+  // lock, so a change after this look is still caught.
+  platform::FileIdentity seen;
+  if (g_whole.known && g_whole.path == SpoolPath(network_dir) &&
+      platform::IdentifyHostFile(p.path, seen) && seen == g_whole.identity) {
+    return true;
+  }
   // Missing (the first packet creates it) or a link in its place: the append says which.
   int fd = ::open(p.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return true;

@@ -270,6 +270,13 @@ bool IdentifyOpenFile(int fd, FileIdentity& out) {
   return true;
 }
 
+bool IdentifyHostFile(const std::string& host, FileIdentity& out) {
+  struct stat st {};
+  if (::lstat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  out = IdentityOf(st);
+  return true;
+}
+
 bool ReadWholeFile(std::string_view dos_path, Bytes& out, std::string& error, FileFailure* why) {
   return ReadUpTo(dos_path, static_cast<std::size_t>(-1), out, error, why);
 }

@@ -67,6 +67,8 @@ struct FileIdentity {
 
 // The identity of an open file; false when it cannot be looked at.
 bool IdentifyOpenFile(int fd, FileIdentity& out);
+// The same for the ordinary file a host path names (not through a link).
+bool IdentifyHostFile(const std::string& host, FileIdentity& out);
 
 // Called by AppendWhole under its lock, before it writes: the open file (for reading with
 // pread) and what it is now. Returning false refuses the append; `error` says why.

@@ -10,7 +10,6 @@
 
 #include "platform/clock.h"
 #include "platform/format.h"
-#include "platform/signals.h"
 
 namespace platform {
 namespace {
@@ -60,8 +59,7 @@ bool WriteSendLogLine(std::string_view text, std::string& error) {
   line += '\n';
   // Opened by name for each line: after a rotation the next line starts the new file. No
   // link is followed, so the log cannot be pointed at another file; a pipe is not waited for.
-  // A termination signal waits until the line is whole.
-  DeferTermination hold;
+  // The line is one short write, which a signal does not cut.
   const int fd = ::open(st.path.c_str(),
                         O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) {
