@@ -342,10 +342,7 @@ bool StateOfFile(std::string_view dos_path, FileState& state) {
   HostPath p = ResolveDosPath(dos_path);
   struct stat st {};
   if (!p.ok || ::stat(p.path.c_str(), &st) != 0) return false;
-  state.device = st.st_dev;
-  state.inode = st.st_ino;
-  state.size = static_cast<std::uint64_t>(st.st_size);
-  state.mtime_ns = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  state.identity = IdentityOf(st);
   state.ctime_ns = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
   auto made = ChangesMade().find(p.path);
   state.changes_made = made == ChangesMade().end() ? 0 : made->second;

@@ -45,16 +45,6 @@ bool ReadInPieces(std::string_view dos_path, std::size_t piece, std::uint64_t ma
                   const std::function<void(std::span<const std::uint8_t>)>& take,
                   std::string& error, FileFailure* why = nullptr);
 
-// What identifies one state of a file: when any of these differ, its contents may have.
-struct FileState {
-  std::uint64_t device = 0, inode = 0, size = 0;
-  std::int64_t mtime_ns = 0, ctime_ns = 0;
-  std::uint64_t changes_made = 0;  // writes of this program through the calls below
-  bool operator==(const FileState&) const = default;
-};
-// The state of the file the path names; false when it cannot be looked at.
-bool StateOfFile(std::string_view dos_path, FileState& state);
-
 // What tells one state of a file from another without reading it: a file replaced, emptied or
 // written to since has another identity (the modification time is in nanoseconds).
 struct FileIdentity {
@@ -64,6 +54,17 @@ struct FileIdentity {
   std::int64_t modified_ns = 0;
   bool operator==(const FileIdentity&) const = default;
 };
+
+// A file's identity with what else shows a change: the status change time, and the writes
+// this program made through the calls below (for file systems with coarse timestamps).
+struct FileState {
+  FileIdentity identity;
+  std::int64_t ctime_ns = 0;
+  std::uint64_t changes_made = 0;  // writes of this program through the calls below
+  bool operator==(const FileState&) const = default;
+};
+// The state of the file the path names; false when it cannot be looked at.
+bool StateOfFile(std::string_view dos_path, FileState& state);
 
 // The identity of an open file; false when it cannot be looked at.
 bool IdentifyOpenFile(int fd, FileIdentity& out);
