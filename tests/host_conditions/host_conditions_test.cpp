@@ -28,6 +28,7 @@
 #include "packet/update_decryption.h"
 #include "platform/format.h"
 #include "tests/fixtures/bbs_tree.h"
+#include "tests/fixtures/run_program.h"
 #include "tests/fixtures/spool_packets.h"
 #include "tests/fixtures/update_reference.h"
 
@@ -59,19 +60,10 @@ Child Start(const fs::path& dir, const std::vector<std::string>& args,
             const ChildOptions& options = {}) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return {};
-  std::vector<std::string> argv_text{kKorvex.string()};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  fixtures::ArgumentVector argv = fixtures::MakeArgumentVector(kKorvex, args);
   pid_t pid = ::fork();
   if (pid == 0) {
-    for (int sig = 1; sig < NSIG; ++sig) {
-      if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, SIG_DFL);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    fixtures::GiveShellSignalDispositions();
     ::dup2(pipe_fds[1], STDOUT_FILENO);
     int null_fd = ::open("/dev/null", O_RDWR);
     ::dup2(null_fd, STDIN_FILENO);
@@ -83,7 +75,7 @@ Child Start(const fs::path& dir, const std::vector<std::string>& args,
       const rlimit limit{options.file_size_limit, options.file_size_limit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
     }
-    ::execv(argv[0], argv.data());
+    ::execv(argv.pointers[0], argv.pointers.data());
     ::_exit(127);
   }
   ::close(pipe_fds[1]);
@@ -163,7 +155,8 @@ class HostConditions : public ::testing::Test {
       std::string list, connect;
       for (int i = 0; i < 20; ++i) {
         const int node = g * 100 + i;
-        list += platform::Format("@%d    *555-555-0000 #14400 [%d] \"System %d\"\r\n", node, g, node);
+        list +=
+            platform::Format("@%d    *555-555-0000 #14400 [%d] \"System %d\"\r\n", node, g, node);
         connect += platform::Format("@%d =1,2,3,4\r\n", node);
       }
       AddFile("BBSLIST." + std::to_string(g), list);
