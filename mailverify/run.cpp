@@ -52,7 +52,7 @@ bool RewriteNetLog(const std::string& gfiles_dir, platform::OutputPort& console)
   platform::FileFailure why;
   if (!platform::ReadWholeFileAtMost(log_path, platform::kTextFileLimit, old_log, error, &why)) {
     // A pipe, a device or an impossibly large file in the log's place is said, not waited for.
-    if (why.code == EINVAL || why.code == EISDIR || why.code == EFBIG) {
+    if (why.not_ordinary() || why.code == EFBIG) {
       ReportError(console, error);
       return false;
     }

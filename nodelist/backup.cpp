@@ -38,7 +38,7 @@ bool ReadSource(const std::string& dos_path, const std::string& name, platform::
     error = "Couldn't read " + name + " to back it up: " + std::strerror(why.code);
   } else if (why.code == EFBIG) {
     error = "Couldn't back up " + name + ": too large";
-  } else if (why.code == EINVAL || why.code == EISDIR) {
+  } else if (why.not_ordinary()) {
     error = "Couldn't back up " + name + ": not an ordinary file";
   } else {
     missing = why.code == ENOENT;

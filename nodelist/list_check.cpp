@@ -659,7 +659,7 @@ bool ReadListFile(std::string_view dos_path, std::string& out, bool& missing, st
       if (::stat(hp.path.c_str(), &st) == 0) {
         error += " (" + platform::Thousands(static_cast<std::uint64_t>(st.st_size)) + " bytes)";
       }
-    } else if (why.step == Step::open && (why.code == EINVAL || why.code == EISDIR)) {
+    } else if (why.not_ordinary()) {
       error += "not an ordinary file";
     } else {
       missing = why.step == Step::open && why.code == ENOENT;

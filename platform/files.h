@@ -1,6 +1,7 @@
 // Binary file services. Every file is opened, used and closed within one call.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -21,6 +22,9 @@ struct FileFailure {
   enum class Step { open, use, rename };
   Step step = Step::open;
   int code = 0;
+  // The name was found but is no ordinary file (a directory, a pipe, a device): the reads
+  // refuse it at the open with EISDIR or EINVAL.
+  bool not_ordinary() const { return step == Step::open && (code == EINVAL || code == EISDIR); }
 };
 
 // Reads the whole file. On failure returns false and says which file and why in `error`.
