@@ -168,7 +168,7 @@ bool SendPacket(platform::OutputPort& out, Voice voice, const std::string& netwo
   }
   // A spool that ends inside a packet is said so before any progress is shown for nothing.
   SpoolRefusal refusal = SpoolRefusal::none;
-  if (!SpoolReady(network_dir, error, &refusal)) {
+  if (!p.spool_checked && !SpoolReady(network_dir, error, &refusal)) {
     ReportSpoolRefusal(out, voice, error, refusal, mid_line);
     return false;
   }
@@ -240,7 +240,7 @@ bool SendFileUpdate(platform::OutputPort& out, Voice voice, const settings::Sett
       "file " + name +
       (reach.whole_net ? std::string(" to the net")
                        : platform::Format(" to group %u", unsigned{reach.group}));
-  if (!SendPacket(out, voice, s.net.network_dir, {a, ready->encoded, payload, what},
+  if (!SendPacket(out, voice, s.net.network_dir, {a, ready->encoded, payload, what, console},
                   console ? std::string_view{} : std::string_view{sending}, ready->progress)) {
     return false;
   }

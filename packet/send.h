@@ -59,6 +59,7 @@ struct Outgoing {
   std::span<const std::uint8_t> destinations;
   std::span<const std::uint8_t> payload;
   std::string_view what = {};
+  bool spool_checked = false;  // the caller has just had SpoolReady say yes
 };
 
 // What the send log calls a packet: `p.what`, or its kind and addressee ("SSM to @12").

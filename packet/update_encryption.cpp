@@ -43,7 +43,23 @@ std::string WorkCopyPath(const std::string& network_dir) {
 std::string PayloadPath(const std::string& network_dir) {
   return network_dir + "NET2.TMP";
 }
+namespace {
+
+// Every encryption of a run rewrites the same two files; they stay open between updates.
+platform::RewrittenFile& HeldWorkCopy() {
+  static platform::RewrittenFile file;
+  return file;
+}
+platform::RewrittenFile& HeldPayload() {
+  static platform::RewrittenFile file;
+  return file;
+}
+
+}  // namespace
+
 void RemoveWorkFiles(const std::string& network_dir) {
+  HeldPayload().Close();
+  HeldWorkCopy().Close();
   std::string ignored;
   platform::DeleteFile(PayloadPath(network_dir), ignored);
   platform::DeleteFile(WorkCopyPath(network_dir), ignored);
@@ -215,7 +231,7 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
       return false;
     }
   }
-  if (read && !platform::WriteWholeFile(WorkCopyPath(dir), data, error)) {
+  if (read && !HeldWorkCopy().Write(WorkCopyPath(dir), data, error)) {
     Abort(failures, error);
     return false;
   }
@@ -223,7 +239,7 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
   // The work copy now holds exactly `data`; scramble that.
   if (!read) {
     // An empty payload file, so no stale payload of an earlier update can be taken for this.
-    platform::WriteWholeFile(PayloadPath(dir), {}, error);
+    HeldPayload().Write(PayloadPath(dir), {}, error);
     failures.Printf("\n'%s' is too big to send through the network!\n", name.c_str());
     Abort(failures, "");
     return false;
@@ -234,12 +250,15 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
     progress.Write(std::string_view(turn, 2));
   };
   if (!BuildUpdatePayload(s.passwords, method, name, data, payload, error, spinner) ||
-      !platform::WriteWholeFile(PayloadPath(dir), payload, error)) {
+      !HeldPayload().Write(PayloadPath(dir), payload, error)) {
     Abort(failures, error);
     return false;
   }
 
-  if (method != kFileUpdateMethod) platform::DeleteFile(WorkCopyPath(dir), error);
+  if (method != kFileUpdateMethod) {
+    HeldWorkCopy().Close();
+    platform::DeleteFile(WorkCopyPath(dir), error);
+  }
   if (payload_out != nullptr) *payload_out = std::move(payload);
   progress.Write("Done!\n");
   return true;

@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include <time.h>
+
 #include <cstdio>
 #include <ctime>
 #include <utility>
@@ -41,6 +43,12 @@ std::string FormatDateText(std::uint32_t t) {
 
 std::string CurrentDateText() {
   return FormatDateText(CurrentNetTime());
+}
+
+std::int64_t CoarseMonotonicMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 }  // namespace platform

@@ -24,4 +24,8 @@ std::string FormatDateText(std::uint32_t t);
 // FormatDateText(CurrentNetTime()).
 std::string CurrentDateText();
 
+// Milliseconds of a coarse monotonic clock (a few milliseconds' resolution, no system call):
+// for how long a thing looked at stays trusted.
+std::int64_t CoarseMonotonicMs();
+
 }  // namespace platform

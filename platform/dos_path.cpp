@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/locale_text.h"
 
@@ -72,7 +74,13 @@ struct Listing {
   std::unordered_set<std::string> exact;
   std::unordered_map<std::string, std::string> names;
   std::unordered_map<std::string, std::string> handed_out;
+  std::int64_t checked_ms = 0;  // when its stat was last compared
 };
+
+// A fresh listing answers for a name it holds without another stat. A change another program
+// makes within that time is missed only as it would be had it come a moment later; what this
+// program changes itself, or a program it runs, forgets the listings.
+
 
 std::unordered_map<std::string, Listing>& Listings() {
   static std::unordered_map<std::string, Listing> listings;
@@ -102,7 +110,10 @@ Listing* CurrentListing(const std::string& dir) {
     return nullptr;
   }
   auto it = Listings().find(where);
-  if (it != Listings().end() && Unchanged(it->second, st)) return &it->second;
+  if (it != Listings().end() && Unchanged(it->second, st)) {
+    it->second.checked_ms = CoarseMonotonicMs();
+    return &it->second;
+  }
   DIR* d = ::opendir(where.c_str());
   if (d == nullptr) {
     if (it != Listings().end()) Listings().erase(it);
@@ -114,6 +125,7 @@ Listing* CurrentListing(const std::string& dir) {
   l.size = st.st_size;
   l.mtime = st.st_mtim;
   l.ctime = st.st_ctim;
+  l.checked_ms = CoarseMonotonicMs();
   while (dirent* e = ::readdir(d)) {
     l.exact.emplace(e->d_name);
     l.names.emplace(Folded(e->d_name), e->d_name);
@@ -122,29 +134,39 @@ Listing* CurrentListing(const std::string& dir) {
   return &(Listings()[where] = std::move(l));
 }
 
+// The listing's entry for `name`: the exact spelling, else the first in directory order that
+// differs only in case.
+bool Holds(const Listing& listing, const std::string& name, std::string& found) {
+  if (listing.exact.count(name) != 0) {
+    found = name;
+    return true;
+  }
+  auto it = listing.names.find(Folded(name));
+  if (it == listing.names.end()) return false;
+  found = it->second;
+  return true;
+}
+
 // The entry of `dir` spelled like `name` without regard to case: the exact spelling first,
 // then the first in directory order. Where a listing is kept, it answers both questions with
-// the one stat that shows it is still current.
+// the one stat that shows it is still current, or with none while it is fresh.
 bool FindEntry(const std::string& dir, const std::string& name, std::string& found,
                const std::string& joined) {
-  const bool kept = Listings().count(dir.empty() ? std::string(".") : dir) != 0;
+  const auto kept_at = Listings().find(dir.empty() ? std::string(".") : dir);
+  const bool kept = kept_at != Listings().end();
   if (!kept && Exists(joined)) {
     found = name;
+    return true;
+  }
+  if (kept && CoarseMonotonicMs() - kept_at->second.checked_ms < kListingFreshForMs &&
+      Holds(kept_at->second, name, found)) {
     return true;
   }
   Listing* l = CurrentListing(dir);
   if (l == nullptr) return false;
   Listing& listing = *l;
-  if (listing.exact.count(name) != 0) {
-    found = name;
-    return true;
-  }
+  if (Holds(listing, name, found)) return true;
   std::string folded = Folded(name);
-  auto it = listing.names.find(folded);
-  if (it != listing.names.end()) {
-    found = it->second;
-    return true;
-  }
   // A code page 437 name with letters beyond ASCII may stand for a UTF-8 name on disk.
   if (!IsAscii(name)) {
     const std::string* match = nullptr;

@@ -27,7 +27,10 @@ std::string ShownPath(std::string_view dos_path);
 
 // Directory listings read for case-insensitive lookups are kept while the directory's stat
 // stays the same. After deleting or renaming in a directory, or running another program, they
-// are forgotten: a timestamp of coarse resolution may not show the change.
+// are forgotten: a timestamp of coarse resolution may not show the change. A listing compared
+// with its directory less than kListingFreshForMs ago answers for a name it holds without
+// looking again; a name it lacks is always looked for anew.
+inline constexpr int kListingFreshForMs = 50;
 void ForgetDirectoryListings();
 
 // The final name component of a DOS path ("NET\\BBSLIST.0" -> "BBSLIST.0").

@@ -107,31 +107,33 @@ std::string WriteFailure(std::string_view dos_path, int err) {
 // Opens `host` and takes an exclusive flock on it. Another run may replace or remove the file
 // while we wait (a transmission removing what it sent, the network software taking the spool):
 // then the lock is on a file nobody will read, and the name is opened again. -1 on failure with
-// errno set; a termination signal noted while waiting gives EINTR.
-int OpenLocked(const std::string& host, int flags) {
+// errno set (EINVAL: no ordinary file); a termination signal noted while waiting gives EINTR.
+// `locked` is the file's stat once the lock is held.
+int OpenLocked(const std::string& host, int flags, struct stat& locked) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      errno = EINVAL;
-      return -1;
-    }
-    int locked;
-    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    int got;
+    while ((got = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
       if (TerminationRequested() != 0) break;
     }
-    if (locked != 0) {
-      const int err = errno;
+    int err = errno;
+    if (got == 0 && ::fstat(fd, &locked) != 0) {
+      got = -1;
+      err = errno;
+    }
+    if (got == 0 && !S_ISREG(locked.st_mode)) {
+      got = -1;
+      err = EINVAL;
+    }
+    if (got != 0) {
       ::close(fd);
       errno = err;
       return -1;
     }
-    struct stat now {
-    }, named{};
-    if (::fstat(fd, &now) == 0 && now.st_nlink > 0 && ::stat(host.c_str(), &named) == 0 &&
-        named.st_dev == now.st_dev && named.st_ino == now.st_ino) {
+    struct stat named {};
+    if (locked.st_nlink > 0 && ::stat(host.c_str(), &named) == 0 &&
+        named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {
       return fd;
     }
     ::close(fd);
@@ -183,22 +185,32 @@ bool ReadUpTo(std::string_view dos_path, std::size_t max_bytes, Bytes& out, std:
   if (whole && max_bytes != static_cast<std::size_t>(-1)) ++max_bytes;
   std::size_t expected = 0;
   if (st.st_size > 0) expected = std::min(static_cast<std::size_t>(st.st_size), max_bytes);
-  out.assign(expected, 0);
+  // What fstat promised and a byte more: a read that stops short of it met the end, so a file
+  // as large as it said takes one read.
+  const std::size_t want = expected < max_bytes ? expected + 1 : expected;
+  out.assign(want, 0);
   std::size_t got = 0;
   bool failed = false;
-  // What fstat promised, then anything beyond it (a file that grew, or one that says nothing).
-  while (!failed && got < expected) {
-    ssize_t n = ::read(fd, out.data() + got, expected - got);
+  bool at_end = false;
+  while (!failed && got < want) {
+    const std::size_t asked = want - got;
+    ssize_t n = ::read(fd, out.data() + got, asked);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failed = true;
-    if (n <= 0) break;
+    if (n <= 0) {
+      at_end = n == 0;
+      break;
+    }
     got += static_cast<std::size_t>(n);
+    if (static_cast<std::size_t>(n) < asked && got >= expected) at_end = true;
+    if (at_end) break;
   }
   out.resize(got);
+  // Then anything beyond it: a file that grew, or one whose size says nothing.
   std::uint8_t chunk[65536];
-  while (!failed && got == expected && out.size() < max_bytes) {
-    std::size_t want = std::min(sizeof chunk, max_bytes - out.size());
-    ssize_t n = ::read(fd, chunk, want);
+  while (!failed && !at_end && got >= expected && out.size() < max_bytes) {
+    std::size_t piece = std::min(sizeof chunk, max_bytes - out.size());
+    ssize_t n = ::read(fd, chunk, piece);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failed = true;
     if (n <= 0) break;
@@ -363,8 +375,9 @@ bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes,
   // is still appended to when nothing needs checking. Never through a link in the name's place,
   // and never waiting on a pipe there.
   const int flags = O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK;
-  int fd = OpenLocked(host, O_RDWR | flags);
-  if (fd < 0 && errno == EACCES && !options.check) fd = OpenLocked(host, O_WRONLY | flags);
+  struct stat st {};
+  int fd = OpenLocked(host, O_RDWR | flags, st);
+  if (fd < 0 && errno == EACCES && !options.check) fd = OpenLocked(host, O_WRONLY | flags, st);
   if (fd < 0) {
     if (errno == EINVAL) {
       error = "Couldn't append to " + ShownPath(dos_path) + ": not an ordinary file";
@@ -375,12 +388,6 @@ bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes,
   }
   // From here to the close the file is ours alone, and a termination signal waits for it.
   DeferTermination hold;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    error = Describe("Couldn't open", dos_path, errno);
-    ::close(fd);
-    return false;
-  }
   if (options.check) {
     if (!options.check(fd, IdentityOf(st), error)) {
       if (options.refused != nullptr) *options.refused = true;
@@ -429,7 +436,8 @@ bool ExclusiveFileLock::Acquire(std::string_view dos_path, std::string& error, F
   Release();
   if (!Resolve(dos_path, host_, error, why)) return false;
   name_ = std::string(dos_path);
-  fd_ = OpenLocked(host_, O_RDWR);
+  struct stat st {};
+  fd_ = OpenLocked(host_, O_RDWR, st);
   if (fd_ < 0) {
     const int err = errno;
     Note(why, FileFailure::Step::open, err);
@@ -513,6 +521,70 @@ bool WriteWholeFile(std::string_view dos_path, std::span<const std::uint8_t> byt
   if (!Resolve(dos_path, host, error)) return false;
   NoteChange(host);
   return WriteFileWithFlags(host, dos_path, O_WRONLY | O_CREAT, bytes, false, true, error);
+}
+
+RewrittenFile::~RewrittenFile() {
+  Close();
+}
+
+void RewrittenFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  host_.clear();
+}
+
+bool RewrittenFile::Write(std::string_view dos_path, std::span<const std::uint8_t> bytes,
+                          std::string& error) {
+  std::string host;
+  if (!Resolve(dos_path, host, error)) return false;
+  NoteChange(host);
+  // The held file only while the name is still it: another run's end may have removed it, or
+  // something else may stand there now, which the open then refuses as the first time.
+  struct stat st {};
+  if (fd_ >= 0 && (host != host_ || ::lstat(host.c_str(), &st) != 0 ||
+                   static_cast<std::uint64_t>(st.st_dev) != device_ ||
+                   static_cast<std::uint64_t>(st.st_ino) != inode_)) {
+    Close();
+  }
+  if (fd_ < 0) {
+    fd_ = ::open(host.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                 0666);
+    if (fd_ < 0) {
+      error = DescribeWriteOpen("Couldn't create", dos_path, errno);
+      return false;
+    }
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      error = DescribeWriteOpen("Couldn't create", dos_path, ENXIO);
+      Close();
+      return false;
+    }
+    host_ = host;
+    device_ = static_cast<std::uint64_t>(st.st_dev);
+    inode_ = static_cast<std::uint64_t>(st.st_ino);
+  }
+  std::size_t done = 0;
+  int err = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  // Only a file that was longer has anything past the new end; cutting one to its own size
+  // costs the file system as much as a real cut.
+  if (err == 0 && st.st_size > static_cast<off_t>(bytes.size()) &&
+      ::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0) {
+    err = errno;
+  }
+  if (err != 0) {
+    error = Describe("Couldn't write", dos_path, err);
+    Close();
+    return false;
+  }
+  return true;
 }
 
 bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes, std::string& error,

@@ -137,6 +137,26 @@ class ExclusiveFileLock {
 bool WriteWholeFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
                     std::string& error);
 
+// A file written whole again and again in one run (the encryption's work files), kept open
+// between the writes while its name still stands for the same ordinary file. Each write leaves
+// it holding exactly `bytes`, as WriteWholeFile does, with the same refusals and messages.
+class RewrittenFile {
+ public:
+  RewrittenFile() = default;
+  ~RewrittenFile();
+  RewrittenFile(const RewrittenFile&) = delete;
+  RewrittenFile& operator=(const RewrittenFile&) = delete;
+
+  bool Write(std::string_view dos_path, std::span<const std::uint8_t> bytes, std::string& error);
+  // Before the file is deleted or left for good.
+  void Close();
+
+ private:
+  int fd_ = -1;
+  std::string host_;
+  std::uint64_t device_ = 0, inode_ = 0;
+};
+
 // Writes `bytes` to a new file beside the target, flushes it and renames it over the target,
 // so the old file stays whole until the new one is complete. The new file keeps the target's
 // permissions. With `work_path` the new file is that one (a format that names its work file);

@@ -1,6 +1,7 @@
 #include "platform/send_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,7 +18,21 @@ namespace {
 struct LogState {
   std::string path;
   bool failure_said = false;
+  // The log stays open for the run; its name is looked at again once a second, so a rotated
+  // log is left for the new file within that time.
+  int fd = -1;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::int64_t checked_ms = 0;
 };
+
+constexpr std::int64_t kRecheckNameMs = 1000;
+
+
+void CloseLog(LogState& st) {
+  if (st.fd >= 0) ::close(st.fd);
+  st.fd = -1;
+}
 
 LogState& State() {
   static LogState state;
@@ -37,6 +52,7 @@ std::string LocalStamp() {
 
 void SetSendLogPath(const std::string& path) {
   LogState& st = State();
+  CloseLog(st);
   st.failure_said = false;
   st.path.clear();
   if (path.empty()) return;
@@ -50,37 +66,57 @@ const std::string& SendLogPath() {
   return State().path;
 }
 
+namespace {
+
+// The open log, opened again when its name now stands for another file or none. No link is
+// followed, so the log cannot be pointed at another file; a pipe is not waited for.
+bool OpenLog(LogState& st, std::string& error) {
+  const std::int64_t now = CoarseMonotonicMs();
+  if (st.fd >= 0 && now - st.checked_ms < kRecheckNameMs) return true;
+  if (st.fd >= 0) {
+    struct stat named {};
+    if (::lstat(st.path.c_str(), &named) == 0 && named.st_dev == st.dev &&
+        named.st_ino == st.ino) {
+      st.checked_ms = now;
+      return true;
+    }
+    CloseLog(st);
+  }
+  const int fd = ::open(st.path.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  struct stat opened {};
+  if (fd < 0 || ::fstat(fd, &opened) != 0) {
+    error = std::string("Couldn't open KORVEX.LOG: ") + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  st.fd = fd;
+  st.dev = opened.st_dev;
+  st.ino = opened.st_ino;
+  st.checked_ms = now;
+  return true;
+}
+
+}  // namespace
+
 bool WriteSendLogLine(std::string_view text, std::string& error) {
-  const LogState& st = State();
+  LogState& st = State();
   if (st.path.empty()) return true;
   std::string line = LocalStamp();
   line += ' ';
   line += text;
   line += '\n';
-  // Opened by name for each line: after a rotation the next line starts the new file. No
-  // link is followed, so the log cannot be pointed at another file; a pipe is not waited for.
+  if (!OpenLog(st, error)) return false;
   // The line is one short write, which a signal does not cut.
-  const int fd = ::open(st.path.c_str(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = std::string("Couldn't open KORVEX.LOG: ") + std::strerror(errno);
-    return false;
-  }
   ssize_t n;
   do {
-    n = ::write(fd, line.data(), line.size());
+    n = ::write(st.fd, line.data(), line.size());
   } while (n < 0 && errno == EINTR);
-  const int err = n < 0 ? errno : ENOSPC;
-  const bool whole = n == static_cast<ssize_t>(line.size());
-  if (::close(fd) != 0 && whole) {
-    error = std::string("Couldn't write KORVEX.LOG: ") + std::strerror(errno);
-    return false;
-  }
-  if (!whole) {
-    error = std::string("Couldn't write KORVEX.LOG: ") + std::strerror(err);
-    return false;
-  }
-  return true;
+  if (n == static_cast<ssize_t>(line.size())) return true;
+  error = std::string("Couldn't write KORVEX.LOG: ") + std::strerror(n < 0 ? errno : ENOSPC);
+  // Opened afresh for the next line: the trouble may have been this file's.
+  CloseLog(st);
+  return false;
 }
 
 void LogLine(OutputPort& out, std::string_view text) {

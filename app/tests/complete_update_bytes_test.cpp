@@ -13,6 +13,7 @@
 
 #include "app/batch_switches.h"
 #include "packet/send.h"
+#include "platform/dos_path.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "tests/fixtures/bbs_tree.h"
@@ -170,6 +171,8 @@ TEST_F(CompleteUpdateBytes, SpoolAndConsoleAreTheComputedBytesInEveryKindOfTree)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
+    // Each case is a run of its own, which starts knowing nothing of the tree.
+    platform::ForgetDirectoryListings();
     if (c.lower_case) LowerCaseEverything(tree.root());
     for (const char* spool : {"P99.NET", "p99.net"}) {
       std::error_code ec;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/tests/temp_dir.h"
@@ -34,6 +36,11 @@ TEST(DosPath, FindsExistingNamesWithoutRegardToCase) {
   }
 }
 
+// Another program's change, made once what the lookups knew is no longer fresh.
+void LetListingsAge() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(kListingFreshForMs + 10));
+}
+
 TEST(DosPath, KeptListingsFollowWhatChangesInTheDirectory) {
   // Lookups in a lower-case tree keep the directory's listing; each step below changes the
   // directory and the next lookup must see the change as a fresh read would.
@@ -47,6 +54,7 @@ TEST(DosPath, KeptListingsFollowWhatChangesInTheDirectory) {
   EXPECT_EQ(ResolveDosPath("net\\p99.net").path, "net/P99.NET");
   EXPECT_EQ(ResolveDosPath("NET\\P99.NET").path, "net/P99.NET");
   // Renamed by another program.
+  LetListingsAge();
   std::filesystem::rename(t.path() / "net" / "bbslist.1", t.path() / "net" / "BbsList.1");
   EXPECT_EQ(ResolveDosPath("NET\\BBSLIST.1").path, "net/BbsList.1");
   // Deleted, then created again by the program in another spelling.
@@ -55,6 +63,7 @@ TEST(DosPath, KeptListingsFollowWhatChangesInTheDirectory) {
   ASSERT_TRUE(WriteWholeFile("NET\\BBSLIST.1", {}, error)) << error;
   EXPECT_EQ(ResolveDosPath("net\\bbslist.1").path, "net/BBSLIST.1");
   // An exact spelling beside a kept listing still wins.
+  LetListingsAge();
   t.Write("net/bbslist.1", "lower");
   EXPECT_EQ(ResolveDosPath("net\\bbslist.1").path, "net/bbslist.1");
   EXPECT_EQ(ResolveDosPath("NET\\BBSLIST.1").path, "net/BBSLIST.1");
@@ -66,10 +75,25 @@ TEST(DosPath, ResolvedDirectoriesGiveWayWhenTheyAreGone) {
   EXPECT_EQ(ResolveDosPath("DATA\\A.TXT").path, "Data/a.txt");
   EXPECT_EQ(ResolveDosPath("DATA\\NEW.TXT").path, "Data/NEW.TXT");
   // Another program moves the directory away and puts another in its place.
+  LetListingsAge();
   std::filesystem::rename(t.path() / "Data", t.path() / "old");
   t.Write("data/a.txt", "y");
   EXPECT_EQ(ResolveDosPath("DATA\\A.TXT").path, "data/a.txt");
   EXPECT_EQ(ResolveDosPath("Data\\b.txt").path, "data/b.txt");
+}
+
+TEST(DosPath, AFreshListingStillLooksForWhatItLacks) {
+  // Back to back, the kept listing answers for what it holds; a name it lacks that another
+  // program has just made is found all the same, in its own spelling.
+  TempDir t;
+  t.Write("net/bbslist.1", "x");
+  EXPECT_EQ(ResolveDosPath("NET\\BBSLIST.1").path, "net/bbslist.1");
+  EXPECT_EQ(ResolveDosPath("NET\\BBSLIST.2").path, "net/BBSLIST.2");
+  // Past a tick of the directory's timestamps, well within the freshness.
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  t.Write("net/bbslist.2", "new");
+  EXPECT_EQ(ResolveDosPath("NET\\BBSLIST.2").path, "net/bbslist.2");
+  EXPECT_EQ(ResolveDosPath("NET\\BBSLIST.1").path, "net/bbslist.1");
 }
 
 TEST(DosPath, PrefersTheExactSpellingWhenTwoDiffer) {
