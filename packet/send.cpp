@@ -156,13 +156,17 @@ bool LoadNodeDirectory(platform::OutputPort& out, Voice voice, const std::string
   return false;
 }
 
-bool SendPacket(platform::OutputPort& out, Voice voice, const std::string& network_dir,
-                const Outgoing& p, std::string_view sending, std::string_view progress,
-                bool mid_line) {
-  // One buffer for the run: the complete update assembles hundreds of large packets.
-  static thread_local platform::Bytes packet;
+namespace {
+
+bool AppendOutgoing(platform::OutputPort& out, Voice voice, const std::string& network_dir,
+                    const Outgoing& p, std::string_view sending, std::string_view progress,
+                    bool mid_line) {
+  // The header made here, the list and the payload where they lie: the complete update sends
+  // hundreds of large packets, and one writev puts the pieces in the spool as one append.
+  std::array<std::uint8_t, kPacketHeaderSize> header{};
+  PacketPieces packet;
   std::string error;
-  if (!AssemblePacket(p.address, p.destinations, p.payload, packet, error)) {
+  if (!PacketInPieces(p.address, p.destinations, p.payload, header, packet, error)) {
     ReportNotSent(out, voice, error, mid_line);
     return false;
   }
@@ -176,6 +180,7 @@ bool SendPacket(platform::OutputPort& out, Voice voice, const std::string& netwo
   // Progress lists are node numbers and punctuation.
   if (!progress.empty()) out.WriteAscii(progress);
   const std::string what = DescribePacket(p);
+  const std::size_t bytes = kPacketHeaderSize + p.destinations.size() + p.payload.size();
   if (!AppendToSpool(network_dir, packet, error, &refusal)) {
     if (refusal == SpoolRefusal::torn) {
       ReportSpoolRefusal(out, voice, error, refusal, true);
@@ -187,24 +192,19 @@ bool SendPacket(platform::OutputPort& out, Voice voice, const std::string& netwo
     PrintError(out, voice, why);
     platform::NoteFailure(out,
                           platform::Format("%s; destinations: %zu; bytes: %zu; %s", what.c_str(),
-                                           DestinationCount(p), packet.size(), why.c_str()));
+                                           DestinationCount(p), bytes, why.c_str()));
     return false;
   }
-  platform::LogSent(out, what, DestinationCount(p), packet.size());
+  platform::LogSent(out, what, DestinationCount(p), bytes);
   return true;
 }
 
-bool SendFileUpdate(platform::OutputPort& out, Voice voice, const settings::SettingsInForce& s,
-                    const std::string& name, Reach reach, const std::string& sending,
-                    const std::string& sent_label, const DestinationList* ready) {
+// SendFileUpdate once the payload is made.
+bool SendEncrypted(platform::OutputPort& out, Voice voice, const settings::SettingsInForce& s,
+                   const std::string& name, Reach reach, const std::string& sending,
+                   const std::string& sent_label, const DestinationList* ready,
+                   const platform::Bytes& payload) {
   const bool console = voice == Voice::console;
-  platform::NullPort hidden;
-  // The payload as written to NET2.TMP, without reading it back.
-  platform::Bytes payload;
-  if (!EncryptUpdate(console ? static_cast<platform::OutputPort&>(hidden) : out, out, s,
-                     kFileUpdateMethod, name, &payload)) {
-    return false;
-  }
   if (console) {
     // A torn spool is said before the file's line, which would promise a send.
     std::string error;
@@ -240,8 +240,9 @@ bool SendFileUpdate(platform::OutputPort& out, Voice voice, const settings::Sett
       "file " + name +
       (reach.whole_net ? std::string(" to the net")
                        : platform::Format(" to group %u", unsigned{reach.group}));
-  if (!SendPacket(out, voice, s.net.network_dir, {a, ready->encoded, payload, what, console},
-                  console ? std::string_view{} : std::string_view{sending}, ready->progress)) {
+  if (!AppendOutgoing(out, voice, s.net.network_dir, {a, ready->encoded, payload, what, console},
+                      console ? std::string_view{} : std::string_view{sending}, ready->progress,
+                      false)) {
     return false;
   }
   out.Printf(console ? "\nSent %s to %zu Systems\n" : "\n  Sent %s to %zu Systems\n",
@@ -249,6 +250,32 @@ bool SendFileUpdate(platform::OutputPort& out, Voice voice, const settings::Sett
   // The menu's network-wide items send hundreds of files: each shows when it is out.
   out.Show();
   return true;
+}
+
+}  // namespace
+
+bool SendPacket(platform::OutputPort& out, Voice voice, const std::string& network_dir,
+                const Outgoing& p, std::string_view sending, std::string_view progress,
+                bool mid_line) {
+  if (AppendOutgoing(out, voice, network_dir, p, sending, progress, mid_line)) return true;
+  // The work files stand as the failed send's encryption left them.
+  LeaveWorkFiles();
+  return false;
+}
+
+bool SendFileUpdate(platform::OutputPort& out, Voice voice, const settings::SettingsInForce& s,
+                    const std::string& name, Reach reach, const std::string& sending,
+                    const std::string& sent_label, const DestinationList* ready) {
+  platform::NullPort hidden;
+  // The payload as it would be written to NET2.TMP, without reading it back.
+  platform::Bytes payload;
+  if (!EncryptUpdate(voice == Voice::console ? static_cast<platform::OutputPort&>(hidden) : out,
+                     out, s, kFileUpdateMethod, name, &payload)) {
+    return false;
+  }
+  if (SendEncrypted(out, voice, s, name, reach, sending, sent_label, ready, payload)) return true;
+  LeaveWorkFiles();
+  return false;
 }
 
 }  // namespace packet

@@ -30,8 +30,9 @@ platform::Bytes EncodeDestinations(std::span<const std::uint16_t> destinations) 
   return b;
 }
 
-bool AssemblePacket(const PacketAddress& a, std::span<const std::uint8_t> encoded_destinations,
-                    std::span<const std::uint8_t> payload, platform::Bytes& out,
+bool PacketInPieces(const PacketAddress& a, std::span<const std::uint8_t> encoded_destinations,
+                    std::span<const std::uint8_t> payload,
+                    std::array<std::uint8_t, kPacketHeaderSize>& header, PacketPieces& out,
                     std::string& error) {
   // The header's fields cannot describe more; a packet that lies about its size would
   // corrupt every packet after it in the spool.
@@ -48,12 +49,19 @@ bool AssemblePacket(const PacketAddress& a, std::span<const std::uint8_t> encode
   PacketHeader h = BuildPacketHeader(a.to_system, a.to_user, a.from_system, a.main_type,
                                      a.minor_type, static_cast<std::uint16_t>(count),
                                      static_cast<std::uint16_t>(payload.size()), a.method);
-  auto header = EncodePacketHeader(h);
-  out.resize(kPacketHeaderSize + encoded_destinations.size() + payload.size());
-  auto at = out.begin();
-  at = std::copy(header.begin(), header.end(), at);
-  at = std::copy(encoded_destinations.begin(), encoded_destinations.end(), at);
-  std::copy(payload.begin(), payload.end(), at);
+  header = EncodePacketHeader(h);
+  out = {platform::ByteSpan(header), encoded_destinations, payload};
+  return true;
+}
+
+bool AssemblePacket(const PacketAddress& a, std::span<const std::uint8_t> encoded_destinations,
+                    std::span<const std::uint8_t> payload, platform::Bytes& out,
+                    std::string& error) {
+  std::array<std::uint8_t, kPacketHeaderSize> header{};
+  PacketPieces pieces;
+  if (!PacketInPieces(a, encoded_destinations, payload, header, pieces, error)) return false;
+  out.clear();
+  for (platform::ByteSpan piece : pieces) out.insert(out.end(), piece.begin(), piece.end());
   return true;
 }
 
@@ -122,6 +130,11 @@ std::string BadSpoolPath(const std::string& network_dir) {
 
 bool AppendToSpool(const std::string& network_dir, std::span<const std::uint8_t> packet,
                    std::string& error, SpoolRefusal* refusal) {
+  return AppendToSpool(network_dir, PacketPieces{packet, {}, {}}, error, refusal);
+}
+
+bool AppendToSpool(const std::string& network_dir, const PacketPieces& packet, std::string& error,
+                   SpoolRefusal* refusal) {
   if (refusal != nullptr) *refusal = SpoolRefusal::none;
   platform::AppendOptions options;
   options.check = [&](int fd, const platform::FileIdentity& now, std::string& why) {
@@ -129,7 +142,10 @@ bool AppendToSpool(const std::string& network_dir, std::span<const std::uint8_t>
   };
   platform::FileIdentity after;
   options.after = &after;
-  if (!platform::AppendWhole(SpoolPath(network_dir), packet, error, options)) return false;
+  if (!platform::AppendWhole(SpoolPath(network_dir), std::span<const platform::ByteSpan>(packet),
+                             error, options)) {
+    return false;
+  }
   g_whole = WholeSpool{SpoolPath(network_dir), after, true};
   return true;
 }

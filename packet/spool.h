@@ -1,10 +1,12 @@
 // P99.NET, the outgoing spool: whole packets appended, never a part of one.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "packet/packet_header.h"
 #include "platform/files.h"
 
 namespace packet {
@@ -34,6 +36,15 @@ bool AssemblePacket(const PacketAddress& address,
                     std::span<const std::uint8_t> payload, platform::Bytes& out,
                     std::string& error);
 
+// The same packet as its three pieces in memory: the header is made in `header`, the other two
+// are the caller's. Refused as AssemblePacket refuses.
+using PacketPieces = std::array<platform::ByteSpan, 3>;
+bool PacketInPieces(const PacketAddress& address,
+                    std::span<const std::uint8_t> encoded_destinations,
+                    std::span<const std::uint8_t> payload,
+                    std::array<std::uint8_t, kPacketHeaderSize>& header, PacketPieces& out,
+                    std::string& error);
+
 // The destination list in its spool form.
 platform::Bytes EncodeDestinations(std::span<const std::uint16_t> destinations);
 
@@ -43,7 +54,8 @@ enum class SpoolRefusal {
   torn,  // the spool ends inside a packet: nothing is appended behind it
 };
 
-// Appends one assembled packet with one write (SendPacket's last step); on failure the spool is
+// Appends one packet, whole in memory, with one write (SendPacket's last step; in pieces, one
+// writev); on failure the spool is
 // left as it was and `error` names the file. Under the spool's lock, before the write, the
 // spool is checked to end on a packet boundary (its headers walked, once a run and again only
 // when it changed since our last look): a packet behind a torn tail could never be read, nor
@@ -51,6 +63,8 @@ enum class SpoolRefusal {
 // was sent" in `error`, N being where the torn packet begins.
 bool AppendToSpool(const std::string& network_dir, std::span<const std::uint8_t> packet,
                    std::string& error, SpoolRefusal* refusal = nullptr);
+bool AppendToSpool(const std::string& network_dir, const PacketPieces& packet, std::string& error,
+                   SpoolRefusal* refusal = nullptr);
 
 // The same check without appending, for a sender that is about to print its progress: true when
 // the spool is missing or ends on a packet boundary; false with the message (or why it could not

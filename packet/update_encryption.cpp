@@ -17,6 +17,7 @@ namespace {
 constexpr char kSpinner[5] = {'/', '\xC4', '\\', '\xB3', '/'};
 
 void Abort(platform::OutputPort& failures, const std::string& reason) {
+  LeaveWorkFiles();
   if (!reason.empty()) failures.Printf("\n%s\n", reason.c_str());
   failures.Write("\nAborted!\n");
   platform::NoteFailure(failures, reason.empty() ? "encryption aborted" : reason);
@@ -45,21 +46,71 @@ std::string PayloadPath(const std::string& network_dir) {
 }
 namespace {
 
-// Every encryption of a run rewrites the same two files; they stay open between updates.
-platform::RewrittenFile& HeldWorkCopy() {
-  static platform::RewrittenFile file;
+// A work file of the directory in use. The first encryption of a run there writes it, so a name
+// that cannot be written is refused as ever. Later ones keep its bytes here, as nothing reads
+// the file: it is written only when something needs it, a failure, so what a failed send
+// leaves is what writing it every time would have left. The end of the run deletes it anyway.
+struct WorkFile {
+  std::string written;  // the path written, empty when none
+  platform::FileState state;  // the file as that write left it
+  platform::Bytes latest;
+  bool behind = false;  // `latest` is not yet in the file
+};
+
+WorkFile& WorkCopy() {
+  static WorkFile file;
   return file;
 }
-platform::RewrittenFile& HeldPayload() {
-  static platform::RewrittenFile file;
+WorkFile& Payload() {
+  static WorkFile file;
   return file;
+}
+
+// Written when this run has not written the file, or it is no longer as we left it (removed by
+// another run's end, something else in its place): that write says what is wrong, as ever.
+bool Write(WorkFile& w, const std::string& path, std::span<const std::uint8_t> bytes,
+           std::string& error) {
+  w.behind = false;
+  w.written.clear();
+  if (!platform::WriteWholeFile(path, bytes, error)) return false;
+  if (platform::StateOfFile(path, w.state)) w.written = path;
+  return true;
+}
+
+bool Put(WorkFile& w, const std::string& path, std::span<const std::uint8_t> bytes,
+         std::string& error) {
+  platform::FileState now;
+  if (w.written == path && platform::StateOfFile(path, now) && now == w.state) {
+    w.latest.assign(bytes.begin(), bytes.end());
+    w.behind = true;
+    return true;
+  }
+  return Write(w, path, bytes, error);
+}
+
+void CatchUp(WorkFile& w) {
+  if (!w.behind) return;
+  std::string ignored;
+  const std::string path = w.written;
+  const platform::Bytes latest = std::move(w.latest);
+  Write(w, path, latest, ignored);
+}
+
+void Forget(WorkFile& w) {
+  w.written.clear();
+  w.behind = false;
 }
 
 }  // namespace
 
+void LeaveWorkFiles() {
+  CatchUp(WorkCopy());
+  CatchUp(Payload());
+}
+
 void RemoveWorkFiles(const std::string& network_dir) {
-  HeldPayload().Close();
-  HeldWorkCopy().Close();
+  Forget(Payload());
+  Forget(WorkCopy());
   std::string ignored;
   platform::DeleteFile(PayloadPath(network_dir), ignored);
   platform::DeleteFile(WorkCopyPath(network_dir), ignored);
@@ -231,7 +282,7 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
       return false;
     }
   }
-  if (read && !HeldWorkCopy().Write(WorkCopyPath(dir), data, error)) {
+  if (read && !Put(WorkCopy(), WorkCopyPath(dir), data, error)) {
     Abort(failures, error);
     return false;
   }
@@ -239,7 +290,8 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
   // The work copy now holds exactly `data`; scramble that.
   if (!read) {
     // An empty payload file, so no stale payload of an earlier update can be taken for this.
-    HeldPayload().Write(PayloadPath(dir), {}, error);
+    Forget(Payload());
+    platform::WriteWholeFile(PayloadPath(dir), {}, error);
     failures.Printf("\n'%s' is too big to send through the network!\n", name.c_str());
     Abort(failures, "");
     return false;
@@ -250,13 +302,13 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
     progress.Write(std::string_view(turn, 2));
   };
   if (!BuildUpdatePayload(s.passwords, method, name, data, payload, error, spinner) ||
-      !HeldPayload().Write(PayloadPath(dir), payload, error)) {
+      !Put(Payload(), PayloadPath(dir), payload, error)) {
     Abort(failures, error);
     return false;
   }
 
   if (method != kFileUpdateMethod) {
-    HeldWorkCopy().Close();
+    Forget(WorkCopy());
     platform::DeleteFile(WorkCopyPath(dir), error);
   }
   if (payload_out != nullptr) *payload_out = std::move(payload);

@@ -39,6 +39,10 @@ bool IsNeverSentName(std::string_view name);
 std::string WorkCopyPath(const std::string& network_dir);
 // Removes NET.TMP and NET2.TMP of the directory; missing ones are no error.
 void RemoveWorkFiles(const std::string& network_dir);
+// Nothing reads the work files, so an encryption writes them only the first time in a run and
+// keeps their later bytes in memory; this puts the latest bytes in them. Every failure does,
+// so the work files stand as each encryption's own write would have left them.
+void LeaveWorkFiles();
 std::string PayloadPath(const std::string& network_dir);
 
 // The envelope before the chain: the method's password (at most 25 characters, a zero after

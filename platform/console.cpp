@@ -50,6 +50,17 @@ std::string WithoutStrayControls(std::string_view text) {
   return out;
 }
 
+// One write for the whole text where the system takes it, what stdio may hold going first.
+// A failed write gives up, as stdio does: an interrupted write to a stalled pipe must give way.
+void WriteOut(std::string_view bytes) {
+  std::fflush(stdout);
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 }  // namespace
 
 void ConsoleWrite(std::string_view cp437_text) {
@@ -59,17 +70,14 @@ void ConsoleWrite(std::string_view cp437_text) {
     cp437_text = cleaned;
   }
   if (DetectConsoleEncoding() == ConsoleEncoding::raw || IsAscii(cp437_text)) {
-    std::fwrite(cp437_text.data(), 1, cp437_text.size(), stdout);
+    WriteOut(cp437_text);
   } else {
-    std::string bytes = Cp437ToUtf8(cp437_text);
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    WriteOut(Cp437ToUtf8(cp437_text));
   }
-  std::fflush(stdout);
 }
 
 void ConsoleWriteAscii(std::string_view ascii) {
-  std::fwrite(ascii.data(), 1, ascii.size(), stdout);
-  std::fflush(stdout);
+  WriteOut(ascii);
 }
 
 void ConsoleClearToEndOfLine() {

@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <unordered_map>
 
@@ -63,14 +66,22 @@ bool Resolve(std::string_view dos_path, std::string& host, std::string& error,
   return true;
 }
 
-// Writes all of `bytes`, retrying only on interruption; false on any failure or short write.
-// `done` counts what reached the file either way.
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes, int& err,
-              std::size_t* written = nullptr) {
+// Writes all the pieces, in order, with as few writev calls as the system takes; retries only
+// on interruption; false on any failure or short write. `written` counts what reached the file
+// either way.
+bool WriteAll(int fd, std::span<const ByteSpan> pieces, int& err, std::size_t* written = nullptr) {
+  std::vector<iovec> iov;
+  iov.reserve(pieces.size());
+  for (ByteSpan piece : pieces) {
+    // An empty piece would make a writev of nothing look like a write that stalled.
+    if (!piece.empty()) iov.push_back({const_cast<std::uint8_t*>(piece.data()), piece.size()});
+  }
   std::size_t done = 0;
+  std::size_t first = 0;
   bool ok = true;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+  while (first < iov.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(iov.size() - first, IOV_MAX));
+    ssize_t n = ::writev(fd, iov.data() + first, count);
     if (n < 0) {
       if (errno == EINTR) continue;
       err = errno;
@@ -83,9 +94,20 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes, int& err,
       break;
     }
     done += static_cast<std::size_t>(n);
+    auto left = static_cast<std::size_t>(n);
+    while (first < iov.size() && left >= iov[first].iov_len) left -= iov[first++].iov_len;
+    if (left > 0) {
+      iov[first].iov_base = static_cast<std::uint8_t*>(iov[first].iov_base) + left;
+      iov[first].iov_len -= left;
+    }
   }
   if (written != nullptr) *written = done;
   return ok;
+}
+
+bool WriteAll(int fd, ByteSpan bytes, int& err, std::size_t* written = nullptr) {
+  const ByteSpan one[1] = {bytes};
+  return WriteAll(fd, one, err, written);
 }
 
 FileIdentity IdentityOf(const struct stat& st) {
@@ -113,9 +135,14 @@ int OpenLocked(const std::string& host, int flags, struct stat& locked) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
-    int got;
-    while ((got = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-      if (TerminationRequested() != 0) break;
+    // A lock had at once was never waited for: the name can have changed since the open only
+    // as it can after the check below, so there is nothing to look at again.
+    int got = ::flock(fd, LOCK_EX | LOCK_NB);
+    const bool waited = got != 0;
+    if (waited) {
+      while ((got = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        if (TerminationRequested() != 0) break;
+      }
     }
     int err = errno;
     if (got == 0 && ::fstat(fd, &locked) != 0) {
@@ -132,8 +159,9 @@ int OpenLocked(const std::string& host, int flags, struct stat& locked) {
       return -1;
     }
     struct stat named {};
-    if (locked.st_nlink > 0 && ::stat(host.c_str(), &named) == 0 &&
-        named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) {
+    if (locked.st_nlink > 0 &&
+        (!waited || (::stat(host.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
+                     named.st_ino == locked.st_ino))) {
       return fd;
     }
     ::close(fd);
@@ -368,6 +396,12 @@ bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes,
 
 bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes, std::string& error,
                  const AppendOptions& options) {
+  const ByteSpan one[1] = {bytes};
+  return AppendWhole(dos_path, one, error, options);
+}
+
+bool AppendWhole(std::string_view dos_path, std::span<const ByteSpan> pieces, std::string& error,
+                 const AppendOptions& options) {
   if (options.refused != nullptr) *options.refused = false;
   std::string host;
   if (!Resolve(dos_path, host, error)) return false;
@@ -398,7 +432,7 @@ bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes,
   const off_t old_size = st.st_size;
   int err = 0;
   std::size_t written = 0;
-  bool ok = WriteAll(fd, bytes, err, &written);
+  bool ok = WriteAll(fd, pieces, err, &written);
   if (!ok) {
     error = WriteFailure(dos_path, err);
     // Take back exactly what this write added. Appends by other runs wait for our lock, so
@@ -521,70 +555,6 @@ bool WriteWholeFile(std::string_view dos_path, std::span<const std::uint8_t> byt
   if (!Resolve(dos_path, host, error)) return false;
   NoteChange(host);
   return WriteFileWithFlags(host, dos_path, O_WRONLY | O_CREAT, bytes, false, true, error);
-}
-
-RewrittenFile::~RewrittenFile() {
-  Close();
-}
-
-void RewrittenFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  host_.clear();
-}
-
-bool RewrittenFile::Write(std::string_view dos_path, std::span<const std::uint8_t> bytes,
-                          std::string& error) {
-  std::string host;
-  if (!Resolve(dos_path, host, error)) return false;
-  NoteChange(host);
-  // The held file only while the name is still it: another run's end may have removed it, or
-  // something else may stand there now, which the open then refuses as the first time.
-  struct stat st {};
-  if (fd_ >= 0 && (host != host_ || ::lstat(host.c_str(), &st) != 0 ||
-                   static_cast<std::uint64_t>(st.st_dev) != device_ ||
-                   static_cast<std::uint64_t>(st.st_ino) != inode_)) {
-    Close();
-  }
-  if (fd_ < 0) {
-    fd_ = ::open(host.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                 0666);
-    if (fd_ < 0) {
-      error = DescribeWriteOpen("Couldn't create", dos_path, errno);
-      return false;
-    }
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-      error = DescribeWriteOpen("Couldn't create", dos_path, ENXIO);
-      Close();
-      return false;
-    }
-    host_ = host;
-    device_ = static_cast<std::uint64_t>(st.st_dev);
-    inode_ = static_cast<std::uint64_t>(st.st_ino);
-  }
-  std::size_t done = 0;
-  int err = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  // Only a file that was longer has anything past the new end; cutting one to its own size
-  // costs the file system as much as a real cut.
-  if (err == 0 && st.st_size > static_cast<off_t>(bytes.size()) &&
-      ::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0) {
-    err = errno;
-  }
-  if (err != 0) {
-    error = Describe("Couldn't write", dos_path, err);
-    Close();
-    return false;
-  }
-  return true;
 }
 
 bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes, std::string& error,

@@ -12,6 +12,8 @@
 namespace platform {
 
 using Bytes = std::vector<std::uint8_t>;
+// One piece of what a single write puts in a file.
+using ByteSpan = std::span<const std::uint8_t>;
 
 // Why a call below failed, for callers that word their own messages: the step that failed and
 // the system's error number (ENOENT for a path that does not resolve). Filled whenever a call
@@ -97,6 +99,9 @@ bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes,
                  std::string& error);
 bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes, std::string& error,
                  const AppendOptions& options);
+// The same for bytes that lie in pieces: they go in with one writev, in order, as one append.
+bool AppendWhole(std::string_view dos_path, std::span<const ByteSpan> pieces, std::string& error,
+                 const AppendOptions& options);
 
 // An exclusive flock on an ordinary file for as long as the object lives, the lock the appends
 // take: what is read while it is held cannot grow under the reader. The file is opened for
@@ -136,26 +141,6 @@ class ExclusiveFileLock {
 // Creates or truncates the file and writes `bytes` (used for work files and tests).
 bool WriteWholeFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
                     std::string& error);
-
-// A file written whole again and again in one run (the encryption's work files), kept open
-// between the writes while its name still stands for the same ordinary file. Each write leaves
-// it holding exactly `bytes`, as WriteWholeFile does, with the same refusals and messages.
-class RewrittenFile {
- public:
-  RewrittenFile() = default;
-  ~RewrittenFile();
-  RewrittenFile(const RewrittenFile&) = delete;
-  RewrittenFile& operator=(const RewrittenFile&) = delete;
-
-  bool Write(std::string_view dos_path, std::span<const std::uint8_t> bytes, std::string& error);
-  // Before the file is deleted or left for good.
-  void Close();
-
- private:
-  int fd_ = -1;
-  std::string host_;
-  std::uint64_t device_ = 0, inode_ = 0;
-};
 
 // Writes `bytes` to a new file beside the target, flushes it and renames it over the target,
 // so the old file stays whole until the new one is complete. The new file keeps the target's

@@ -17,9 +17,21 @@ namespace {
 constexpr std::array<int, 4> kTermination = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
 
 volatile std::sig_atomic_t g_noted = 0;
+// The termination signals are only noted (NoteTermination) and no one has put other handlers
+// in their place since: nothing can cut a write then, and a hold needs no mask, only to keep
+// what comes during it from being noted before it ends.
+bool g_only_noted = false;
+
+// Holds under way, and a signal that came during one: it is noted when the outermost ends.
+volatile std::sig_atomic_t g_hold_depth = 0;
+volatile std::sig_atomic_t g_held_back = 0;
 
 void OnTermination(int sig) {
-  if (g_noted == 0) g_noted = sig;
+  if (g_hold_depth > 0) {
+    if (g_held_back == 0) g_held_back = sig;
+  } else if (g_noted == 0) {
+    g_noted = sig;
+  }
 }
 
 sigset_t TerminationSet() {
@@ -42,6 +54,8 @@ volatile std::sig_atomic_t g_ending_set = 0;
 }  // namespace
 
 DeferTermination::DeferTermination() {
+  g_hold_depth = g_hold_depth + 1;
+  if (g_only_noted) return;
   const sigset_t set = TerminationSet();
   sigset_t old;
   // Only the outermost hold lets the signals through again.
@@ -51,6 +65,11 @@ DeferTermination::DeferTermination() {
 }
 
 DeferTermination::~DeferTermination() {
+  g_hold_depth = g_hold_depth - 1;
+  if (g_hold_depth == 0 && g_held_back != 0) {
+    if (g_noted == 0) g_noted = g_held_back;
+    g_held_back = 0;
+  }
   if (!blocked_) return;
   const int saved = errno;
   const sigset_t set = TerminationSet();
@@ -66,6 +85,11 @@ void NoteTermination() {
     action.sa_flags = 0;
     ::sigaction(sig, &action, nullptr);
   }
+  g_only_noted = true;
+}
+
+void TerminationHandlersReplaced() {
+  g_only_noted = false;
 }
 
 int TerminationRequested() {

@@ -29,6 +29,9 @@ class DeferTermination {
 // run asks TerminationRequested() between items. Without SA_RESTART, so a console write that
 // blocks (a stalled pipe) gives way.
 void NoteTermination();
+// Whoever puts other handlers for the termination signals in place says so, and the holds
+// block the signals again. (While they are only noted, a hold has nothing to hold back.)
+void TerminationHandlersReplaced();
 // The termination signal noted since NoteTermination(), 0 when none came.
 int TerminationRequested();
 

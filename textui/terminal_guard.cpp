@@ -54,6 +54,7 @@ void AtExit() {
 
 void InstallHandlers() {
   if (g_handlers_installed) return;
+  platform::TerminationHandlersReplaced();
   for (int sig : kEndingSignals) {
     struct sigaction action {};
     action.sa_handler = OnEndingSignal;

@@ -123,6 +123,8 @@ TEST_F(EncryptUpdateTest, PayloadFileForFilesAtTheSizeLimits) {
     auto data = RandomBytes(n, 7);
     tree.WriteBytes("NET/UPDATE.DAT", data);
     ASSERT_TRUE(packet::EncryptUpdate(status, s, 10, "UPDATE.DAT")) << status.text;
+    // After the first, an encryption's work files wait in memory until something needs them.
+    packet::LeaveWorkFiles();
     auto payload = tree.ReadBytes("NET/NET2.TMP");
     EXPECT_EQ(payload.size(), 124 + n);
     EXPECT_EQ(payload, fixtures::ReferenceUpdatePayload("update-pw", 10, "UPDATE.DAT", data));
@@ -130,7 +132,26 @@ TEST_F(EncryptUpdateTest, PayloadFileForFilesAtTheSizeLimits) {
   }
   tree.WriteFile("NET/ONE.DAT", "Z");
   ASSERT_TRUE(packet::EncryptUpdate(status, s, 10, "ONE.DAT"));
+  packet::LeaveWorkFiles();
   EXPECT_EQ(tree.ReadFile("NET/NET2.TMP").substr(124), "Z");
+}
+
+TEST_F(EncryptUpdateTest, WorkFilesAreWrittenTheFirstTimeAndWhenAFailureNeedsThem) {
+  tree.WriteFile("NET/ONE.DAT", "first");
+  tree.WriteFile("NET/TWO.DAT", "second");
+  ASSERT_TRUE(packet::EncryptUpdate(status, s, 10, "ONE.DAT")) << status.text;
+  EXPECT_EQ(tree.ReadFile("NET/NET.TMP"), "first");
+  ASSERT_TRUE(packet::EncryptUpdate(status, s, 10, "TWO.DAT")) << status.text;
+  EXPECT_EQ(tree.ReadFile("NET/NET.TMP"), "first");  // nothing reads it: not yet rewritten
+  // A failed encryption leaves the files as the last good one would have: "as before".
+  EXPECT_FALSE(packet::EncryptUpdate(status, s, 10, "MISSING.DAT"));
+  EXPECT_EQ(tree.ReadFile("NET/NET.TMP"), "second");
+  EXPECT_EQ(tree.ReadFile("NET/NET2.TMP").size(), 124u + 6);
+  // Gone at the end of the run, and written anew by the first encryption after.
+  packet::RemoveWorkFiles(s.net.network_dir);
+  EXPECT_FALSE(tree.Exists("NET/NET.TMP"));
+  ASSERT_TRUE(packet::EncryptUpdate(status, s, 10, "ONE.DAT")) << status.text;
+  EXPECT_EQ(tree.ReadFile("NET/NET.TMP"), "first");
 }
 
 TEST_F(EncryptUpdateTest, OneByteTooBigIsRefusedAndLeavesAnEmptyPayloadFile) {
