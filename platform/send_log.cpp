@@ -18,15 +18,11 @@ namespace {
 struct LogState {
   std::string path;
   bool failure_said = false;
-  // The log stays open for the run; its name is looked at again once a second, so a rotated
-  // log is left for the new file within that time.
   int fd = -1;
   dev_t dev = 0;
   ino_t ino = 0;
   std::int64_t checked_ms = 0;
 };
-
-constexpr std::int64_t kRecheckNameMs = 1000;
 
 
 void CloseLog(LogState& st) {
@@ -72,7 +68,7 @@ namespace {
 // followed, so the log cannot be pointed at another file; a pipe is not waited for.
 bool OpenLog(LogState& st, std::string& error) {
   const std::int64_t now = CoarseMonotonicMs();
-  if (st.fd >= 0 && now - st.checked_ms < kRecheckNameMs) return true;
+  if (st.fd >= 0 && now - st.checked_ms < kSendLogRecheckMs) return true;
   if (st.fd >= 0) {
     struct stat named {};
     if (::lstat(st.path.c_str(), &named) == 0 && named.st_dev == st.dev &&

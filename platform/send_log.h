@@ -2,10 +2,11 @@
 // spool and for every failure of a command, menu and batch alike, so a run can be checked
 // after its screens are gone.
 //
-// Each line is written by one write() to a file opened for appending and closed again, so two
-// runs at once never mix their lines and a plain rotation (rename, then a new file) needs no
-// signal. A line that cannot be written is lost, the work goes on, and the first such failure
-// of the run is said once on the port at hand.
+// Each line is written by one write() to a file opened for appending, so two runs at once never
+// mix their lines. The file stays open for the run and its name is looked at again once
+// kSendLogRecheckMs have passed, so a plain rotation (rename, then a new file) needs no signal:
+// the lines go to the new file from then on. A line that cannot be written is lost, the work
+// goes on, and the first such failure of the run is said once on the port at hand.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,8 @@
 #include "platform/output_port.h"
 
 namespace platform {
+
+inline constexpr int kSendLogRecheckMs = 1000;
 
 // Start-up puts the log in force for the run; until then (and after an empty path) nothing is
 // logged, so tests and the stand-alone options leave no file behind. A relative path is taken

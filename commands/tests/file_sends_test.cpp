@@ -215,6 +215,9 @@ TEST_F(FileSendFailureTest, NothingIsAppendedWhenTheSendCannotBeMade) {
 
 TEST_F(FileSendFailureTest, AFailedSpoolWriteLeavesTheSpoolAsItWas) {
   MakeNet({{1, 1}, {7, 2}});
+  // A send before it: the work files were written then and wait in memory since.
+  tree.WriteFile("NET\\FIRST.LST", "first");
+  ASSERT_TRUE(commands::SendFileToNet(status, s, "FIRST.LST")) << status.text;
   tree.WriteFile("NET\\SUBS.LST", "sub list");
   const std::string earlier(4096, 'E');
   tree.WriteFile("NET\\P99.NET", earlier);
@@ -227,6 +230,9 @@ TEST_F(FileSendFailureTest, AFailedSpoolWriteLeavesTheSpoolAsItWas) {
   EXPECT_EQ(tree.ReadFile("NET\\P99.NET"), earlier);
   EXPECT_NE(status.text.find("P99.NET"), std::string::npos) << status.text;
   EXPECT_EQ(status.text.find("Sent 'SUBS.LST'"), std::string::npos) << status.text;
+  // The work files are what this send's encryption made, as if written every time.
+  EXPECT_EQ(tree.ReadFile("NET\\NET.TMP"), "sub list");
+  EXPECT_EQ(tree.ReadFile("NET\\NET2.TMP").size(), 124u + 8);
 }
 
 TEST_F(FileSendFailureTest, TheNewFileNoticeGoesWhereTheFileWent) {

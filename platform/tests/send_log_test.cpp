@@ -1,0 +1,58 @@
+#include "platform/send_log.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "platform/tests/temp_dir.h"
+
+namespace platform {
+namespace {
+
+std::string Read(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What follows the date and time of each line.
+std::string Texts(const std::string& log) {
+  std::string texts;
+  std::size_t at = 0;
+  while (at < log.size()) {
+    const std::size_t end = log.find('\n', at);
+    texts += log.substr(at + 20, end - at - 20) + ";";
+    at = end + 1;
+  }
+  return texts;
+}
+
+TEST(SendLog, ARotatedLogIsLeftForTheNewFileAndALinkInItsPlaceIsRefused) {
+  testing::TempDir t;
+  SetSendLogPath("KORVEX.LOG");
+  std::string error;
+  ASSERT_TRUE(WriteSendLogLine("one", error)) << error;
+  std::filesystem::rename("KORVEX.LOG", "KORVEX.LOG.1");
+  // Kept open: a line right after the rotation still goes where the run began.
+  ASSERT_TRUE(WriteSendLogLine("two", error)) << error;
+  std::this_thread::sleep_for(std::chrono::milliseconds(kSendLogRecheckMs + 20));
+  ASSERT_TRUE(WriteSendLogLine("three", error)) << error;
+  EXPECT_EQ(Texts(Read("KORVEX.LOG.1")), "one;two;");
+  EXPECT_EQ(Texts(Read("KORVEX.LOG")), "three;");
+
+  // Rotated again, and a link put where the log was: never written through.
+  std::filesystem::rename("KORVEX.LOG", "KORVEX.LOG.2");
+  std::filesystem::create_symlink("KORVEX.LOG.1", "KORVEX.LOG");
+  std::this_thread::sleep_for(std::chrono::milliseconds(kSendLogRecheckMs + 20));
+  EXPECT_FALSE(WriteSendLogLine("four", error));
+  EXPECT_NE(error.find("Couldn't open KORVEX.LOG"), std::string::npos) << error;
+  EXPECT_EQ(Texts(Read("KORVEX.LOG.1")), "one;two;");
+  EXPECT_EQ(Texts(Read("KORVEX.LOG.2")), "three;");
+  SetSendLogPath("");
+}
+
+}  // namespace
+}  // namespace platform
