@@ -176,9 +176,8 @@ bool AppendOutgoing(platform::OutputPort& out, Voice voice, const std::string& n
     ReportSpoolRefusal(out, voice, error, refusal, mid_line);
     return false;
   }
-  if (!sending.empty()) out.Write(sending);
   // Progress lists are node numbers and punctuation.
-  if (!progress.empty()) out.WriteAscii(progress);
+  out.WriteThenAscii(sending, progress);
   const std::string what = DescribePacket(p);
   const std::size_t bytes = kPacketHeaderSize + p.destinations.size() + p.payload.size();
   if (!AppendToSpool(network_dir, packet, error, &refusal)) {
@@ -205,6 +204,9 @@ bool SendEncrypted(platform::OutputPort& out, Voice voice, const settings::Setti
                    const std::string& sent_label, const DestinationList* ready,
                    const platform::Bytes& payload) {
   const bool console = voice == Voice::console;
+  // The console's line for the file goes out with its list when nothing can come between them
+  // (the whole net's list ready and not empty), otherwise before the list is looked for.
+  const bool line_with_list = console && ready != nullptr && !ready->nodes.empty();
   if (console) {
     // A torn spool is said before the file's line, which would promise a send.
     std::string error;
@@ -213,7 +215,7 @@ bool SendEncrypted(platform::OutputPort& out, Voice voice, const settings::Setti
       ReportSpoolRefusal(out, voice, error, refusal, false);
       return false;
     }
-    out.Write(sending);
+    if (!line_with_list) out.Write(sending);
   }
   DestinationList own;
   if (ready == nullptr) {
@@ -240,9 +242,10 @@ bool SendEncrypted(platform::OutputPort& out, Voice voice, const settings::Setti
       "file " + name +
       (reach.whole_net ? std::string(" to the net")
                        : platform::Format(" to group %u", unsigned{reach.group}));
+  const bool line_here = !console || line_with_list;
   if (!AppendOutgoing(out, voice, s.net.network_dir, {a, ready->encoded, payload, what, console},
-                      console ? std::string_view{} : std::string_view{sending}, ready->progress,
-                      false)) {
+                      line_here ? std::string_view{sending} : std::string_view{},
+                      ready->progress, false)) {
     return false;
   }
   out.Printf(console ? "\nSent %s to %zu Systems\n" : "\n  Sent %s to %zu Systems\n",

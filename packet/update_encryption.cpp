@@ -77,10 +77,18 @@ bool Write(WorkFile& w, const std::string& path, std::span<const std::uint8_t> b
   return true;
 }
 
-bool Put(WorkFile& w, const std::string& path, std::span<const std::uint8_t> bytes,
-         std::string& error) {
+// Whether the work files are as this run's last writes left them. They are written and removed
+// together, so the payload file's state answers for both.
+bool WorkFilesAsLeft(const std::string& network_dir) {
+  const WorkFile& p = Payload();
   platform::FileState now;
-  if (w.written == path && platform::StateOfFile(path, now) && now == w.state) {
+  return !p.written.empty() && p.written == PayloadPath(network_dir) &&
+         platform::StateOfFile(p.written, now) && now == p.state;
+}
+
+bool Put(WorkFile& w, const std::string& path, std::span<const std::uint8_t> bytes, bool as_left,
+         std::string& error) {
+  if (as_left && w.written == path) {
     w.latest.assign(bytes.begin(), bytes.end());
     w.behind = true;
     return true;
@@ -282,7 +290,8 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
       return false;
     }
   }
-  if (read && !Put(WorkCopy(), WorkCopyPath(dir), data, error)) {
+  const bool as_left = WorkFilesAsLeft(dir);
+  if (read && !Put(WorkCopy(), WorkCopyPath(dir), data, as_left, error)) {
     Abort(failures, error);
     return false;
   }
@@ -302,7 +311,7 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
     progress.Write(std::string_view(turn, 2));
   };
   if (!BuildUpdatePayload(s.passwords, method, name, data, payload, error, spinner) ||
-      !Put(Payload(), PayloadPath(dir), payload, error)) {
+      !Put(Payload(), PayloadPath(dir), payload, as_left, error)) {
     Abort(failures, error);
     return false;
   }

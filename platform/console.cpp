@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <strings.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -52,32 +53,48 @@ std::string WithoutStrayControls(std::string_view text) {
 
 // One write for the whole text where the system takes it, what stdio may hold going first.
 // A failed write gives up, as stdio does: an interrupted write to a stalled pipe must give way.
-void WriteOut(std::string_view bytes) {
+void WriteOut(std::string_view first, std::string_view second = {}) {
   std::fflush(stdout);
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+  iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
+                    {const_cast<char*>(second.data()), second.size()}};
+  std::size_t at = parts[0].iov_len > 0 ? 0 : 1;
+  while (at < 2 && parts[at].iov_len > 0) {
+    const ssize_t n = ::writev(STDOUT_FILENO, parts + at, static_cast<int>(2 - at));
     if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+    auto left = static_cast<std::size_t>(n);
+    while (at < 2 && left >= parts[at].iov_len) left -= parts[at++].iov_len;
+    if (at < 2) {
+      parts[at].iov_base = static_cast<char*>(parts[at].iov_base) + left;
+      parts[at].iov_len -= left;
+    }
   }
+}
+
+// The text as the console shows it: stray controls blanked, in the console's encoding.
+std::string_view ForConsole(std::string_view cp437_text, std::string& storage) {
+  if (HasStrayControl(cp437_text)) {
+    storage = WithoutStrayControls(cp437_text);
+    cp437_text = storage;
+  }
+  if (DetectConsoleEncoding() == ConsoleEncoding::raw || IsAscii(cp437_text)) return cp437_text;
+  storage = Cp437ToUtf8(cp437_text);
+  return storage;
 }
 
 }  // namespace
 
 void ConsoleWrite(std::string_view cp437_text) {
-  std::string cleaned;
-  if (HasStrayControl(cp437_text)) {
-    cleaned = WithoutStrayControls(cp437_text);
-    cp437_text = cleaned;
-  }
-  if (DetectConsoleEncoding() == ConsoleEncoding::raw || IsAscii(cp437_text)) {
-    WriteOut(cp437_text);
-  } else {
-    WriteOut(Cp437ToUtf8(cp437_text));
-  }
+  std::string storage;
+  WriteOut(ForConsole(cp437_text, storage));
 }
 
 void ConsoleWriteAscii(std::string_view ascii) {
   WriteOut(ascii);
+}
+
+void ConsoleWriteThenAscii(std::string_view cp437_text, std::string_view ascii) {
+  std::string storage;
+  WriteOut(ForConsole(cp437_text, storage), ascii);
 }
 
 void ConsoleClearToEndOfLine() {

@@ -22,6 +22,9 @@ void ConsoleWrite(std::string_view cp437_text);
 // The same for text known to be plain ASCII, which reads the same in every encoding.
 void ConsoleWriteAscii(std::string_view ascii);
 
+// ConsoleWrite(cp437_text) and ConsoleWriteAscii(ascii) in one write.
+void ConsoleWriteThenAscii(std::string_view cp437_text, std::string_view ascii);
+
 // Clears the rest of the console line from the cursor.
 void ConsoleClearToEndOfLine();
 

@@ -23,4 +23,8 @@ void ConsolePort::WriteAscii(std::string_view ascii) {
   ConsoleWriteAscii(ascii);
 }
 
+void ConsolePort::WriteThenAscii(std::string_view cp437_text, std::string_view ascii) {
+  ConsoleWriteThenAscii(cp437_text, ascii);
+}
+
 }  // namespace platform

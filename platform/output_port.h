@@ -12,6 +12,12 @@ class OutputPort {
   virtual void Write(std::string_view cp437_text) = 0;
   // Text known to be plain ASCII (the progress lists): nothing in it needs converting.
   virtual void WriteAscii(std::string_view ascii) { Write(ascii); }
+  // Write(cp437_text), then WriteAscii(ascii): a line's beginning and its progress list, which
+  // a port may put out together.
+  virtual void WriteThenAscii(std::string_view cp437_text, std::string_view ascii) {
+    if (!cp437_text.empty()) Write(cp437_text);
+    if (!ascii.empty()) WriteAscii(ascii);
+  }
   // Puts what was written before the user now, where a port holds it back (a window shows
   // only when the screen is next presented): once per file of a long run of sends.
   virtual void Show() {}
@@ -33,6 +39,7 @@ class ConsolePort : public OutputPort {
  public:
   void Write(std::string_view cp437_text) override;
   void WriteAscii(std::string_view ascii) override;
+  void WriteThenAscii(std::string_view cp437_text, std::string_view ascii) override;
 };
 
 // Collects everything written; for tests.
