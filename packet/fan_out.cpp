@@ -1,6 +1,7 @@
 #include "packet/fan_out.h"
 
 #include <charconv>
+#include <iterator>
 
 #include "packet/update_encryption.h"
 
@@ -50,13 +51,20 @@ const NodeRecord* FindNode(const std::vector<NodeRecord>& nodes, std::uint16_t n
 }
 
 std::string ProgressToAll(std::span<const std::uint16_t> nodes) {
-  std::string out;
-  out.reserve(nodes.size() * 8);
+  // Written in place: the whole net's list of a large network is half a megabyte.
+  std::string out(nodes.size() * std::size("@65535, "), '\0');
+  char* at = out.data();
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    out += '@';
-    AppendNumber(out, nodes[i]);
-    out += i + 1 < nodes.size() ? ", " : ".";
+    *at++ = '@';
+    at = std::to_chars(at, at + 5, nodes[i]).ptr;
+    if (i + 1 < nodes.size()) {
+      *at++ = ',';
+      *at++ = ' ';
+    } else {
+      *at++ = '.';
+    }
   }
+  out.resize(static_cast<std::size_t>(at - out.data()));
   return out;
 }
 

@@ -87,6 +87,26 @@ std::unordered_map<std::string, Listing>& Listings() {
   return listings;
 }
 
+// Bumped whenever a kept listing is read again, dropped or forgotten: what was answered from it
+// before no longer stands.
+std::uint64_t g_listings_generation = 0;
+
+// Whole paths last resolved to a name a kept listing holds, with that listing: answered again
+// without a lookup while the listing is fresh and unchanged.
+struct KnownPath {
+  std::string host;
+  const Listing* listing = nullptr;
+  std::uint64_t generation = 0;
+};
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+std::unordered_map<std::string, KnownPath, TextHash, std::equal_to<>>& KnownPaths() {
+  static std::unordered_map<std::string, KnownPath, TextHash, std::equal_to<>> known;
+  return known;
+}
+
 // Directory parts of paths as resolved: the base and the components, to the host directory.
 std::unordered_map<std::string, std::string>& ResolvedDirectories() {
   static std::unordered_map<std::string, std::string> resolved;
@@ -106,7 +126,7 @@ Listing* CurrentListing(const std::string& dir) {
   const std::string& where = dir.empty() ? std::string(".") : dir;
   struct stat st {};
   if (::stat(where.c_str(), &st) != 0) {
-    Listings().erase(where);
+    if (Listings().erase(where) != 0) ++g_listings_generation;
     return nullptr;
   }
   auto it = Listings().find(where);
@@ -114,6 +134,7 @@ Listing* CurrentListing(const std::string& dir) {
     it->second.checked_ms = CoarseMonotonicMs();
     return &it->second;
   }
+  if (it != Listings().end()) ++g_listings_generation;
   DIR* d = ::opendir(where.c_str());
   if (d == nullptr) {
     if (it != Listings().end()) Listings().erase(it);
@@ -151,7 +172,7 @@ bool Holds(const Listing& listing, const std::string& name, std::string& found) 
 // then the first in directory order. Where a listing is kept, it answers both questions with
 // the one stat that shows it is still current, or with none while it is fresh.
 bool FindEntry(const std::string& dir, const std::string& name, std::string& found,
-               const std::string& joined) {
+               const std::string& joined, const Listing** from = nullptr) {
   const auto kept_at = Listings().find(dir.empty() ? std::string(".") : dir);
   const bool kept = kept_at != Listings().end();
   if (!kept && Exists(joined)) {
@@ -160,12 +181,16 @@ bool FindEntry(const std::string& dir, const std::string& name, std::string& fou
   }
   if (kept && CoarseMonotonicMs() - kept_at->second.checked_ms < kListingFreshForMs &&
       Holds(kept_at->second, name, found)) {
+    if (from != nullptr) *from = &kept_at->second;
     return true;
   }
   Listing* l = CurrentListing(dir);
   if (l == nullptr) return false;
   Listing& listing = *l;
-  if (Holds(listing, name, found)) return true;
+  if (Holds(listing, name, found)) {
+    if (from != nullptr) *from = l;
+    return true;
+  }
   std::string folded = Folded(name);
   // A code page 437 name with letters beyond ASCII may stand for a UTF-8 name on disk.
   if (!IsAscii(name)) {
@@ -224,6 +249,14 @@ HostPath ResolveDosPath(std::string_view dos_path) {
     base = "/";
   }
 
+  if (auto known = KnownPaths().find(dos_path);
+      known != KnownPaths().end() && known->second.generation == g_listings_generation &&
+      CoarseMonotonicMs() - known->second.listing->checked_ms < kListingFreshForMs) {
+    result.ok = true;
+    result.path = known->second.host;
+    return result;
+  }
+
   const std::vector<std::string> parts = SplitComponents(rest);
   // A path's directories are resolved once: a later path in the same directories looks up
   // only its last name there, and resolves whole again when that is missing.
@@ -235,9 +268,14 @@ HostPath ResolveDosPath(std::string_view dos_path) {
     if (it != ResolvedDirectories().end()) {
       const std::string& dir = it->second;
       std::string found;
-      if (FindEntry(dir, parts.back(), found, Join(dir, parts.back()))) {
+      const Listing* from = nullptr;
+      if (FindEntry(dir, parts.back(), found, Join(dir, parts.back()), &from)) {
         result.ok = true;
         result.path = Join(dir, found);
+        if (from != nullptr) {
+          KnownPaths().insert_or_assign(std::string(dos_path),
+                                        KnownPath{result.path, from, g_listings_generation});
+        }
         return result;
       }
       ResolvedDirectories().erase(it);
@@ -283,6 +321,8 @@ std::string ShownPath(std::string_view dos_path) {
 void ForgetDirectoryListings() {
   Listings().clear();
   ResolvedDirectories().clear();
+  KnownPaths().clear();
+  ++g_listings_generation;
 }
 
 std::string_view DosBaseName(std::string_view dos_path) {

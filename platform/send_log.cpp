@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -35,13 +36,22 @@ LogState& State() {
   return state;
 }
 
-std::string LocalStamp() {
+// The local time of the line, made once a second: a complete update logs hundreds a second.
+const std::string& LocalStamp() {
+  static std::time_t made_for = -1;
+  static std::string made_in;  // TZ then
+  static std::string stamp;
   const std::time_t t = static_cast<std::time_t>(CurrentNetTime());
+  const char* tz = std::getenv("TZ");
+  const std::string_view zone = tz == nullptr ? std::string_view{} : std::string_view(tz);
+  if (t == made_for && zone == made_in) return stamp;
+  made_in = zone;
   std::tm tm{};
-  if (::localtime_r(&t, &tm) == nullptr) return "0000-00-00 00:00:00";
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
+  char buf[32] = "0000-00-00 00:00:00";
+  if (::localtime_r(&t, &tm) != nullptr) std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  stamp = buf;
+  made_for = t;
+  return stamp;
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/dos_path.h"
+
 namespace platform::testing {
 
 class TempDir {
@@ -17,9 +19,12 @@ class TempDir {
     path_ = ::mkdtemp(templ.data());
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
+    // As at the start of a run: what the lookups kept of another test's tree does not stand.
+    ForgetDirectoryListings();
   }
   ~TempDir() {
     std::filesystem::current_path(old_cwd_);
+    ForgetDirectoryListings();
     std::error_code ec;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ec);
