@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace ui {
 namespace {
@@ -22,11 +23,12 @@ int ColumnAfter(int column, int glyphs, int width) {
 // `text` with a line break before each word that would be split at the right edge of a
 // writing area `width` wide, the writing position being `column` (1-based) at its start.
 std::string BreakAtWords(std::string_view text, int column, int width) {
-  std::string out;
-  // Progress lists are hundreds of kilobytes: a word goes over whole.
-  out.reserve(text.size() + text.size() / static_cast<std::size_t>(std::max(width, 1)) + 8);
+  // Progress lists are hundreds of kilobytes: the breaks are found first, then the text is
+  // copied between them in whole pieces.
+  std::vector<std::size_t> breaks;
+  const std::size_t n = text.size();
   std::size_t i = 0;
-  while (i < text.size()) {
+  while (i < n) {
     const char c = text[i];
     if (c == '\n' || c == '\r') {
       column = 1;
@@ -36,20 +38,27 @@ std::string BreakAtWords(std::string_view text, int column, int width) {
       column = ColumnAfter(column, 1, width);
     } else {
       std::size_t end = i + 1;
-      while (end < text.size() && IsWordByte(text[end])) ++end;
+      while (end < n && IsWordByte(text[end])) ++end;
       const int length = static_cast<int>(end - i);
       if (column > 1 && column <= width && column - 1 + length > width && length <= width) {
-        out += '\n';
+        breaks.push_back(i);
         column = 1;
       }
       column = ColumnAfter(column, length, width);
-      out.append(text.substr(i, end - i));
       i = end;
       continue;
     }
-    out += c;
     ++i;
   }
+  std::string out;
+  out.reserve(n + breaks.size());
+  std::size_t from = 0;
+  for (std::size_t at : breaks) {
+    out.append(text.substr(from, at - from));
+    out += '\n';
+    from = at;
+  }
+  out.append(text.substr(from));
   return out;
 }
 
