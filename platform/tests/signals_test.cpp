@@ -82,6 +82,24 @@ TEST(DeferTermination, EachSignalWaitsForTheHoldAndThenActs) {
     });
     EXPECT_FALSE(noted.by_signal);
     EXPECT_EQ(noted.code, 7);
+
+    // Noted at first, then other handlers in their place (a screen's terminal guard): the holds
+    // block the signals again.
+    Ending replaced = InChild([sig] {
+      NoteTermination();
+      TerminationHandlersReplaced();
+      ::signal(sig, SIG_DFL);
+      {
+        DeferTermination hold;
+        ::kill(::getpid(), sig);
+        std::string error;
+        AppendWhole("OUT2", AsBytes("whole"), error);
+      }
+      std::string error;
+      AppendWhole("OUT2", AsBytes(" after"), error);
+    });
+    EXPECT_TRUE(replaced.by_signal);
+    EXPECT_EQ(Read("OUT2"), "whole");
   }
 }
 
