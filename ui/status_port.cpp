@@ -1,6 +1,7 @@
 #include "ui/status_port.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,32 @@ std::string BreakAtWords(std::string_view text, int column, int width) {
   return out;
 }
 
+// Long texts as broken lately, with where they began: the menu's network-wide items print the
+// same progress list for hundreds of files, from a handful of columns. Comparing the text is a
+// small part of breaking it again.
+const std::string& KeptBreak(std::string_view text, int column, int width) {
+  struct Kept {
+    std::string text;
+    int column = 0, width = 0;
+    std::string broken;
+  };
+  static std::array<Kept, 4> kept;
+  static std::size_t next = 0;
+  for (const Kept& k : kept) {
+    if (k.column == column && k.width == width && k.text == text) return k.broken;
+  }
+  Kept& k = kept[next];
+  next = (next + 1) % kept.size();
+  k.text.assign(text);
+  k.column = column;
+  k.width = width;
+  k.broken = BreakAtWords(text, column, width);
+  return k.broken;
+}
+
+// Shorter texts are broken each time.
+constexpr std::size_t kKeptFrom = 16384;
+
 }  // namespace
 
 void WindowPort::Print(std::string_view text) {
@@ -75,7 +102,13 @@ void WindowPort::Write(std::string_view cp437_text) {
     return;
   }
   history_->Add(cp437_text);
-  Print(BreakAtWords(cp437_text, window_.text_column(), window_.text_width()));
+  const int column = window_.text_column();
+  const int width = window_.text_width();
+  if (cp437_text.size() >= kKeptFrom) {
+    Print(KeptBreak(cp437_text, column, width));
+  } else {
+    Print(BreakAtWords(cp437_text, column, width));
+  }
 }
 
 }  // namespace ui

@@ -155,4 +155,34 @@ TEST(StatusWindow, MessagesWrapAtWords) {
   EXPECT_EQ(lines[1], "nothing was sent !!");
 }
 
+// A whole net's progress list is printed for hundreds of files, from a few columns: each time
+// the window shows what printing it in short pieces, broken afresh, shows.
+TEST(StatusWindow, ALongListShowsAsInShortPiecesEveryTime) {
+  std::string list;
+  for (int n = 1; n <= 4000; ++n) list += "@" + std::to_string(n) + (n < 4000 ? ", " : ".");
+  ASSERT_GE(list.size(), 16384u);
+  const auto whole = [&](const std::string& start) {
+    ViewerRig rig(0);
+    rig.screens.status().Write(start + list);
+    return ui_test::WindowLines(rig.screen, rig.screens.status_window());
+  };
+  const auto in_pieces = [&](const std::string& start) {
+    ViewerRig rig(0);
+    rig.screens.status().Write(start);
+    for (std::size_t at = 0; at < list.size();) {
+      std::size_t end = list.find(' ', at + 1000);
+      end = end == std::string::npos ? list.size() : end + 1;
+      rig.screens.status().Write(list.substr(at, end - at));
+      at = end;
+    }
+    return ui_test::WindowLines(rig.screen, rig.screens.status_window());
+  };
+  for (const char* start : {"  Sending BBSLIST.9 To ", "  Sending BBSLIST.10 To ", "", "  To "}) {
+    SCOPED_TRACE(start);
+    const std::vector<std::string> want = in_pieces(start);
+    EXPECT_EQ(whole(start), want);
+    EXPECT_EQ(whole(start), want);  // the second time from the same column
+  }
+}
+
 }  // namespace
