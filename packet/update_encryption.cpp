@@ -5,6 +5,7 @@
 
 #include "packet/send.h"
 #include "platform/ascii.h"
+#include "platform/clock.h"
 #include "platform/dos_path.h"
 #include "platform/file_search.h"
 #include "platform/le_bytes.h"
@@ -53,6 +54,10 @@ namespace {
 struct WorkFile {
   std::string written;  // the path written, empty when none
   platform::FileState state;  // the file as that write left it
+  // When it was last seen so, under which generation of the directory listings: a look that
+  // recent stands for another, as for the listings themselves.
+  std::int64_t seen_ms = 0;
+  std::uint64_t generation = 0;
   platform::Bytes latest;
   bool behind = false;  // `latest` is not yet in the file
 };
@@ -73,17 +78,29 @@ bool Write(WorkFile& w, const std::string& path, std::span<const std::uint8_t> b
   w.behind = false;
   w.written.clear();
   if (!platform::WriteWholeFile(path, bytes, error)) return false;
-  if (platform::StateOfFile(path, w.state)) w.written = path;
+  if (platform::StateOfFile(path, w.state)) {
+    w.written = path;
+    w.seen_ms = platform::CoarseMonotonicMs();
+    w.generation = platform::DirectoryListingsGeneration();
+  }
   return true;
 }
 
 // Whether the work files are as this run's last writes left them. They are written and removed
 // together, so the payload file's state answers for both.
 bool WorkFilesAsLeft(const std::string& network_dir) {
-  const WorkFile& p = Payload();
+  WorkFile& p = Payload();
+  if (p.written.empty() || p.written != PayloadPath(network_dir)) return false;
+  const std::int64_t now_ms = platform::CoarseMonotonicMs();
+  if (p.generation == platform::DirectoryListingsGeneration() &&
+      now_ms - p.seen_ms < platform::kListingFreshForMs) {
+    return true;
+  }
   platform::FileState now;
-  return !p.written.empty() && p.written == PayloadPath(network_dir) &&
-         platform::StateOfFile(p.written, now) && now == p.state;
+  if (!platform::StateOfFile(p.written, now) || now != p.state) return false;
+  p.seen_ms = now_ms;
+  p.generation = platform::DirectoryListingsGeneration();
+  return true;
 }
 
 bool Put(WorkFile& w, const std::string& path, std::span<const std::uint8_t> bytes, bool as_left,

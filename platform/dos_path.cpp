@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/ascii.h"
@@ -71,7 +70,7 @@ struct Listing {
   ino_t ino = 0;
   off_t size = 0;
   timespec mtime{}, ctime{};
-  std::unordered_set<std::string> exact;
+  std::unordered_map<std::string, unsigned char> exact;  // with the entry's type (DT_REG ...)
   std::unordered_map<std::string, std::string> names;
   std::unordered_map<std::string, std::string> handed_out;
   std::int64_t checked_ms = 0;  // when its stat was last compared
@@ -97,6 +96,7 @@ struct KnownPath {
   std::string host;
   const Listing* listing = nullptr;
   std::uint64_t generation = 0;
+  bool ordinary = false;
 };
 struct TextHash {
   using is_transparent = void;
@@ -148,7 +148,7 @@ Listing* CurrentListing(const std::string& dir) {
   l.ctime = st.st_ctim;
   l.checked_ms = CoarseMonotonicMs();
   while (dirent* e = ::readdir(d)) {
-    l.exact.emplace(e->d_name);
+    l.exact.emplace(e->d_name, e->d_type);
     l.names.emplace(Folded(e->d_name), e->d_name);
   }
   ::closedir(d);
@@ -157,22 +157,28 @@ Listing* CurrentListing(const std::string& dir) {
 
 // The listing's entry for `name`: the exact spelling, else the first in directory order that
 // differs only in case.
-bool Holds(const Listing& listing, const std::string& name, std::string& found) {
-  if (listing.exact.count(name) != 0) {
-    found = name;
-    return true;
+// Its type, as the directory said it (DT_UNKNOWN where it does not say), goes to `type`.
+bool Holds(const Listing& listing, const std::string& name, std::string& found,
+           unsigned char& type) {
+  const std::string* spelling = &name;
+  if (listing.exact.count(name) == 0) {
+    auto it = listing.names.find(Folded(name));
+    if (it == listing.names.end()) return false;
+    spelling = &it->second;
   }
-  auto it = listing.names.find(Folded(name));
-  if (it == listing.names.end()) return false;
-  found = it->second;
+  found = *spelling;
+  type = listing.exact.at(found);
   return true;
 }
 
 // The entry of `dir` spelled like `name` without regard to case: the exact spelling first,
 // then the first in directory order. Where a listing is kept, it answers both questions with
 // the one stat that shows it is still current, or with none while it is fresh.
+// `from` and `type` tell, for an answer the listing gave, which it was and what it listed.
 bool FindEntry(const std::string& dir, const std::string& name, std::string& found,
-               const std::string& joined, const Listing** from = nullptr) {
+               const std::string& joined, const Listing** from = nullptr,
+               unsigned char* type = nullptr) {
+  unsigned char listed = DT_UNKNOWN;
   const auto kept_at = Listings().find(dir.empty() ? std::string(".") : dir);
   const bool kept = kept_at != Listings().end();
   if (!kept && Exists(joined)) {
@@ -180,22 +186,25 @@ bool FindEntry(const std::string& dir, const std::string& name, std::string& fou
     return true;
   }
   if (kept && CoarseMonotonicMs() - kept_at->second.checked_ms < kListingFreshForMs &&
-      Holds(kept_at->second, name, found)) {
+      Holds(kept_at->second, name, found, listed)) {
     if (from != nullptr) *from = &kept_at->second;
+    if (type != nullptr) *type = listed;
     return true;
   }
   Listing* l = CurrentListing(dir);
   if (l == nullptr) return false;
   Listing& listing = *l;
-  if (Holds(listing, name, found)) {
+  if (Holds(listing, name, found, listed)) {
     if (from != nullptr) *from = l;
+    if (type != nullptr) *type = listed;
     return true;
   }
   std::string folded = Folded(name);
   // A code page 437 name with letters beyond ASCII may stand for a UTF-8 name on disk.
   if (!IsAscii(name)) {
     const std::string* match = nullptr;
-    for (const std::string& entry : listing.exact) {
+    for (const auto& in_listing : listing.exact) {
+      const std::string& entry = in_listing.first;
       if (SameLettersAcrossCharsets(entry, name) && (match == nullptr || entry < *match)) {
         match = &entry;
       }
@@ -254,6 +263,7 @@ HostPath ResolveDosPath(std::string_view dos_path) {
       CoarseMonotonicMs() - known->second.listing->checked_ms < kListingFreshForMs) {
     result.ok = true;
     result.path = known->second.host;
+    result.listed_ordinary = known->second.ordinary;
     return result;
   }
 
@@ -269,12 +279,15 @@ HostPath ResolveDosPath(std::string_view dos_path) {
       const std::string& dir = it->second;
       std::string found;
       const Listing* from = nullptr;
-      if (FindEntry(dir, parts.back(), found, Join(dir, parts.back()), &from)) {
+      unsigned char type = DT_UNKNOWN;
+      if (FindEntry(dir, parts.back(), found, Join(dir, parts.back()), &from, &type)) {
         result.ok = true;
         result.path = Join(dir, found);
         if (from != nullptr) {
-          KnownPaths().insert_or_assign(std::string(dos_path),
-                                        KnownPath{result.path, from, g_listings_generation});
+          result.listed_ordinary = type == DT_REG;
+          KnownPaths().insert_or_assign(
+              std::string(dos_path),
+              KnownPath{result.path, from, g_listings_generation, result.listed_ordinary});
         }
         return result;
       }
@@ -323,6 +336,10 @@ void ForgetDirectoryListings() {
   ResolvedDirectories().clear();
   KnownPaths().clear();
   ++g_listings_generation;
+}
+
+std::uint64_t DirectoryListingsGeneration() {
+  return g_listings_generation;
 }
 
 std::string_view DosBaseName(std::string_view dos_path) {

@@ -1,6 +1,7 @@
 // DOS path strings from the BBS files, resolved to host paths.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,9 @@ struct HostPath {
   bool ok = false;
   std::string path;   // the host path, when ok
   std::string error;  // what went wrong, when not ok
+  // A fresh listing of its directory holds it as an ordinary file (not a link): as sure as a
+  // stat made a moment ago.
+  bool listed_ordinary = false;
 };
 
 // Turns a DOS path ("NET\\P99.NET", "C:\\WWIV\\NET\\\\BBSLIST.0", "net/bbsdata.net") into a host
@@ -32,6 +36,9 @@ std::string ShownPath(std::string_view dos_path);
 // looking again; a name it lacks is always looked for anew.
 inline constexpr int kListingFreshForMs = 50;
 void ForgetDirectoryListings();
+// Changes whenever a kept listing is read again or dropped, and when all are forgotten: a look
+// taken under one generation is no longer known to stand under another.
+std::uint64_t DirectoryListingsGeneration();
 
 // The final name component of a DOS path ("NET\\BBSLIST.0" -> "BBSLIST.0").
 std::string_view DosBaseName(std::string_view dos_path);

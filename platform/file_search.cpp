@@ -71,6 +71,7 @@ bool OrdinaryFileExists(std::string_view dos_path, std::string& why) {
   std::size_t cut = host.path.rfind('/');
   std::string_view on_disk = cut == std::string::npos ? std::string_view(host.path)
                                                       : std::string_view(host.path).substr(cut + 1);
+  if (host.listed_ordinary && !on_disk.empty() && on_disk[0] != '.') return true;
   return IsOrdinaryFile(host.path, on_disk);
 }
 

@@ -41,11 +41,19 @@ TEST(FileSearch, OrdinaryFilesOnly) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"BBSLIST.0", "bbslist.1"}));
 
-  EXPECT_TRUE(OrdinaryFileExists("net\\BBSLIST.1"));
-  EXPECT_FALSE(OrdinaryFileExists("NET\\BBSLIST.DIR"));
-  EXPECT_FALSE(OrdinaryFileExists("NET\\.hidden.1"));
-  EXPECT_FALSE(OrdinaryFileExists("NET\\BBSLIST.*"));
-  EXPECT_FALSE(OrdinaryFileExists("NET\\MISSING"));
+  std::filesystem::create_symlink("BBSLIST.0", t.path() / "NET" / "TO_FILE.1");
+  std::filesystem::create_symlink("BBSLIST.DIR", t.path() / "NET" / "TO_DIR.1");
+  // The second time round the answers come from the listing just read: the same answers.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_TRUE(OrdinaryFileExists("net\\BBSLIST.1"));
+    EXPECT_TRUE(OrdinaryFileExists("NET\\TO_FILE.1"));  // read through the link
+    EXPECT_FALSE(OrdinaryFileExists("NET\\TO_DIR.1"));
+    EXPECT_FALSE(OrdinaryFileExists("NET\\BBSLIST.DIR"));
+    EXPECT_FALSE(OrdinaryFileExists("NET\\.hidden.1"));
+    EXPECT_FALSE(OrdinaryFileExists("NET\\BBSLIST.*"));
+    EXPECT_FALSE(OrdinaryFileExists("NET\\MISSING"));
+  }
   EXPECT_TRUE(FindFiles("NOWHERE\\*.*").empty());
 }
 
