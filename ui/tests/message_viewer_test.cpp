@@ -159,7 +159,11 @@ TEST(StatusWindow, MessagesWrapAtWords) {
 // the window shows what printing it in short pieces, broken afresh, shows.
 TEST(StatusWindow, ALongListShowsAsInShortPiecesEveryTime) {
   std::string list;
-  for (int n = 1; n <= 4000; ++n) list += "@" + std::to_string(n) + (n < 4000 ? ", " : ".");
+  for (int n = 1; n <= 4000; ++n) {
+    list += '@';
+    list += std::to_string(n);
+    list += n < 4000 ? ", " : ".";
+  }
   ASSERT_GE(list.size(), 16384u);
   const auto whole = [&](const std::string& start) {
     ViewerRig rig(0);
