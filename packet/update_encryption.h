@@ -78,8 +78,9 @@ bool NetFileExists(platform::OutputPort& status, const std::string& network_dir,
 bool NetFileExistsConsole(platform::OutputPort& console, const std::string& network_dir,
                           const std::string& name);
 
-// Copies "<network_dir><name>" to NET.TMP, then writes envelope and scrambled data to NET2.TMP.
-// NET.TMP is deleted afterwards unless the method is 10. Progress texts go to `progress`,
+// Copies "<network_dir><name>" to NET.TMP, then writes envelope and scrambled data to NET2.TMP
+// (held in memory after the first time in a run, see LeaveWorkFiles). NET.TMP is deleted
+// afterwards unless the method is 10. Progress texts go to `progress`,
 // failure texts (too big, Aborted!, refusals) to `failures`. With method 10 the name must be a
 // plain file name, since it travels to the nodes. `payload_out`, when given, receives the
 // bytes written to NET2.TMP, so a sender need not read them back. `contents`, when given, are
