@@ -38,7 +38,7 @@ TEST(DosPath, FindsExistingNamesWithoutRegardToCase) {
 
 // Another program's change, made once what the lookups knew is no longer fresh.
 void LetListingsAge() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(kListingFreshForMs + 10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(kListingFreshForMs + 25));
 }
 
 TEST(DosPath, KeptListingsFollowWhatChangesInTheDirectory) {
@@ -89,8 +89,9 @@ TEST(DosPath, AFreshListingStillLooksForWhatItLacks) {
   t.Write("net/bbslist.1", "x");
   EXPECT_EQ(ResolveDosPath("NET\\BBSLIST.1").path, "net/bbslist.1");
   EXPECT_EQ(ResolveDosPath("NET\\BBSLIST.2").path, "net/BBSLIST.2");
-  // Past a tick of the directory's timestamps, well within the freshness.
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Past a tick of the directory's timestamps (10 ms where they are coarsest), within the
+  // freshness.
+  std::this_thread::sleep_for(std::chrono::milliseconds(25));
   t.Write("net/bbslist.2", "new");
   EXPECT_EQ(ResolveDosPath("NET\\BBSLIST.2").path, "net/bbslist.2");
   EXPECT_EQ(ResolveDosPath("NET\\BBSLIST.1").path, "net/bbslist.1");

@@ -38,7 +38,7 @@ TEST(SendLog, ARotatedLogIsLeftForTheNewFileAndALinkInItsPlaceIsRefused) {
   std::filesystem::rename("KORVEX.LOG", "KORVEX.LOG.1");
   // Kept open: a line right after the rotation still goes where the run began.
   ASSERT_TRUE(WriteSendLogLine("two", error)) << error;
-  std::this_thread::sleep_for(std::chrono::milliseconds(kSendLogRecheckMs + 20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(kSendLogRecheckMs + 50));
   ASSERT_TRUE(WriteSendLogLine("three", error)) << error;
   EXPECT_EQ(Texts(Read("KORVEX.LOG.1")), "one;two;");
   EXPECT_EQ(Texts(Read("KORVEX.LOG")), "three;");
@@ -46,7 +46,7 @@ TEST(SendLog, ARotatedLogIsLeftForTheNewFileAndALinkInItsPlaceIsRefused) {
   // Rotated again, and a link put where the log was: never written through.
   std::filesystem::rename("KORVEX.LOG", "KORVEX.LOG.2");
   std::filesystem::create_symlink("KORVEX.LOG.1", "KORVEX.LOG");
-  std::this_thread::sleep_for(std::chrono::milliseconds(kSendLogRecheckMs + 20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(kSendLogRecheckMs + 50));
   EXPECT_FALSE(WriteSendLogLine("four", error));
   EXPECT_NE(error.find("Couldn't open KORVEX.LOG"), std::string::npos) << error;
   EXPECT_EQ(Texts(Read("KORVEX.LOG.1")), "one;two;");
