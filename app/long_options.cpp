@@ -98,6 +98,15 @@ bool IsHelpSwitch(const std::string& arg) {
   return arg == "/?" || arg == "-?" || arg == "/h" || arg == "/H" || arg == "-h" || arg == "-H";
 }
 
+// --help or --version anywhere: whoever adds it to a command line wants to know, not to run
+// what stands before it (no switch is spelt with "--", so none is taken away).
+bool Asks(const std::vector<std::string>& args, std::string_view option) {
+  for (const std::string& arg : args) {
+    if (arg == option) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string ValidLongOptions() {
@@ -106,18 +115,19 @@ std::string ValidLongOptions() {
 
 bool IsLongOption(const std::vector<std::string>& args) {
   if (args.empty()) return false;
-  return (args.size() == 1 && IsHelpSwitch(args[0])) || args[0].rfind("--", 0) == 0;
+  return (args.size() == 1 && IsHelpSwitch(args[0])) || args[0].rfind("--", 0) == 0 ||
+         Asks(args, "--help") || Asks(args, "--version");
 }
 
 int RunLongOption(const std::vector<std::string>& args) {
   FdPort errors(STDERR_FILENO);
   platform::ConsolePort out;
   const std::string& option = args[0];
-  if (IsHelpSwitch(option) || option == "--help") {
+  if (IsHelpSwitch(option) || Asks(args, "--help")) {
     out.Write(BatchHelpText());
     return 0;
   }
-  if (option == "--version") {
+  if (Asks(args, "--version")) {
     out.Write("korvex " + std::string(platform::kVersionText) + "\n");
     return 0;
   }

@@ -1,7 +1,8 @@
 // What runs on its own, before start-up reads or sets up anything: the help switch as the only
-// argument, and the long options (every first argument that starts with "--"):
-// `korvex --help`, `korvex --version`, `korvex --check-list FILE...` and
-// `korvex --inspect [--verbose] [--json] [FILE]`.
+// argument, and the long options (every first argument that starts with "--", and --help or
+// --version anywhere, which win over everything else on the line): `korvex --help`,
+// `korvex --version`, `korvex --check-list FILE...` and `korvex --inspect [--verbose] [--json]
+// [FILE]`.
 #pragma once
 
 #include <string>
@@ -9,9 +10,9 @@
 
 namespace app {
 
-// Whether the arguments are one of them: the help switch alone (/? -? /h -h, either case) or a
-// first argument starting with "--". Within a list of switches the help switch is a batch
-// switch like the others.
+// Whether the arguments are one of them: the help switch alone (/? -? /h -h, either case), a
+// first argument starting with "--", or --help or --version anywhere. Within a list of
+// switches the help switch is a batch switch like the others.
 bool IsLongOption(const std::vector<std::string>& args);
 
 // Runs it and returns the exit status (0 fine, 1 problems found, 2 a file could not be read or

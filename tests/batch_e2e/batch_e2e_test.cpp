@@ -451,6 +451,25 @@ TEST_F(BatchRun, HelpAndVersionWorkInAnEmptyDirectoryWithoutATerminal) {
   EXPECT_TRUE(std::filesystem::is_empty(empty.root()));
 }
 
+TEST_F(BatchRun, HelpOrVersionAfterSwitchesRunsNothingElse) {
+  const struct {
+    std::vector<std::string> args;
+    const char* starts;
+  } rows[] = {
+      {{"/U", "--help"}, "\r\nKorvex v"},
+      {{"/B1", "/W", "--version"}, "korvex "},
+      {{"--inspect", "--help"}, "\r\nKorvex v"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.args.back());
+    fixtures::ProgramRun run = Run(r.args);
+    EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
+    EXPECT_EQ(run.output.find(r.starts), 0u) << run.output;
+    EXPECT_FALSE(tree.Exists("NET/P99.NET")) << "nothing is sent";
+    EXPECT_FALSE(tree.Exists("KORVEX.LOG"));
+  }
+}
+
 TEST_F(BatchRun, HelpInAListOfSwitchesIsOneOfThem) {
   fixtures::ProgramRun run = Run({"/?", "/W"});
   EXPECT_EQ(run.exit_status, 1);
