@@ -6,11 +6,15 @@
 namespace platform {
 
 std::string FormatV(const char* format, va_list args) {
+  // Most texts are a line: formatted once, on the stack; a longer one is formatted again into
+  // a buffer of its size.
+  char line[256];
   va_list copy;
   va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
+  const int n = std::vsnprintf(line, sizeof line, format, copy);
   va_end(copy);
   if (n <= 0) return {};
+  if (static_cast<std::size_t>(n) < sizeof line) return std::string(line, static_cast<std::size_t>(n));
   std::vector<char> buffer(static_cast<std::size_t>(n) + 1);
   std::vsnprintf(buffer.data(), buffer.size(), format, args);
   return std::string(buffer.data(), static_cast<std::size_t>(n));

@@ -28,10 +28,13 @@ TEST(Process, QuotedArgumentsStayOneWord) {
 }
 
 TEST(OutputPortTest, PrintfFormatsLongTexts) {
-  BufferPort port;
-  std::string longtext(300, 'x');
-  port.Printf("@%u, %s", 7u, longtext.c_str());
-  EXPECT_EQ(port.text, "@7, " + longtext);
+  // Around the length formatted on the stack, and well past it.
+  for (std::size_t n : {0u, 251u, 252u, 253u, 300u, 5000u}) {
+    BufferPort port;
+    std::string longtext(n, 'x');
+    port.Printf("@%u, %s", 7u, longtext.c_str());
+    EXPECT_EQ(port.text, "@7, " + longtext) << n;
+  }
 }
 
 }  // namespace
