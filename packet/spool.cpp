@@ -128,11 +128,6 @@ std::string BadSpoolPath(const std::string& network_dir) {
   return network_dir + "\\P99.BAD";
 }
 
-bool AppendToSpool(const std::string& network_dir, std::span<const std::uint8_t> packet,
-                   std::string& error, SpoolRefusal* refusal) {
-  return AppendToSpool(network_dir, PacketPieces{packet, {}, {}}, error, refusal);
-}
-
 bool AppendToSpool(const std::string& network_dir, const PacketPieces& packet, std::string& error,
                    SpoolRefusal* refusal) {
   if (refusal != nullptr) *refusal = SpoolRefusal::none;

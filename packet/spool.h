@@ -54,15 +54,13 @@ enum class SpoolRefusal {
   torn,  // the spool ends inside a packet: nothing is appended behind it
 };
 
-// Appends one packet, whole in memory, with one write (SendPacket's last step; in pieces, one
-// writev); on failure the spool is
+// Appends one packet, whole in memory in its pieces, with one writev (SendPacket's last step);
+// on failure the spool is
 // left as it was and `error` names the file. Under the spool's lock, before the write, the
 // spool is checked to end on a packet boundary (its headers walked, once a run and again only
 // when it changed since our last look): a packet behind a torn tail could never be read, nor
 // any after it. A torn spool is refused with "P99.NET ends inside a packet at offset N: nothing
 // was sent" in `error`, N being where the torn packet begins.
-bool AppendToSpool(const std::string& network_dir, std::span<const std::uint8_t> packet,
-                   std::string& error, SpoolRefusal* refusal = nullptr);
 bool AppendToSpool(const std::string& network_dir, const PacketPieces& packet, std::string& error,
                    SpoolRefusal* refusal = nullptr);
 

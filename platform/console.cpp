@@ -1,7 +1,6 @@
 #include "platform/console.h"
 
 #include <strings.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/files.h"
 
 namespace platform {
 
@@ -55,19 +55,12 @@ std::string WithoutStrayControls(std::string_view text) {
 // A failed write gives up, as stdio does: an interrupted write to a stalled pipe must give way.
 void WriteOut(std::string_view first, std::string_view second = {}) {
   std::fflush(stdout);
-  iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
-                    {const_cast<char*>(second.data()), second.size()}};
-  std::size_t at = parts[0].iov_len > 0 ? 0 : 1;
-  while (at < 2 && parts[at].iov_len > 0) {
-    const ssize_t n = ::writev(STDOUT_FILENO, parts + at, static_cast<int>(2 - at));
-    if (n <= 0) return;
-    auto left = static_cast<std::size_t>(n);
-    while (at < 2 && left >= parts[at].iov_len) left -= parts[at++].iov_len;
-    if (at < 2) {
-      parts[at].iov_base = static_cast<char*>(parts[at].iov_base) + left;
-      parts[at].iov_len -= left;
-    }
-  }
+  const auto bytes = [](std::string_view text) {
+    return ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  };
+  const ByteSpan pieces[2] = {bytes(first), bytes(second)};
+  int ignored = 0;
+  WritePieces(STDOUT_FILENO, pieces, false, ignored);
 }
 
 // The text as the console shows it: stray controls blanked, in the console's encoding.

@@ -66,43 +66,8 @@ bool Resolve(std::string_view dos_path, std::string& host, std::string& error,
   return true;
 }
 
-// Writes all the pieces, in order, with as few writev calls as the system takes; retries only
-// on interruption; false on any failure or short write. `written` counts what reached the file
-// either way.
 bool WriteAll(int fd, std::span<const ByteSpan> pieces, int& err, std::size_t* written = nullptr) {
-  std::vector<iovec> iov;
-  iov.reserve(pieces.size());
-  for (ByteSpan piece : pieces) {
-    // An empty piece would make a writev of nothing look like a write that stalled.
-    if (!piece.empty()) iov.push_back({const_cast<std::uint8_t*>(piece.data()), piece.size()});
-  }
-  std::size_t done = 0;
-  std::size_t first = 0;
-  bool ok = true;
-  while (first < iov.size()) {
-    const int count = static_cast<int>(std::min<std::size_t>(iov.size() - first, IOV_MAX));
-    ssize_t n = ::writev(fd, iov.data() + first, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      ok = false;
-      break;
-    }
-    if (n == 0) {
-      err = EIO;
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-    auto left = static_cast<std::size_t>(n);
-    while (first < iov.size() && left >= iov[first].iov_len) left -= iov[first++].iov_len;
-    if (left > 0) {
-      iov[first].iov_base = static_cast<std::uint8_t*>(iov[first].iov_base) + left;
-      iov[first].iov_len -= left;
-    }
-  }
-  if (written != nullptr) *written = done;
-  return ok;
+  return WritePieces(fd, pieces, true, err, written);
 }
 
 bool WriteAll(int fd, ByteSpan bytes, int& err, std::size_t* written = nullptr) {
@@ -302,6 +267,43 @@ bool WriteFileWithFlags(const std::string& host, std::string_view dos_path, int 
 }
 
 }  // namespace
+
+bool WritePieces(int fd, std::span<const ByteSpan> pieces, bool retry_interrupted, int& err,
+                 std::size_t* written) {
+  std::vector<iovec> iov;
+  iov.reserve(pieces.size());
+  for (ByteSpan piece : pieces) {
+    // An empty piece would make a writev of nothing look like a write that stalled.
+    if (!piece.empty()) iov.push_back({const_cast<std::uint8_t*>(piece.data()), piece.size()});
+  }
+  std::size_t done = 0;
+  std::size_t first = 0;
+  bool ok = true;
+  while (first < iov.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(iov.size() - first, IOV_MAX));
+    ssize_t n = ::writev(fd, iov.data() + first, count);
+    if (n < 0) {
+      if (errno == EINTR && retry_interrupted) continue;
+      err = errno;
+      ok = false;
+      break;
+    }
+    if (n == 0) {
+      err = EIO;
+      ok = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+    auto left = static_cast<std::size_t>(n);
+    while (first < iov.size() && left >= iov[first].iov_len) left -= iov[first++].iov_len;
+    if (left > 0) {
+      iov[first].iov_base = static_cast<std::uint8_t*>(iov[first].iov_base) + left;
+      iov[first].iov_len -= left;
+    }
+  }
+  if (written != nullptr) *written = done;
+  return ok;
+}
 
 bool IdentifyOpenFile(int fd, FileIdentity& out) {
   struct stat st {};

@@ -103,6 +103,12 @@ bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes,
 bool AppendWhole(std::string_view dos_path, std::span<const ByteSpan> pieces, std::string& error,
                  const AppendOptions& options);
 
+// Writes the pieces to `fd` in order, with as few writev calls as the system takes. An
+// interrupted write is tried again when `retry_interrupted`, otherwise it ends the write, as
+// any failure does. False with `err` set then; `written` counts what went out either way.
+bool WritePieces(int fd, std::span<const ByteSpan> pieces, bool retry_interrupted, int& err,
+                 std::size_t* written = nullptr);
+
 // An exclusive flock on an ordinary file for as long as the object lives, the lock the appends
 // take: what is read while it is held cannot grow under the reader. The file is opened for
 // reading and writing; one replaced or removed while we waited is opened again.
