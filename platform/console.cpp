@@ -69,7 +69,8 @@ std::string_view ForConsole(std::string_view cp437_text, std::string& storage) {
     storage = WithoutStrayControls(cp437_text);
     cp437_text = storage;
   }
-  if (DetectConsoleEncoding() == ConsoleEncoding::raw || IsAscii(cp437_text)) return cp437_text;
+  // ASCII reads the same in either encoding: most texts need no look at the locale.
+  if (IsAscii(cp437_text) || DetectConsoleEncoding() == ConsoleEncoding::raw) return cp437_text;
   storage = Cp437ToUtf8(cp437_text);
   return storage;
 }

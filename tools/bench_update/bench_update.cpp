@@ -1,7 +1,10 @@
 // Times korvex on generated networks against `cat` copying the same bytes into a new file, in
-// interleaved pairs (korvex, then cat), and prints the medians side by side:
+// interleaved rounds (korvex, then cat, case after case), and prints the medians side by side:
 //   - the complete update (`korvex /U`) on 65535 nodes x 200 groups, the same tree with every
 //     name in lower case, and 1000 nodes x 200 groups;
+//   - beside each, two floors timed in this process: the same packets appended with one open,
+//     write and close each, and with the system calls korvex makes for a packet and no other
+//     work (what is left above them is korvex's own);
 //   - the peak memory of `/U` beside that of `korvex /?`;
 //   - in a pseudo-terminal of 80x25: start to the menu, the exit from the bar, and the menu's
 //     Complete Net Update on the big network (402 files: the group lists).
@@ -11,7 +14,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,6 +33,7 @@
 #include <vector>
 
 #include "packet/node_record.h"
+#include "packet/spool_inspect.h"
 #include "platform/files.h"
 #include "platform/text_file.h"
 #include "settings/records.h"
@@ -184,32 +191,148 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-struct Pair {
-  double korvex = 0, cat = 0;
+// One case's times, a round at a time: korvex, cat, and the two floors.
+struct Samples {
+  std::vector<double> korvex, cat;
+  std::vector<double> bare;   // one open, write and close per packet
+  std::vector<double> calls;  // korvex's system calls per packet, no other work
   std::uintmax_t bytes = 0;
-  long rss_kb = 0;
+  long rss_kb = 0;       // the most `/U` took
+  long help_rss_kb = 0;  // the most `korvex /?` took, spawned just before it
 };
 
-// `runs` interleaved pairs of `korvex /U` and cat copying what it appended.
-Pair UpdateAgainstCat(const fs::path& root, const std::string& korvex, int runs) {
-  std::vector<double> k, c;
-  Pair p;
-  fs::path net_dir = fs::exists(root / "NET") ? root / "NET" : root / "net";
-  for (int i = 0; i < runs; ++i) {
-    for (const auto& e : fs::directory_iterator(net_dir)) {
-      if (Lower(e.path().filename().string()) == "p99.net") fs::remove(e.path());
-    }
-    Run r = Spawn(root, {korvex, "/U"}, "/dev/null");
-    k.push_back(r.seconds);
-    p.rss_kb = std::max(p.rss_kb, r.max_rss_kb);
-    fs::path spool = net_dir / "P99.NET";
-    p.bytes = fs::file_size(spool);
-    c.push_back(Spawn(root, {"cat", spool.string()}, (root / "COPY.BIN").string()).seconds);
-    fs::remove(root / "COPY.BIN");
+// The median of a[i] / b[i]: each round's ratio, so a stretch of a busy machine weighs on both
+// sides of it alike.
+double MedianRatio(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(a[i] / b[i]);
+  return Median(r);
+}
+
+// The packets of a spool korvex wrote, header, list and payload apart.
+struct SpoolPackets {
+  platform::Bytes bytes;
+  std::vector<packet::SpoolPacketAt> at;
+};
+
+bool ReadPackets(const fs::path& spool, SpoolPackets& out) {
+  std::string error;
+  if (!platform::ReadWholeFile(spool.string(), out.bytes, error)) {
+    std::fprintf(stderr, "bench_update: %s\n", error.c_str());
+    return false;
   }
-  p.korvex = Median(k);
-  p.cat = Median(c);
-  return p;
+  out.at.clear();
+  packet::SpoolWalkEnd end;
+  const bool walked = packet::WalkSpool(
+      out.bytes.size(), packet::BytesReader(out.bytes),
+      [&](const packet::SpoolPacketAt& p) {
+        out.at.push_back(p);
+        return true;
+      },
+      end, error);
+  return walked && end.fault == packet::SpoolFault::none;
+}
+
+double SecondsSince(Clock::time_point from) {
+  return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// The packets appended to `to` with one open, write and close each.
+double BareFloor(const SpoolPackets& s, const fs::path& to) {
+  const auto start = Clock::now();
+  for (const packet::SpoolPacketAt& p : s.at) {
+    const int fd = ::open(to.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, s.bytes.data() + p.offset, p.end() - p.offset) < 0) {
+      std::perror("bench_update: floor");
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  return SecondsSince(start);
+}
+
+// The system calls korvex makes for each packet of a complete update, with nothing computed:
+// the open, fstat, read and close of a node list; the look at the spool; the open, lock,
+// fstat, writev of header, list and payload, fstat and close of the append; the file's line
+// with its progress list and the "Sent" line on stdout (/dev/null, as korvex's); and a line
+// in a log kept open.
+double CallsFloor(const SpoolPackets& s, const fs::path& net_dir, const fs::path& to) {
+  const std::string progress(513 * 1024, '.');
+  const std::string line(60, ' ');
+  std::vector<std::uint8_t> file(64 * 1024);
+  const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const fs::path log_path = net_dir / "FLOOR.LOG";
+  // The node lists as the tree spells them.
+  std::vector<fs::path> lists;
+  for (const auto& e : fs::directory_iterator(net_dir)) {
+    const std::string name = Lower(e.path().filename().string());
+    if (name.starts_with("bbslist.") || name.starts_with("connect.")) lists.push_back(e.path());
+  }
+  if (lists.empty()) lists.push_back(net_dir / "BBSLIST.0");
+  const auto start = Clock::now();
+  const int log = ::open(log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  std::size_t n = 0;
+  for (const packet::SpoolPacketAt& p : s.at) {
+    const fs::path& list = lists[n++ % lists.size()];
+    struct stat st {};
+    const int in = ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in >= 0) {
+      ::fstat(in, &st);
+      if (::read(in, file.data(), file.size()) < 0) std::perror("bench_update: floor read");
+      ::close(in);
+    }
+    ::stat(to.c_str(), &st);
+    const struct iovec said[2] = {{const_cast<char*>(line.data()), line.size()},
+                                  {const_cast<char*>(progress.data()), progress.size()}};
+    if (::writev(out, said, 2) < 0) std::perror("bench_update: floor console");
+    const int fd = ::open(to.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::flock(fd, LOCK_EX | LOCK_NB);
+      ::fstat(fd, &st);
+      auto* base = const_cast<std::uint8_t*>(s.bytes.data());
+      const struct iovec pieces[3] = {
+          {base + p.offset, packet::kPacketHeaderSize},
+          {base + p.list_offset(), p.payload_offset() - p.list_offset()},
+          {base + p.payload_offset(), p.end() - p.payload_offset()}};
+      if (::writev(fd, pieces, 3) < 0) std::perror("bench_update: floor append");
+      ::fstat(fd, &st);
+      ::close(fd);
+    }
+    if (::write(out, line.data(), 30) < 0 || ::write(log, line.data(), line.size()) < 0) {
+      std::perror("bench_update: floor lines");
+    }
+  }
+  ::close(log);
+  const double seconds = SecondsSince(start);
+  ::close(out);
+  fs::remove(log_path);
+  return seconds;
+}
+
+// One round: `korvex /U`, cat copying what it appended, and the two floors appending the same
+// packets.
+void Round(const fs::path& root, const std::string& korvex, Samples& s) {
+  fs::path net_dir = fs::exists(root / "NET") ? root / "NET" : root / "net";
+  for (const auto& e : fs::directory_iterator(net_dir)) {
+    if (Lower(e.path().filename().string()) == "p99.net") fs::remove(e.path());
+  }
+  // What the program takes to show its help, from this process as it is now: a child's peak
+  // memory counts what its parent holds when it forks.
+  s.help_rss_kb = std::max(s.help_rss_kb, Spawn(root, {korvex, "/?"}, "/dev/null").max_rss_kb);
+  Run r = Spawn(root, {korvex, "/U"}, "/dev/null");
+  s.korvex.push_back(r.seconds);
+  s.rss_kb = std::max(s.rss_kb, r.max_rss_kb);
+  fs::path spool = net_dir / "P99.NET";
+  s.bytes = fs::file_size(spool);
+  s.cat.push_back(Spawn(root, {"cat", spool.string()}, (root / "COPY.BIN").string()).seconds);
+  fs::remove(root / "COPY.BIN");
+  // Read anew each round and dropped before the next spawn, which would copy it.
+  SpoolPackets packets;
+  if (!ReadPackets(spool, packets)) return;
+  const fs::path floor = net_dir / "FLOOR.NET";
+  s.bare.push_back(BareFloor(packets, floor));
+  fs::remove(floor);
+  s.calls.push_back(CallsFloor(packets, net_dir, floor));
+  fs::remove(floor);
 }
 
 // korvex in a pseudo-terminal of 80x25.
@@ -367,22 +490,32 @@ int main(int argc, char** argv) {
   }
   LowerCaseNames(lower);
 
-  std::printf("%d interleaved pairs per case, medians; korvex %s\n\n", runs, korvex.c_str());
+  std::printf(
+      "%d interleaved rounds, medians (ratios: the median of each round's ratio); korvex %s\n\n",
+      runs, korvex.c_str());
+  // The cases take turns round by round, so a busy stretch of the machine falls on all alike.
+  Samples exact, low, few;
+  for (int i = 0; i < runs; ++i) {
+    Round(big, korvex, exact);
+    Round(lower, korvex, low);
+    Round(small, korvex, few);
+  }
   std::printf("%-34s %12s %9s %9s %7s %s\n", "case", "bytes", "korvex", "cat", "ratio", "goal");
-  const auto line = [](const char* name, const Pair& p, const char* goal) {
-    std::printf("%-34s %12ju %7.4f s %7.4f s %6.2fx %s\n", name, p.bytes, p.korvex, p.cat,
-                p.korvex / p.cat, goal);
+  const auto line = [](const char* name, const Samples& p, const char* goal) {
+    std::printf("%-34s %12ju %7.4f s %7.4f s %6.2fx %s\n", name, p.bytes, Median(p.korvex),
+                Median(p.cat), MedianRatio(p.korvex, p.cat), goal);
+    std::printf("  floor: open, write, close a packet          %7.4f s %16.2fx\n", Median(p.bare),
+                MedianRatio(p.bare, p.cat));
+    std::printf("  floor: korvex's calls for it, no other work %7.4f s %16.2fx\n",
+                Median(p.calls), MedianRatio(p.calls, p.cat));
   };
-  Pair exact = UpdateAgainstCat(big, korvex, runs);
   line("/U 65535 x 200", exact, "<= 1.5x (2x at least)");
-  Pair low = UpdateAgainstCat(lower, korvex, runs);
   line("/U 65535 x 200, lower-case tree", low, "");
-  std::printf("%-34s %12s %7.4f s %21.2fx of exact case (goal <= 1.10x)\n", "", "", low.korvex,
-              low.korvex / exact.korvex);
-  Pair few = UpdateAgainstCat(small, korvex, runs);
+  std::printf("%-34s %12s %7.4f s %21.2fx of exact case (goal <= 1.10x)\n", "", "",
+              Median(low.korvex), MedianRatio(low.korvex, exact.korvex));
   line("/U 1000 x 200", few, "<= 3x");
 
-  long help_kb = Spawn(big, {korvex, "/?"}, "/dev/null").max_rss_kb;
+  const long help_kb = exact.help_rss_kb;
   std::printf("\npeak memory: /U %ld KB, /? %ld KB, difference %ld KB (goal <= 2048 KB)\n",
               exact.rss_kb, help_kb, exact.rss_kb - help_kb);
 
