@@ -256,8 +256,8 @@ double BareFloor(const SpoolPackets& s, const fs::path& to) {
 // with its progress list and the "Sent" line on stdout (/dev/null, as korvex's); and a line
 // in a log kept open.
 double CallsFloor(const SpoolPackets& s, const fs::path& net_dir, const fs::path& to) {
-  const std::string progress(513 * 1024, '.');
-  const std::string line(60, ' ');
+  const std::string progress(513 * 1024, '.');  // "@65535, " a node at the most
+  const std::string line(90, ' ');               // as long as a log line
   std::vector<std::uint8_t> file(64 * 1024);
   const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   const fs::path log_path = net_dir / "FLOOR.LOG";
@@ -281,8 +281,9 @@ double CallsFloor(const SpoolPackets& s, const fs::path& net_dir, const fs::path
       ::close(in);
     }
     ::stat(to.c_str(), &st);
-    const struct iovec said[2] = {{const_cast<char*>(line.data()), line.size()},
-                                  {const_cast<char*>(progress.data()), progress.size()}};
+    const std::size_t listed = std::min(progress.size(), std::size_t{8} * p.header.list_len);
+    const struct iovec said[2] = {{const_cast<char*>(line.data()), 40},
+                                  {const_cast<char*>(progress.data()), listed}};
     if (::writev(out, said, 2) < 0) std::perror("bench_update: floor console");
     const int fd = ::open(to.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0) {
