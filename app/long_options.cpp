@@ -107,6 +107,18 @@ bool Asks(const std::vector<std::string>& args, std::string_view option) {
   return false;
 }
 
+// What --help adds to the switches: the options a lone /? never listed.
+std::string LongOptionsHelp() {
+  return "\nLong options (--help and --version win wherever they stand):\n"
+         "  --help      this list\n"
+         "  --version   the program's name and version\n"
+         "  --check-list FILE...\n"
+         "              check BBSLIST.* and CONNECT.* files, one line for each problem\n"
+         "  --inspect [--verbose] [--json] [FILE]\n"
+         "              list the packets of the network's P99.NET, or of FILE, without\n"
+         "              changing it\n";
+}
+
 }  // namespace
 
 std::string ValidLongOptions() {
@@ -123,7 +135,11 @@ int RunLongOption(const std::vector<std::string>& args) {
   FdPort errors(STDERR_FILENO);
   platform::ConsolePort out;
   const std::string& option = args[0];
-  if (IsHelpSwitch(option) || Asks(args, "--help")) {
+  if (Asks(args, "--help")) {
+    out.Write(BatchHelpText() + LongOptionsHelp());
+    return 0;
+  }
+  if (IsHelpSwitch(option)) {
     out.Write(BatchHelpText());
     return 0;
   }

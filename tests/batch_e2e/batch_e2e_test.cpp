@@ -441,6 +441,11 @@ TEST_F(BatchRun, HelpAndVersionWorkInAnEmptyDirectoryWithoutATerminal) {
     EXPECT_EQ(run.output.find("\r\nKorvex v"), 0u) << run.output;
     EXPECT_NE(run.output.find("Typing 'KORVEX' with no parameters"), std::string::npos);
     EXPECT_EQ(run.errors, "");
+    // The long options are ours: only --help lists them, a DOS switch prints the list as it was.
+    const bool long_help = std::string_view(arg) == "--help";
+    for (const char* option : {"--version", "--check-list FILE", "--inspect [--verbose]"}) {
+      EXPECT_EQ(run.output.find(option) != std::string::npos, long_help) << option;
+    }
   }
   fixtures::ProgramRun version =
       fixtures::RunProgram(kKorvex, {"--version"}, empty.root(), {"TERM"});
