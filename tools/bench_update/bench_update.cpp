@@ -373,13 +373,8 @@ class PtyRun {
         fd_, POLLIN, 0
       };
       int n = ::poll(&p, 1, quiet_ms);
-      if (n <= 0) break;
-      char buf[65536];
-      ssize_t got = ::read(fd_, buf, sizeof buf);
-      if (got <= 0) break;
+      if (n <= 0 || !ReadSome()) break;
       last = Clock::now();
-      text_.append(buf, static_cast<std::size_t>(got));
-      ++reads_;
     }
     return std::chrono::duration<double>(last - from).count();
   }
@@ -393,12 +388,8 @@ class PtyRun {
       };
       int n = ::poll(&p, 1, 20);
       if (n > 0) {
-        char buf[65536];
-        ssize_t got = ::read(fd_, buf, sizeof buf);
-        if (got <= 0) break;
+        if (!ReadSome()) break;
         last = Clock::now();
-        text_.append(buf, static_cast<std::size_t>(got));
-        ++reads_;
         continue;
       }
       if (Clock::now() - last >= std::chrono::milliseconds(quiet_ms) && done()) break;
@@ -421,14 +412,7 @@ class PtyRun {
       struct pollfd p {
         fd_, POLLIN, 0
       };
-      if (::poll(&p, 1, 1000) > 0) {
-        char buf[65536];
-        ssize_t got = ::read(fd_, buf, sizeof buf);
-        if (got > 0) {
-          text_.append(buf, static_cast<std::size_t>(got));
-          continue;
-        }
-      }
+      if (::poll(&p, 1, 1000) > 0 && ReadSome()) continue;
       // Nothing more to read: the rest is the wait itself.
       while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
       }
@@ -447,6 +431,16 @@ class PtyRun {
   }
 
  private:
+  // One read of what the program drew; false at its end.
+  bool ReadSome() {
+    char buf[65536];
+    const ssize_t got = ::read(fd_, buf, sizeof buf);
+    if (got <= 0) return false;
+    text_.append(buf, static_cast<std::size_t>(got));
+    ++reads_;
+    return true;
+  }
+
   pid_t pid_ = -1;
   int fd_ = -1;
   bool reaped_ = false;
