@@ -147,6 +147,10 @@ void LowerCaseNames(const fs::path& root) {
   }
 }
 
+double SecondsSince(Clock::time_point from) {
+  return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
 struct Run {
   double seconds = 0;
   long max_rss_kb = 0;
@@ -176,7 +180,7 @@ Run Spawn(const fs::path& dir, const std::vector<std::string>& args, const std::
   int status = 0;
   while (::wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {
   }
-  r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  r.seconds = SecondsSince(start);
   r.max_rss_kb = ru.ru_maxrss;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (r.status != 0 && r.status != 1)
@@ -231,10 +235,6 @@ bool ReadPackets(const fs::path& spool, SpoolPackets& out) {
       },
       end, error);
   return walked && end.fault == packet::SpoolFault::none;
-}
-
-double SecondsSince(Clock::time_point from) {
-  return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
 // The packets appended to `to` with one open, write and close each.
@@ -419,7 +419,7 @@ class PtyRun {
       break;
     }
     reaped_ = true;
-    return std::chrono::duration<double>(Clock::now() - from).count();
+    return SecondsSince(from);
   }
   const std::string& text() const { return text_; }
   std::size_t reads() const { return reads_; }
