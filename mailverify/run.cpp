@@ -119,6 +119,11 @@ int RunMailVerify(std::span<const std::string> args, platform::OutputPort& conso
     std::string title = MarkVerified(record, prefix.size());
     console.Write("Verifying " + platform::BlankControls(title) + "...");
     if (!platform::WriteAt(email_path, offset, record, error, &why)) {
+      // A write refused part way (a file-size limit inside the record) left the record half
+      // changed: what it held goes back over it, so the mail is as it was, not torn.
+      std::string ignored;
+      const std::span<const std::uint8_t> held(email.data() + offset, kMailRecordSize);
+      platform::WriteAt(email_path, offset, held, ignored);
       ReportFailure(console, "write", email_path, why.code);
       return kExitWriteFailed;
     }

@@ -284,20 +284,31 @@ TEST(MailVerifyRun, LogThatCannotBeRewrittenStaysAsItWas) {
 }
 
 TEST(MailVerifyRun, MailRecordThatCannotBeWrittenChangesNothingElse) {
-  // The record to verify is the fifth; a disk that takes no byte from offset 300 on refuses its
-  // rewrite, and then neither the argument file nor the log may claim it was verified.
-  TempTree t;
-  ASSERT_TRUE(t.ok());
-  const std::string email = Join(kMixedBase);
-  MakeTree(t, "757605909", email, kGroupLog);
-  RunResult r = RunMailVerify(t / "BBS", {"STAMP.NET"}, {}, 300);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("!! ERROR:  Couldn't write"), std::string::npos) << Visible(r.out);
-  EXPECT_NE(r.out.find("email.dat"), std::string::npos) << Visible(r.out);
-  EXPECT_EQ(r.out.find("Done"), std::string::npos) << Visible(r.out);
-  EXPECT_EQ(t.Read(kEmail), email);
-  EXPECT_EQ(t.Read(kStamp), "757605909");
-  EXPECT_EQ(t.Read(kLog), kGroupLog);
+  // The record to verify is the fifth, bytes 400 to 499. A disk that takes no byte from the
+  // limit on refuses its rewrite, wholly or from its middle; the record must then be as it was,
+  // and neither the argument file nor the log may claim it was verified.
+  const struct {
+    const char* note;
+    std::uint64_t limit;
+  } kLimits[] = {
+      {"limit before the record", 300},
+      {"limit inside the record", 450},
+  };
+  for (const auto& c : kLimits) {
+    SCOPED_TRACE(c.note);
+    TempTree t;
+    ASSERT_TRUE(t.ok());
+    const std::string email = Join(kMixedBase);
+    MakeTree(t, "757605909", email, kGroupLog);
+    RunResult r = RunMailVerify(t / "BBS", {"STAMP.NET"}, {}, c.limit);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("!! ERROR:  Couldn't write"), std::string::npos) << Visible(r.out);
+    EXPECT_NE(r.out.find("email.dat"), std::string::npos) << Visible(r.out);
+    EXPECT_EQ(r.out.find("Done"), std::string::npos) << Visible(r.out);
+    EXPECT_EQ(Visible(t.Read(kEmail)), Visible(email));
+    EXPECT_EQ(t.Read(kStamp), "757605909");
+    EXPECT_EQ(t.Read(kLog), kGroupLog);
+  }
 }
 
 struct ErrorCase {
