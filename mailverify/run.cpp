@@ -56,7 +56,13 @@ bool RewriteNetLog(const std::string& gfiles_dir, platform::OutputPort& console)
       ReportError(console, error);
       return false;
     }
-    if (why.step == platform::FileFailure::Step::open) return true;
+    if (why.step == platform::FileFailure::Step::open) {
+      // Only a log that is not there needs no change; one there that cannot be opened (no
+      // permission, say) is not known to need none.
+      if (why.code == ENOENT) return true;
+      ReportError(console, error);
+      return false;
+    }
     ReportFailure(console, "read", log_path, why.code);
     return false;
   }

@@ -114,17 +114,18 @@ struct RunResult {
 // Runs the program built beside the tests in `cwd` with `args` after the program name. The
 // locale is C (raw code page 437 output), no drive is mapped unless `env` maps it. With a
 // `file_size_limit` every write at or past that offset fails, as on a full disk, even as root.
+// With `without_privileges` file permissions hold for it even when the tests run as root.
 inline RunResult RunMailVerify(const fs::path& cwd, const std::vector<std::string>& args,
                                const std::vector<std::pair<std::string, std::string>>& env = {},
-                               std::uint64_t file_size_limit = 0) {
+                               std::uint64_t file_size_limit = 0, bool without_privileges = false) {
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string_view v(*e);
     if (v.starts_with("KORVEX_DRIVE_")) env_strings.emplace_back(v.substr(0, v.find('=')));
   }
   for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
-  fixtures::ProgramRun run =
-      fixtures::RunProgram(MAILVERIFY_PROGRAM, args, cwd, env_strings, file_size_limit);
+  fixtures::ProgramRun run = fixtures::RunProgram(MAILVERIFY_PROGRAM, args, cwd, env_strings,
+                                                  file_size_limit, without_privileges);
   return RunResult{run.exit_status, run.output};
 }
 

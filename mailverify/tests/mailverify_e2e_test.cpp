@@ -252,6 +252,23 @@ TEST(MailVerifyRun, LogThatCannotBeRewrittenStaysAsItWas) {
     EXPECT_EQ(t.Read(kStamp), Notice("Mail To All TestNet SysOps"));
   }
   {
+    SCOPED_TRACE("log there but not readable: said, status 2, the log is left");
+    TempTree t;
+    ASSERT_TRUE(t.ok());
+    MakeTree(t, "757605909", MailRec(kTitle, 511, 0, 1), kGroupLog);
+    ::chmod((t / kLog).c_str(), 0);
+    RunResult r = RunMailVerify(t / "BBS", {"STAMP.NET"}, {}, 0, true);
+    ::chmod((t / kLog).c_str(), 0644);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(Visible(r.out),
+              Visible("Verifying Mail To All TestNet SysOps...\n\n!! ERROR:  Couldn't open "
+                      "GFILES\\NETDAT0.LOG: Permission denied !!\r\n"));
+    EXPECT_EQ(t.Read(kLog), kGroupLog);
+    EXPECT_EQ(t.Read(kEmail), AsVerified(MailRec(kTitle, 511, 0, 1), 10));
+    EXPECT_EQ(t.Read(kStamp), Notice("Mail To All TestNet SysOps"));
+    EXPECT_FALSE(t.Exists("BBS/GFILES/net_log.tmp"));
+  }
+  {
     SCOPED_TRACE("text-files directory on an unmapped drive: said with its variable, status 2");
     TempTree t;
     ASSERT_TRUE(t.ok());
