@@ -192,7 +192,8 @@ bool EnsureSubscribed(platform::OutputPort& status, const settings::SettingsInFo
   bool added = false;
   if (text_end == old.end()) {
     added = platform::AppendText(path, addition, error);
-  } else {
+  } else if (platform::OpensForUpdate(path)) {
+    // A file we may not write is not replaced either.
     platform::Bytes whole(old.begin(), text_end);
     const std::string ours = platform::ToDosText(addition);
     whole.insert(whole.end(), ours.begin(), ours.end());
