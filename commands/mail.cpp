@@ -10,6 +10,7 @@
 #include "packet/packet_types.h"
 #include "packet/update_encryption.h"
 #include "platform/clock.h"
+#include "platform/dos_path.h"
 #include "platform/file_search.h"
 #include "platform/format.h"
 #include "platform/leading_number.h"
@@ -165,6 +166,15 @@ long LineNode(const std::string& line) {
   return negative ? -v : v;
 }
 
+// What an append to the file would refuse is not replaced either: a link, a file we may not
+// write.
+bool MayReplace(const std::string& path) {
+  const platform::HostPath host = platform::ResolveDosPath(path);
+  platform::FileIdentity ordinary;
+  return host.ok && platform::IdentifyHostFile(host.path, ordinary) &&
+         platform::OpensForUpdate(path);
+}
+
 // Our node into N<sub>.NET when the file exists and lacks it.
 bool EnsureSubscribed(platform::OutputPort& status, const settings::SettingsInForce& s,
                       const std::string& sub_type) {
@@ -192,8 +202,7 @@ bool EnsureSubscribed(platform::OutputPort& status, const settings::SettingsInFo
   bool added = false;
   if (text_end == old.end()) {
     added = platform::AppendText(path, addition, error);
-  } else if (platform::OpensForUpdate(path)) {
-    // A file we may not write is not replaced either.
+  } else if (MayReplace(path)) {
     platform::Bytes whole(old.begin(), text_end);
     const std::string ours = platform::ToDosText(addition);
     whole.insert(whole.end(), ours.begin(), ours.end());

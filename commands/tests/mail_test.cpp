@@ -1,5 +1,6 @@
 #include "commands/mail.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -338,6 +339,26 @@ TEST_F(MailTest, PostAddsOurNodeToAnExistingSubscriberFileOnly) {
       EXPECT_TRUE(commands::PostMessage(status, user, s, "T", "1234", false));
       EXPECT_EQ(tree.ReadFile("NET\\N1234.NET"), *r.after) << "after a second post";
     }
+  }
+}
+
+// A subscriber file that is a link is neither written through nor replaced: the post stops.
+TEST_F(MailTest, PostStopsAtASubscriberFileThatIsALink) {
+  for (const std::string before : {"5\r\n", "5\r\n\x1A"}) {
+    SCOPED_TRACE(before);
+    MakeNet({{1, 1}});
+    tree.Remove("NET\\N1234.NET");
+    tree.WriteFile("ELSEWHERE", before);
+    std::filesystem::create_symlink(tree.Host("ELSEWHERE"), tree.Host("NET/N1234.NET"));
+    user.body = "x";
+    user.events.clear();
+    status.text.clear();
+    EXPECT_FALSE(commands::PostMessage(status, user, s, "T", "1234", false));
+    EXPECT_EQ(status.text, "\r\n  Error opening NET\\N1234.NET!  Aborting!");
+    EXPECT_TRUE(std::filesystem::is_symlink(tree.Host("NET/N1234.NET")));
+    EXPECT_EQ(tree.ReadFile("ELSEWHERE"), before);
+    EXPECT_TRUE(user.events.empty());
+    EXPECT_FALSE(tree.Exists("NET\\P99.NET"));
   }
 }
 
