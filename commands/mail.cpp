@@ -1,5 +1,6 @@
 #include "commands/mail.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "commands/mail_entries.h"
@@ -9,6 +10,7 @@
 #include "packet/packet_types.h"
 #include "packet/update_encryption.h"
 #include "platform/clock.h"
+#include "platform/dos_path.h"
 #include "platform/file_search.h"
 #include "platform/format.h"
 #include "platform/leading_number.h"
@@ -33,6 +35,7 @@ constexpr const char* kMessageFile = "MAIL.TMP";
 constexpr const char* kBodyFile = "MAIL2.TMP";
 constexpr const char* kNoMail = "\n  No Mail Sent!\n";
 constexpr const char* kNoPost = "\n  No message posted!\n";
+constexpr std::uint8_t kTextEnd = 0x1A;  // ^Z
 
 // The command's work files go on every way out, sent or not.
 class WorkFiles {
@@ -163,6 +166,15 @@ long LineNode(const std::string& line) {
   return negative ? -v : v;
 }
 
+// What an append to the file would refuse is not replaced either: a link, a file we may not
+// write.
+bool MayReplace(const std::string& path) {
+  const platform::HostPath host = platform::ResolveDosPath(path);
+  platform::FileIdentity ordinary;
+  return host.ok && platform::IdentifyHostFile(host.path, ordinary) &&
+         platform::OpensForUpdate(path);
+}
+
 // Our node into N<sub>.NET when the file exists and lacks it.
 bool EnsureSubscribed(platform::OutputPort& status, const settings::SettingsInForce& s,
                       const std::string& sub_type) {
@@ -179,14 +191,25 @@ bool EnsureSubscribed(platform::OutputPort& status, const settings::SettingsInFo
   }
   reader.Close();
   std::string addition = std::to_string(s.net.node_number) + "\n";
-  // A last line without its line end would run into ours and name another node.
   platform::Bytes old;
   std::string error;
-  if (platform::ReadWholeFileAtMost(path, platform::kTextFileLimit, old, error) && !old.empty() &&
-      old.back() != '\n') {
-    addition = "\n" + addition;
+  const bool read = platform::ReadWholeFileAtMost(path, platform::kTextFileLimit, old, error);
+  // The text ends at a ^Z, as the reader above saw it: a line after it is read by nobody, and
+  // every post would add it again.
+  const auto text_end = read ? std::find(old.begin(), old.end(), kTextEnd) : old.end();
+  // A last line without its line end would run into ours and name another node.
+  if (text_end != old.begin() && *(text_end - 1) != '\n') addition = "\n" + addition;
+  bool added = false;
+  if (text_end == old.end()) {
+    added = platform::AppendText(path, addition, error);
+  } else if (MayReplace(path)) {
+    platform::Bytes whole(old.begin(), text_end);
+    const std::string ours = platform::ToDosText(addition);
+    whole.insert(whole.end(), ours.begin(), ours.end());
+    whole.insert(whole.end(), text_end, old.end());
+    added = platform::ReplaceFile(path, whole, error);
   }
-  if (!platform::AppendText(path, addition, error)) {
+  if (!added) {
     status.Printf("\r\n  Error opening %s!  Aborting!", path.c_str());
     return false;
   }

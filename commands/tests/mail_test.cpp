@@ -1,5 +1,6 @@
 #include "commands/mail.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -310,19 +311,54 @@ TEST_F(MailTest, PostAddsOurNodeToAnExistingSubscriberFileOnly) {
       {"12 is not node 1", "12\r\n5\r\n", "12\r\n5\r\n1\r\n"},
       {"a last line without its line end is not run into", "5", "5\r\n1\r\n"},
       {"an empty file", "", "1\r\n"},
+      // The text ends at a ^Z: a line after it would be read by nobody.
+      {"a ^Z ends the text: our line goes before it", "5\r\n\x1A", "5\r\n1\r\n\x1A"},
+      {"a ^Z after a line without its line end", "5\x1A", "5\r\n1\r\n\x1A"},
+      {"what follows the ^Z is kept",
+       "5\r\n\x1A\x1A"
+       "7\r\n",
+       "5\r\n1\r\n\x1A\x1A"
+       "7\r\n"},
+      {"listed before a ^Z: unchanged", "1\r\n\x1A", "1\r\n\x1A"},
+      {"a ^Z alone", "\x1A", "1\r\n\x1A"},
       {"no subscriber file: none made", std::nullopt, std::nullopt},
   };
   for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
     MakeNet({{1, 1}});
     tree.Remove("NET\\N1234.NET");
     if (r.before) tree.WriteFile("NET\\N1234.NET", *r.before);
     user.body = "x";
     status.text.clear();
-    EXPECT_TRUE(commands::PostMessage(status, user, s, "T", "1234", false)) << r.why;
-    EXPECT_EQ(tree.Exists("NET\\N1234.NET"), r.after.has_value()) << r.why;
+    EXPECT_TRUE(commands::PostMessage(status, user, s, "T", "1234", false));
+    EXPECT_EQ(tree.Exists("NET\\N1234.NET"), r.after.has_value());
     if (r.after) {
-      EXPECT_EQ(tree.ReadFile("NET\\N1234.NET"), *r.after) << r.why;
+      EXPECT_EQ(tree.ReadFile("NET\\N1234.NET"), *r.after);
+      // Once our node is in the file, the next post finds it there.
+      user.body = "y";
+      EXPECT_TRUE(commands::PostMessage(status, user, s, "T", "1234", false));
+      EXPECT_EQ(tree.ReadFile("NET\\N1234.NET"), *r.after) << "after a second post";
     }
+  }
+}
+
+// A subscriber file that is a link is neither written through nor replaced: the post stops.
+TEST_F(MailTest, PostStopsAtASubscriberFileThatIsALink) {
+  for (const std::string before : {"5\r\n", "5\r\n\x1A"}) {
+    SCOPED_TRACE(before);
+    MakeNet({{1, 1}});
+    tree.Remove("NET\\N1234.NET");
+    tree.WriteFile("ELSEWHERE", before);
+    std::filesystem::create_symlink(tree.Host("ELSEWHERE"), tree.Host("NET/N1234.NET"));
+    user.body = "x";
+    user.events.clear();
+    status.text.clear();
+    EXPECT_FALSE(commands::PostMessage(status, user, s, "T", "1234", false));
+    EXPECT_EQ(status.text, "\r\n  Error opening NET\\N1234.NET!  Aborting!");
+    EXPECT_TRUE(std::filesystem::is_symlink(tree.Host("NET/N1234.NET")));
+    EXPECT_EQ(tree.ReadFile("ELSEWHERE"), before);
+    EXPECT_TRUE(user.events.empty());
+    EXPECT_FALSE(tree.Exists("NET\\P99.NET"));
   }
 }
 
