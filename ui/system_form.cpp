@@ -523,7 +523,7 @@ int EditSystem(textui::Display& display, const commands::Context& ports, std::ui
   } else if (pending_node) {
     status.Printf("Found it in the pending update for group %d!\n", pending_group);
     at_line_start = true;
-  } else if (group >= 0 && FindNodeLine(dir, group, node, line) &&
+  } else if (group >= 0 && nodelist::FindWholeNodeLine(dir, group, node, line) &&
              nodelist::ParseListLine(line).kind == nodelist::ListLineKind::node) {
     // Listed in the group's list but not in the node directory.
     status.Printf("Found it in %s!\n", nodelist::BbsListName(group).c_str());

@@ -686,3 +686,31 @@ TEST(AddSystemTest, FailedAppendRemovesThePendingFileItCreated) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+// A node line with a long name runs past the pieces a node list is read in; a node only the
+// group's list has (found through Find a System) takes its name from that line, so the form
+// must have the whole of it, or saving the form untouched would cut the name.
+TEST(EditSystemTest, ListedLineLongerThanAReadPieceKeepsItsWholeName) {
+  const std::string name = "A Forty Character Name For The Long Line";
+  ASSERT_EQ(name.size(), 40u);
+  for (const char* speed : {"14400", "115200"}) {
+    SCOPED_TRACE(speed);
+    Session s;
+    const std::string line = std::string("@88        *555-888-8888 #") + speed + " " + kModems +
+                             " [8]      \"" + name + "\"\n";
+    ASSERT_GT(line.size(), nodelist::kNodeListPiece);
+    s.tree.Write("BBSLIST.2", Dos(line));
+    s.term.PushKeys({key::F(2)});
+    s.term.Type("yn");
+    EXPECT_EQ(EditSystem(s.display, s.Ports(), 88, 2), 1);
+    ASSERT_FALSE(s.user.screens_at_question.empty());
+    EXPECT_EQ(ScreenField(s.user.screens_at_question[0], 16, 2, 40), name);
+    EXPECT_EQ(s.tree.Read("BBSLIST.514"), Dos(line)) << "saved untouched, the line as it was";
+  }
+}
+
+}  // namespace
+}  // namespace ui
