@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 #include "nodelist/bbs_list.h"
@@ -709,6 +710,41 @@ TEST(EditSystemTest, ListedLineLongerThanAReadPieceKeepsItsWholeName) {
     ASSERT_FALSE(s.user.screens_at_question.empty());
     EXPECT_EQ(ScreenField(s.user.screens_at_question[0], 16, 2, 40), name);
     EXPECT_EQ(s.tree.Read("BBSLIST.514"), Dos(line)) << "saved untouched, the line as it was";
+  }
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+// A node directory that is there but cannot be read is said, and neither command goes on as
+// if the node were unknown: Add would pass a listed node as new, Edit would offer an empty
+// form for it. A missing directory still holds nothing (the edge cases above).
+TEST(SystemFormTest, UnreadableNodeDirectoryIsSaidAndNothingIsWritten) {
+  for (bool add : {true, false}) {
+    SCOPED_TRACE(add ? "add" : "edit");
+    Session s;
+    std::filesystem::create_directory(s.tree.path("BBSDATA.NET"));
+    s.tree.Write("BBSLIST.1",
+                 Dos("@12        *555-123-4567 #2400 " + kModems + " [12345]  \"Twelve BBS\"\n"));
+    if (add) {
+      TypeInto(s.term, {"Twelve", "12", 0, 0, "5551234567", std::nullopt, std::nullopt, "1"});
+      s.term.PushKeys({key::F(2)});
+      s.term.Type("yyyn");
+      EXPECT_FALSE(s.Add());
+    } else {
+      s.term.Type("y");
+      s.term.PushKeys({key::F(2)});
+      s.term.Type("yn");
+      EXPECT_EQ(s.Edit(12), 0);
+      EXPECT_EQ(s.status.text.rfind("\r\n  Searching for system @12...", 0), 0u) << s.status.text;
+    }
+    EXPECT_NE(s.status.text.find("!! ERROR:"), std::string::npos) << s.status.text;
+    EXPECT_NE(s.status.text.find("BBSDATA.NET"), std::string::npos) << s.status.text;
+    EXPECT_FALSE(s.tree.Exists("BBSLIST.513"));
+    EXPECT_EQ(s.screen.RowText(4), std::string(80, '.')) << "the form is gone";
   }
 }
 
