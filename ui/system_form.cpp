@@ -340,8 +340,9 @@ textui::FormDef SystemForm() {
       ButtonField("QBUTTON", 12, 34, 14, kButton, " ESC = Quit ", false),
   };
   for (FormField& f : def.fields) {
-    // A quote would end the name on every node; letters in the registration read as 0 there.
-    if (f.name == "NAME") f.refused.assign(1, '"');
+    // A quote would end the name on every node, and code 127 (the house sign) is a control
+    // code there; letters in the registration read as 0 there.
+    if (f.name == "NAME") f.refused = "\"\x7F";
     // The node and group numbers are read up to their first non-digit: nothing else is taken.
     if (f.name == "WWIVREG" || f.name == "NODENUM" || f.name == "GROUP") f.digits_only = true;
     // Each identifier has its own place on the wire.

@@ -648,6 +648,21 @@ TEST(EditSystemTest, ControlCodesShowAsBlanksAndUnsavableFieldsAreRefused) {
   }
 }
 
+// Code 127, which a UTF-8 terminal's house sign arrives as, is a control code in a node line:
+// the name field beeps at it where it is typed, rather than the whole form being refused once
+// it is saved.
+TEST(AddSystemTest, TypedCode127BeepsAndTheFormIsSaved) {
+  Session s;
+  TypeInto(s.term, {"Ho\x7Fme", "7", 0, 0, "5551234567", std::nullopt, std::nullopt, "2"});
+  s.term.PushKeys({key::F(2)});
+  s.term.Type("yn");
+  EXPECT_TRUE(s.Add());
+  EXPECT_EQ(s.term.beeps, 1);
+  EXPECT_EQ(s.status.text, "");
+  const std::string list = s.tree.Read("BBSLIST.514");
+  EXPECT_NE(list.find("\"Home\"\r\n"), std::string::npos) << list;
+}
+
 // The name field takes no quote at all, so none reaches the line.
 TEST(AddSystemTest, TypedQuoteNeverReachesTheLine) {
   Session s;
