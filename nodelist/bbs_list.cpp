@@ -144,8 +144,10 @@ bool IsNodeListed(const std::string& network_dir, std::uint16_t node) {
   return false;
 }
 
-bool FindNodeLine(const std::string& network_dir, int group, std::uint16_t node,
-                  std::string& line) {
+namespace {
+
+bool FindListedLine(const std::string& network_dir, int group, std::uint16_t node, bool whole,
+                    std::string& line) {
   line.clear();
   platform::TextReader reader;
   if (!reader.Open(network_dir + BbsListName(group))) return false;
@@ -160,9 +162,22 @@ bool FindNodeLine(const std::string& network_dir, int group, std::uint16_t node,
     // A digit right after the search text means a longer number (120 for 12).
     if (piece.size() > search.size() && IsDigit(piece[search.size()])) continue;
     line = piece;
+    while (whole && line.back() != '\n' && reader.ReadLine(piece, kNodeListPiece)) line += piece;
     return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool FindNodeLine(const std::string& network_dir, int group, std::uint16_t node,
+                  std::string& line) {
+  return FindListedLine(network_dir, group, node, false, line);
+}
+
+bool FindWholeNodeLine(const std::string& network_dir, int group, std::uint16_t node,
+                       std::string& line) {
+  return FindListedLine(network_dir, group, node, true, line);
 }
 
 bool AppendPendingUpdate(const std::string& network_dir, int group, std::string_view line,

@@ -93,6 +93,9 @@ bool IsNodeListed(const std::string& network_dir, std::uint16_t node);
 // number ends there (so node 12 never takes the line of 120). The line keeps its "\n" when
 // it had one. False when there is none or the list cannot be read.
 bool FindNodeLine(const std::string& network_dir, int group, std::uint16_t node, std::string& line);
+// The same line whole, however far it runs past a piece: its name may end beyond it.
+bool FindWholeNodeLine(const std::string& network_dir, int group, std::uint16_t node,
+                       std::string& line);
 
 // Appends the whole line to BBSLIST.<group + PendingUpdateOffset> in text mode with one
 // write, creating the file when missing. On failure the file is as it was and `error` says

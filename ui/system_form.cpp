@@ -8,6 +8,7 @@
 #include "packet/fan_out.h"
 #include "packet/node_record.h"
 #include "platform/ascii.h"
+#include "platform/files.h"
 #include "platform/format.h"
 #include "platform/send_log.h"
 #include "textui/boxes.h"
@@ -22,7 +23,6 @@ using nodelist::AppendPendingUpdate;
 using nodelist::BbsListEntry;
 using nodelist::FindNodeLine;
 using nodelist::IsGroupListed;
-using nodelist::IsNodeListed;
 using nodelist::kAllModemIdentifiers;
 using nodelist::kSpeedTable;
 using nodelist::LeadingInteger16;
@@ -67,6 +67,21 @@ commands::YesNoQuestion Centred(std::string text, int row, commands::QuestionLoo
 const commands::YesNoQuestion kConnectQuestion{"Do you want to edit the connect files now? (y/n)",
                                                15, 11, commands::QuestionLook::offer};
 
+// The node directory; a missing one holds nothing. False, with `error`, when BBSDATA.NET is
+// there but cannot be read: a lookup that found nothing in it would pass a listed node as new.
+bool ReadNodesForLookup(const std::string& dir, std::vector<packet::NodeRecord>& nodes,
+                        std::string& error) {
+  nodes.clear();
+  if (packet::ReadNodeDirectory(dir, nodes, error)) return true;
+  nodes.clear();
+  return !platform::NameIsTaken(dir + "BBSDATA.NET");
+}
+
+void SayError(platform::OutputPort& status, const std::string& error) {
+  status.Printf("\r\n%s\r\n", platform::ErrorLine(error).c_str());
+  platform::NoteFailure(status, error);
+}
+
 enum class LineOutcome { refused, aborted, written };
 
 // Turns the saved form into the node line and appends it to the group's pending update.
@@ -99,8 +114,7 @@ LineOutcome BuildAndWriteLine(textui::Form& form, const commands::Context& ports
   std::string error;
   if (!AppendPendingUpdate(dir, group, line, error)) {
     form.Hide();
-    status.Printf("\r\n%s\r\n", platform::ErrorLine(error).c_str());
-    platform::NoteFailure(status, error);
+    SayError(status, error);
     return LineOutcome::aborted;
   }
   form.Hide();
@@ -326,8 +340,9 @@ textui::FormDef SystemForm() {
       ButtonField("QBUTTON", 12, 34, 14, kButton, " ESC = Quit ", false),
   };
   for (FormField& f : def.fields) {
-    // A quote would end the name on every node; letters in the registration read as 0 there.
-    if (f.name == "NAME") f.refused.assign(1, '"');
+    // A quote would end the name on every node, and code 127 (the house sign) is a control
+    // code there; letters in the registration read as 0 there.
+    if (f.name == "NAME") f.refused = "\"\x7F";
     // The node and group numbers are read up to their first non-digit: nothing else is taken.
     if (f.name == "WWIVREG" || f.name == "NODENUM" || f.name == "GROUP") f.digits_only = true;
     // Each identifier has its own place on the wire.
@@ -446,7 +461,14 @@ bool AddSystem(textui::Display& display, const commands::Context& ports) {
     return false;
   }
   const std::string node_text = form.GetText("nodenum");
-  if (IsNodeListed(ports.settings.net.network_dir, LeadingInteger16(node_text)) &&
+  std::vector<packet::NodeRecord> nodes;
+  std::string error;
+  if (!ReadNodesForLookup(ports.settings.net.network_dir, nodes, error)) {
+    form.Hide();
+    SayError(status, error);
+    return false;
+  }
+  if (packet::FindNode(nodes, LeadingInteger16(node_text)) != nullptr &&
       !ports.user.AskYesNo(Centred("That node already exists, add it anyway (Y/N)?", 18,
                                    commands::QuestionLook::caution))) {
     form.Hide();
@@ -478,10 +500,11 @@ int EditSystem(textui::Display& display, const commands::Context& ports, std::ui
   status.Printf("\r\n  Searching for system @%u...", number);
   std::vector<packet::NodeRecord> nodes;
   std::string error;
-  const packet::NodeRecord* record = nullptr;
-  if (packet::ReadNodeDirectory(dir, nodes, error)) {
-    record = packet::FindNode(nodes, node);
+  if (!ReadNodesForLookup(dir, nodes, error)) {
+    SayError(status, error);
+    return 0;
   }
+  const packet::NodeRecord* record = packet::FindNode(nodes, node);
   if (group < 0 && record != nullptr) group = record->group;
 
   // The newest line of the node in a pending update: the group's own, else any group's (a
@@ -523,7 +546,7 @@ int EditSystem(textui::Display& display, const commands::Context& ports, std::ui
   } else if (pending_node) {
     status.Printf("Found it in the pending update for group %d!\n", pending_group);
     at_line_start = true;
-  } else if (group >= 0 && FindNodeLine(dir, group, node, line) &&
+  } else if (group >= 0 && nodelist::FindWholeNodeLine(dir, group, node, line) &&
              nodelist::ParseListLine(line).kind == nodelist::ListLineKind::node) {
     // Listed in the group's list but not in the node directory.
     status.Printf("Found it in %s!\n", nodelist::BbsListName(group).c_str());

@@ -50,7 +50,8 @@ bool IsValidNodeText(std::string_view node_text);
 // An empty form; appends the new system's line to its group's pending update. Besides the node
 // directory, the duplicate check looks in the pending updates (the typed group's first): "@1234
 // is already in the pending update for group 3, add it anyway (Y/N)?". True when the caller
-// may offer another system (a line was written, or the node number was refused).
+// may offer another system (a line was written, or the node number was refused). A node
+// directory that is there but cannot be read is said, and nothing is written.
 bool AddSystem(textui::Display& display, const commands::Context& ports);
 
 // The form filled from the node's record and node-list line, or from the newest line of the
@@ -59,8 +60,9 @@ bool AddSystem(textui::Display& display, const commands::Context& ports);
 // System); -1 takes the record's group, or for a node the directory does not have yet, the
 // first group whose pending update has it. Values the form cannot hold (a speed not in its
 // list, a registration longer than six digits or not digits, ...) are said on the status
-// window before the form opens, with what the form shows instead. 1 after a line was written
-// or the node number was refused, 0 otherwise.
+// window before the form opens, with what the form shows instead. A node directory that is
+// there but cannot be read is said, and the form is not shown. 1 after a line was written or
+// the node number was refused, 0 otherwise.
 int EditSystem(textui::Display& display, const commands::Context& ports, std::uint16_t node,
                int group = -1);
 

@@ -174,6 +174,20 @@ TEST(FindNodeLineTest, ReadsInPiecesOf89) {
   EXPECT_EQ(line.size(), 89u);
 }
 
+TEST(FindNodeLineTest, WholeLineGoesOnPastThePieces) {
+  TestTree tree;
+  const std::string longest = "@5" + std::string(200, 'x') + "@12 tail\n";
+  tree.Write("BBSLIST.2", Dos(longest + "@12 own\n@7 last, no line end"));
+  std::string line;
+  ASSERT_TRUE(FindWholeNodeLine(tree.dir(), 2, 5, line));
+  EXPECT_EQ(line, longest);
+  ASSERT_TRUE(FindWholeNodeLine(tree.dir(), 2, 12, line));
+  EXPECT_EQ(line, "@12 own\n") << "the continuation is still not a line of its own";
+  ASSERT_TRUE(FindWholeNodeLine(tree.dir(), 2, 7, line));
+  EXPECT_EQ(line, "@7 last, no line end");
+  EXPECT_FALSE(FindWholeNodeLine(tree.dir(), 2, 9, line));
+}
+
 TEST(AppendPendingUpdateTest, AppendsWholeLinesWithCrLf) {
   TestTree tree;
   std::string error;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 #include "nodelist/bbs_list.h"
@@ -647,6 +648,21 @@ TEST(EditSystemTest, ControlCodesShowAsBlanksAndUnsavableFieldsAreRefused) {
   }
 }
 
+// Code 127, which a UTF-8 terminal's house sign arrives as, is a control code in a node line:
+// the name field beeps at it where it is typed, rather than the whole form being refused once
+// it is saved.
+TEST(AddSystemTest, TypedCode127BeepsAndTheFormIsSaved) {
+  Session s;
+  TypeInto(s.term, {"Ho\x7Fme", "7", 0, 0, "5551234567", std::nullopt, std::nullopt, "2"});
+  s.term.PushKeys({key::F(2)});
+  s.term.Type("yn");
+  EXPECT_TRUE(s.Add());
+  EXPECT_EQ(s.term.beeps, 1);
+  EXPECT_EQ(s.status.text, "");
+  const std::string list = s.tree.Read("BBSLIST.514");
+  EXPECT_NE(list.find("\"Home\"\r\n"), std::string::npos) << list;
+}
+
 // The name field takes no quote at all, so none reaches the line.
 TEST(AddSystemTest, TypedQuoteNeverReachesTheLine) {
   Session s;
@@ -681,6 +697,69 @@ TEST(AddSystemTest, FailedAppendRemovesThePendingFileItCreated) {
     if (existed) {
       EXPECT_EQ(s.tree.Read("BBSLIST.514"), Dos("@5           earlier line\n"));
     }
+  }
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+// A node line with a long name runs past the pieces a node list is read in; a node only the
+// group's list has (found through Find a System) takes its name from that line, so the form
+// must have the whole of it, or saving the form untouched would cut the name.
+TEST(EditSystemTest, ListedLineLongerThanAReadPieceKeepsItsWholeName) {
+  const std::string name = "A Forty Character Name For The Long Line";
+  ASSERT_EQ(name.size(), 40u);
+  for (const char* speed : {"14400", "115200"}) {
+    SCOPED_TRACE(speed);
+    Session s;
+    const std::string line = std::string("@88        *555-888-8888 #") + speed + " " + kModems +
+                             " [8]      \"" + name + "\"\n";
+    ASSERT_GT(line.size(), nodelist::kNodeListPiece);
+    s.tree.Write("BBSLIST.2", Dos(line));
+    s.term.PushKeys({key::F(2)});
+    s.term.Type("yn");
+    EXPECT_EQ(EditSystem(s.display, s.Ports(), 88, 2), 1);
+    ASSERT_FALSE(s.user.screens_at_question.empty());
+    EXPECT_EQ(ScreenField(s.user.screens_at_question[0], 16, 2, 40), name);
+    EXPECT_EQ(s.tree.Read("BBSLIST.514"), Dos(line)) << "saved untouched, the line as it was";
+  }
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+// A node directory that is there but cannot be read is said, and neither command goes on as
+// if the node were unknown: Add would pass a listed node as new, Edit would offer an empty
+// form for it. A missing directory still holds nothing (the edge cases above).
+TEST(SystemFormTest, UnreadableNodeDirectoryIsSaidAndNothingIsWritten) {
+  for (bool add : {true, false}) {
+    SCOPED_TRACE(add ? "add" : "edit");
+    Session s;
+    std::filesystem::create_directory(s.tree.path("BBSDATA.NET"));
+    s.tree.Write("BBSLIST.1",
+                 Dos("@12        *555-123-4567 #2400 " + kModems + " [12345]  \"Twelve BBS\"\n"));
+    if (add) {
+      TypeInto(s.term, {"Twelve", "12", 0, 0, "5551234567", std::nullopt, std::nullopt, "1"});
+      s.term.PushKeys({key::F(2)});
+      s.term.Type("yyyn");
+      EXPECT_FALSE(s.Add());
+    } else {
+      s.term.Type("y");
+      s.term.PushKeys({key::F(2)});
+      s.term.Type("yn");
+      EXPECT_EQ(s.Edit(12), 0);
+      EXPECT_EQ(s.status.text.rfind("\r\n  Searching for system @12...", 0), 0u) << s.status.text;
+    }
+    EXPECT_NE(s.status.text.find("!! ERROR:"), std::string::npos) << s.status.text;
+    EXPECT_NE(s.status.text.find("BBSDATA.NET"), std::string::npos) << s.status.text;
+    EXPECT_FALSE(s.tree.Exists("BBSLIST.513"));
+    EXPECT_EQ(s.screen.RowText(4), std::string(80, '.')) << "the form is gone";
   }
 }
 
