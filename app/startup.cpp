@@ -37,6 +37,10 @@ constexpr const char* kInterruptedText = "\r\nInterrupted\r\n";
 int RunKorvex(const std::vector<std::string>& args) {
   // Batch mode stops at the next switch or file of an update.
   if (!args.empty()) platform::NoteTermination();
+  // A file-size limit fails the write that meets it (and is reported) instead of killing the
+  // run in the middle of a packet or of a first start's setup, with the terminal in curses'
+  // hands; a closed console pipe does not stop the sends.
+  platform::IgnoreBrokenOutputSignals();
   settings::SettingsInForce s;
   // The main directory is the current one for the whole run.
   platform::SetSendLogPath("KORVEX.LOG");
@@ -69,9 +73,6 @@ int RunKorvex(const std::vector<std::string>& args) {
   }
   s.passwords = settings::DecodeMethodPasswords(bytes);
 
-  // A file-size limit fails the write that meets it (and is reported) instead of killing the
-  // run in the middle of a packet; a closed console pipe does not stop the sends.
-  platform::IgnoreBrokenOutputSignals();
   // Where the menu (or a screen of batch mode) cannot stop at an item boundary of its own, a
   // termination signal ends the run at once, between writes: the writes hold it back.
   platform::SetInterruptedEnding(
