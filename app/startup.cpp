@@ -55,6 +55,9 @@ int RunKorvex(const std::vector<std::string>& args) {
   platform::Bytes bytes;
   if (!ReadableAndWritable("KORVEX.DAT") ||
       !LoadRecord("KORVEX.DAT", settings::kNetSettingsSize, bytes)) {
+    // A setup dialog that ran had the terminal: it goes back first, or its end would leave
+    // the message behind the screens.
+    RestoreWholeScreen();
     platform::ConsoleWrite("Error Opening KORVEX.DAT\r\n");
     return platform::kExitFailed;
   }
@@ -68,6 +71,9 @@ int RunKorvex(const std::vector<std::string>& args) {
     SetTerminalNeed({});
   }
   if (!LoadRecord("KORVEX.CFG", settings::kMethodPasswordsSize, bytes)) {
+    // A setup dialog that ran had the terminal: it goes back first, or its end would leave
+    // the message behind the screens.
+    RestoreWholeScreen();
     platform::ConsoleWrite("Error Opening KORVEX.CFG\r\n");
     return platform::kExitFailed;
   }

@@ -231,8 +231,17 @@ TEST(MenuInTmux, ASettingsFileThatCannotBeWrittenIsSaidAndTheOldOneKept) {
     ASSERT_TRUE(k.Shows("Please input your favorite editor")) << k.Text();
     k.Answer("vi");
   };
+  const auto passwords = [](const KorvexSession& k) {
+    for (int i = 0; i < 8; ++i) {
+      ASSERT_TRUE(k.Shows("Input the 'password'")) << k.Text();
+      k.Answer("new" + std::to_string(i));
+    }
+    ASSERT_TRUE(k.Shows("Is this correct? (Y/N)")) << k.Text();
+    k.Type("y");
+  };
   const Case cases[] = {
       {"first start, KORVEX.DAT", "", "KORVEX.DAT", network, "Error Opening KORVEX.DAT"},
+      {"first start, KORVEX.CFG", "", "KORVEX.CFG", passwords, "Error Opening KORVEX.CFG"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
