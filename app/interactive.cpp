@@ -10,6 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/exit_status.h"
+#include "platform/send_log.h"
 #include "textui/ncurses_terminal.h"
 #include "textui/screen.h"
 #include "ui/main_menu.h"
@@ -95,9 +96,15 @@ void RunNetworkSetup(settings::SettingsInForce& s) {
   HandBackBetweenScreens();
 }
 
-void RunPasswordSetup(settings::SettingsInForce& s) {
-  Finish(ui::PasswordSetupDialog(ScreensFor(s.net), s));
+void RunPasswordSetup(settings::SettingsInForce& s, platform::OutputPort* console) {
+  const ui::SetupEnd end = ui::PasswordSetupDialog(ScreensFor(s.net), s);
+  Finish(end);
   HandBackBetweenScreens();
+  // The status window that said it is gone with the terminal.
+  if (console != nullptr && !end.write_failure.empty()) {
+    console->Write(end.console_message);
+    platform::NoteFailure(*console, end.write_failure);
+  }
 }
 
 void RunMainMenu(settings::SettingsInForce& s) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/output_port.h"
 #include "settings/records.h"
 
 namespace app {
@@ -19,8 +20,10 @@ void SetTerminalNeed(std::string text);
 // itself (with its own message and exit status).
 void RunNetworkSetup(settings::SettingsInForce& s);
 
-// The password setup dialog: stores a new KORVEX.CFG and updates `s`.
-void RunPasswordSetup(settings::SettingsInForce& s);
+// The password setup dialog: stores a new KORVEX.CFG and updates `s`. When the file cannot be
+// written and a `console` is given (batch mode), the failure is said there once the terminal is
+// back, and counted on it.
+void RunPasswordSetup(settings::SettingsInForce& s, platform::OutputPort* console = nullptr);
 
 // The pull-down menu, until the user leaves it.
 void RunMainMenu(settings::SettingsInForce& s);

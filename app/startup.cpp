@@ -93,7 +93,9 @@ int RunKorvex(const std::vector<std::string>& args) {
     platform::ConsolePort console;
     SetupHooks hooks;
     hooks.network_setup = RunNetworkSetup;
-    hooks.password_setup = RunPasswordSetup;
+    hooks.password_setup = [&console](settings::SettingsInForce& in_force) {
+      RunPasswordSetup(in_force, &console);
+    };
     RunSwitches(console, s, args, hooks);
     batch_failed = console.failures() > 0;
   }

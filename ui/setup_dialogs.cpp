@@ -344,7 +344,7 @@ SetupEnd PasswordSetupDialog(Screens& screens, SettingsInForce& s) {
     s.passwords = in_force;
     screens.status().Write(kPasswordsFileMessage);
     screens.status().Write(kOldPasswordsMessage);
-    return {};
+    return SetupEnd{false, 0, std::string(kPasswordsFileMessage) + kOldPasswordsMessage, error};
   }
   passwords.Close();
 

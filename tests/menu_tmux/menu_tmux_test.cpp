@@ -242,6 +242,7 @@ TEST(MenuInTmux, ASettingsFileThatCannotBeWrittenIsSaidAndTheOldOneKept) {
   const Case cases[] = {
       {"first start, KORVEX.DAT", "", "KORVEX.DAT", network, "Error Opening KORVEX.DAT"},
       {"first start, KORVEX.CFG", "", "KORVEX.CFG", passwords, "Error Opening KORVEX.CFG"},
+      {"/P over a KORVEX.CFG in force", "/P", nullptr, passwords, "Error Opening KORVEX.CFG"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

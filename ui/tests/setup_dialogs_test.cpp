@@ -292,6 +292,11 @@ TEST(PasswordSetup, UnwritableFilePutsTheOldPasswordsBackInForceAndSaysSo) {
       end = ui::PasswordSetupDialog(run.screens, run.s);
     }
     EXPECT_FALSE(end.end_program);
+    // Batch mode says it on the console, where it stays in sight once the terminal is back.
+    EXPECT_EQ(end.console_message,
+              "Error Opening KORVEX.CFG\r\n"
+              "  The new passwords were not saved; the old ones stay in force.\r\n");
+    EXPECT_NE(end.write_failure.find("KORVEX.CFG"), std::string::npos) << end.write_failure;
     for (std::size_t i = 0; i < on_file.size(); ++i) {
       EXPECT_EQ(settings::PasswordText(run.s.passwords, i), on_file[i]) << i;
     }
