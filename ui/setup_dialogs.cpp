@@ -277,6 +277,9 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
   textui::Window& input = screens.input_window();
   screens.Prompt("\r\nPlease input your favorite editor(include path/filename)\r\n:  ");
   fresh.editor_command = input.ReadLine(display, kEditorPositions);
+  if (watch.ended()) {
+    return FailWithCleanScreen(screens, kInputEndedMessage, platform::kExitFailed);
+  }
 
   const auto record_bytes = EncodeNetSettings(fresh);
   if (!platform::ReplaceFile(kSettingsFile, record_bytes, error)) {
