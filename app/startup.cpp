@@ -92,7 +92,9 @@ int RunKorvex(const std::vector<std::string>& args) {
   } else {
     platform::ConsolePort console;
     SetupHooks hooks;
-    hooks.network_setup = RunNetworkSetup;
+    hooks.network_setup = [&console](settings::SettingsInForce& in_force) {
+      RunNetworkSetup(in_force, &console);
+    };
     hooks.password_setup = [&console](settings::SettingsInForce& in_force) {
       RunPasswordSetup(in_force, &console);
     };
