@@ -10,6 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/exit_status.h"
+#include "platform/send_log.h"
 #include "textui/ncurses_terminal.h"
 #include "textui/screen.h"
 #include "ui/main_menu.h"
@@ -48,26 +49,46 @@ void GiveTerminalBack() {
 }
 
 // `net` is the settings in force of the run; start-up hands the same record to every call.
-ui::Screens& ScreensFor(const settings::NetSettings& net) {
+// Null when no terminal can be had, with `why` saying so.
+ui::Screens* OpenScreens(const settings::NetSettings& net, std::string& why) {
   Interactive& st = State();
   if (!st.screens) {
     std::string error;
     st.terminal = textui::NcursesTerminal::Open(error);
     if (!st.terminal) {
-      if (st.terminal_need.empty()) {
-        platform::ConsoleWrite(
-            "Korvex needs a terminal of at least 80x25 for its screens: " + error + "\r\n");
-      } else {
-        platform::ConsoleWrite(st.terminal_need + " (" + error + ").\r\n");
-      }
-      std::exit(platform::kExitFailed);
+      why = st.terminal_need.empty()
+                ? "Korvex needs a terminal of at least 80x25 for its screens: " + error
+                : st.terminal_need + " (" + error + ").";
+      return nullptr;
     }
     st.screens = std::make_unique<ui::Screens>(st.screen, *st.terminal, net);
   } else if (st.handed_back) {
     st.terminal->Resume();
     st.handed_back = false;
   }
-  return *st.screens;
+  return st.screens.get();
+}
+
+// The screens, or the end of the run when there is no terminal for them.
+ui::Screens& ScreensFor(const settings::NetSettings& net) {
+  std::string why;
+  ui::Screens* screens = OpenScreens(net, why);
+  if (screens == nullptr) {
+    platform::ConsoleWrite(why + "\r\n");
+    std::exit(platform::kExitFailed);
+  }
+  return *screens;
+}
+
+// A setup switch's screens: without a terminal the switch fails, and the run goes on.
+ui::Screens* ScreensForSwitch(const settings::NetSettings& net, platform::OutputPort& console) {
+  std::string why;
+  ui::Screens* screens = OpenScreens(net, why);
+  if (screens == nullptr) {
+    console.Write(why + "\r\n");
+    platform::NoteFailure(console, why);
+  }
+  return screens;
 }
 
 // After a setup dialog the console is the program's again (the batch switches and start-up's
@@ -90,14 +111,26 @@ void SetTerminalNeed(std::string text) {
   State().terminal_need = std::move(text);
 }
 
-void RunNetworkSetup(settings::SettingsInForce& s) {
-  Finish(ui::NetworkSetupDialog(ScreensFor(s.net), s));
+void RunNetworkSetup(settings::SettingsInForce& s, platform::OutputPort* console) {
+  ui::Screens* screens =
+      console != nullptr ? ScreensForSwitch(s.net, *console) : &ScreensFor(s.net);
+  if (screens == nullptr) return;
+  Finish(ui::NetworkSetupDialog(*screens, s));
   HandBackBetweenScreens();
 }
 
-void RunPasswordSetup(settings::SettingsInForce& s) {
-  Finish(ui::PasswordSetupDialog(ScreensFor(s.net), s));
+void RunPasswordSetup(settings::SettingsInForce& s, platform::OutputPort* console) {
+  ui::Screens* screens =
+      console != nullptr ? ScreensForSwitch(s.net, *console) : &ScreensFor(s.net);
+  if (screens == nullptr) return;
+  const ui::SetupEnd end = ui::PasswordSetupDialog(*screens, s);
+  Finish(end);
   HandBackBetweenScreens();
+  // The status window that said it is gone with the terminal.
+  if (console != nullptr && !end.write_failure.empty()) {
+    console->Write(end.console_message);
+    platform::NoteFailure(*console, end.write_failure);
+  }
 }
 
 void RunMainMenu(settings::SettingsInForce& s) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/output_port.h"
 #include "settings/records.h"
 
 namespace app {
@@ -15,12 +16,18 @@ namespace app {
 // with exit status 2.
 void SetTerminalNeed(std::string text);
 
+// The setup dialogs run by a batch switch are given its `console`: a terminal that cannot be
+// had is said there and counted, and the run goes on. Without one (the first start) it ends
+// the run.
+
 // The network setup dialog: stores a new KORVEX.DAT and updates `s`, or ends the program
 // itself (with its own message and exit status).
-void RunNetworkSetup(settings::SettingsInForce& s);
+void RunNetworkSetup(settings::SettingsInForce& s, platform::OutputPort* console = nullptr);
 
-// The password setup dialog: stores a new KORVEX.CFG and updates `s`.
-void RunPasswordSetup(settings::SettingsInForce& s);
+// The password setup dialog: stores a new KORVEX.CFG and updates `s`. When the file cannot be
+// written and a `console` is given, the failure is said there once the terminal is back, and
+// counted on it.
+void RunPasswordSetup(settings::SettingsInForce& s, platform::OutputPort* console = nullptr);
 
 // The pull-down menu, until the user leaves it.
 void RunMainMenu(settings::SettingsInForce& s);

@@ -37,6 +37,10 @@ constexpr const char* kInterruptedText = "\r\nInterrupted\r\n";
 int RunKorvex(const std::vector<std::string>& args) {
   // Batch mode stops at the next switch or file of an update.
   if (!args.empty()) platform::NoteTermination();
+  // A file-size limit fails the write that meets it (and is reported) instead of killing the
+  // run in the middle of a packet or of a first start's setup, with the terminal in curses'
+  // hands; a closed console pipe does not stop the sends.
+  platform::IgnoreBrokenOutputSignals();
   settings::SettingsInForce s;
   // The main directory is the current one for the whole run.
   platform::SetSendLogPath("KORVEX.LOG");
@@ -51,6 +55,9 @@ int RunKorvex(const std::vector<std::string>& args) {
   platform::Bytes bytes;
   if (!ReadableAndWritable("KORVEX.DAT") ||
       !LoadRecord("KORVEX.DAT", settings::kNetSettingsSize, bytes)) {
+    // A setup dialog that ran had the terminal: it goes back first, or its end would leave
+    // the message behind the screens.
+    RestoreWholeScreen();
     platform::ConsoleWrite("Error Opening KORVEX.DAT\r\n");
     return platform::kExitFailed;
   }
@@ -64,14 +71,14 @@ int RunKorvex(const std::vector<std::string>& args) {
     SetTerminalNeed({});
   }
   if (!LoadRecord("KORVEX.CFG", settings::kMethodPasswordsSize, bytes)) {
+    // A setup dialog that ran had the terminal: it goes back first, or its end would leave
+    // the message behind the screens.
+    RestoreWholeScreen();
     platform::ConsoleWrite("Error Opening KORVEX.CFG\r\n");
     return platform::kExitFailed;
   }
   s.passwords = settings::DecodeMethodPasswords(bytes);
 
-  // A file-size limit fails the write that meets it (and is reported) instead of killing the
-  // run in the middle of a packet; a closed console pipe does not stop the sends.
-  platform::IgnoreBrokenOutputSignals();
   // Where the menu (or a screen of batch mode) cannot stop at an item boundary of its own, a
   // termination signal ends the run at once, between writes: the writes hold it back.
   platform::SetInterruptedEnding(
@@ -85,8 +92,12 @@ int RunKorvex(const std::vector<std::string>& args) {
   } else {
     platform::ConsolePort console;
     SetupHooks hooks;
-    hooks.network_setup = RunNetworkSetup;
-    hooks.password_setup = RunPasswordSetup;
+    hooks.network_setup = [&console](settings::SettingsInForce& in_force) {
+      RunNetworkSetup(in_force, &console);
+    };
+    hooks.password_setup = [&console](settings::SettingsInForce& in_force) {
+      RunPasswordSetup(in_force, &console);
+    };
     RunSwitches(console, s, args, hooks);
     batch_failed = console.failures() > 0;
   }

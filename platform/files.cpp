@@ -226,8 +226,8 @@ bool ReadUpTo(std::string_view dos_path, std::size_t max_bytes, Bytes& out, std:
 // rewrite wait for the disk.
 bool WriteFileWithFlags(const std::string& host, std::string_view dos_path, int flags,
                         std::span<const std::uint8_t> bytes, bool sync, bool truncate_after,
-                        std::string& error, FileFailure* why = nullptr) {
-  int fd = ::open(host.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+                        std::string& error, FileFailure* why = nullptr, mode_t mode = 0666) {
+  int fd = ::open(host.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
   if (fd < 0) {
     Note(why, FileFailure::Step::open, errno);
     error = DescribeWriteOpen("Couldn't create", dos_path, errno);
@@ -576,15 +576,19 @@ bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
   // is made afresh: nothing already there is written through.
   ::unlink(temp.c_str());
   const int flags = O_WRONLY | O_CREAT | O_EXCL;
+  // The copy is made no more open than the file it replaces (a password file kept from others
+  // stays so while its new bytes are written), then given its exact permissions.
+  struct stat st {};
+  const bool replaces = ::stat(host.c_str(), &st) == 0;
+  const mode_t mode = replaces ? (st.st_mode & 0777) : 0666;
   FileFailure own;
   FileFailure* failure = why != nullptr ? why : &own;
-  if (!WriteFileWithFlags(temp, temp_name, flags, bytes, true, false, error, failure)) {
+  if (!WriteFileWithFlags(temp, temp_name, flags, bytes, true, false, error, failure, mode)) {
     // A file that could not be created is not ours to remove.
     if (failure->step != FileFailure::Step::open) ::unlink(temp.c_str());
     return false;
   }
-  struct stat st {};
-  if (::stat(host.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
+  if (replaces) ::chmod(temp.c_str(), st.st_mode & 07777);
   ForgetDirectoryListings();
   if (::rename(temp.c_str(), host.c_str()) != 0) {
     const int err = errno;

@@ -277,6 +277,9 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
   textui::Window& input = screens.input_window();
   screens.Prompt("\r\nPlease input your favorite editor(include path/filename)\r\n:  ");
   fresh.editor_command = input.ReadLine(display, kEditorPositions);
+  if (watch.ended()) {
+    return FailWithCleanScreen(screens, kInputEndedMessage, platform::kExitFailed);
+  }
 
   const auto record_bytes = EncodeNetSettings(fresh);
   if (!platform::ReplaceFile(kSettingsFile, record_bytes, error)) {
@@ -344,7 +347,7 @@ SetupEnd PasswordSetupDialog(Screens& screens, SettingsInForce& s) {
     s.passwords = in_force;
     screens.status().Write(kPasswordsFileMessage);
     screens.status().Write(kOldPasswordsMessage);
-    return {};
+    return SetupEnd{false, 0, std::string(kPasswordsFileMessage) + kOldPasswordsMessage, error};
   }
   passwords.Close();
 

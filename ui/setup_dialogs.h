@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "settings/records.h"
@@ -15,9 +16,18 @@ namespace ui {
 // hands this up, and the caller gives the terminal back, writes the console message and ends
 // with the status.
 struct SetupEnd {
+  SetupEnd() = default;
+  SetupEnd(bool end, int status, std::string message, std::string failure = {})
+      : end_program(end),
+        exit_status(status),
+        console_message(std::move(message)),
+        write_failure(std::move(failure)) {}
   bool end_program = false;
   int exit_status = 0;
   std::string console_message;  // for the console once the terminal is given back
+  // The program goes on, but the dialog's file could not be written: why (console_message
+  // then holds what the status window said).
+  std::string write_failure;
 };
 
 // Where the dialogs read and write, relative to the current directory.

@@ -1,7 +1,10 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,6 +93,47 @@ TEST(Files, ReplaceAndRenameKeepOnlyWholeFiles) {
   EXPECT_FALSE(std::filesystem::exists(t.path() / "BBSLIST.257"));
   EXPECT_FALSE(RenameFile("BBSLIST.257", "X", error));
   EXPECT_NE(error.find("BBSLIST.257"), std::string::npos);
+}
+
+// A file kept from other users (the passwords) is not readable by them through its new copy
+// while that is written: a run that dies mid-write leaves the copy as it was made. A file-size
+// limit with its signal's default action stops the writer there.
+TEST(Files, ReplacementIsNeverMoreOpenThanTheFileItReplaces) {
+  const struct {
+    const char* why;
+    mode_t target;
+  } cases[] = {
+      {"kept from group and others", 0600},
+      {"read-only for the owner", 0400},
+      {"readable by the group", 0640},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    TempDir t;
+    t.Write("KORVEX.CFG", std::string(270, 'o'));
+    ASSERT_EQ(::chmod((t.path() / "KORVEX.CFG").c_str(), c.target), 0);
+    const mode_t old_mask = ::umask(022);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::signal(SIGXFSZ, SIG_DFL);
+      const rlimit limit{8, 8};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      std::string error;
+      ReplaceFile("KORVEX.CFG", AsBytes(std::string(270, 'n')), error);
+      ::_exit(0);
+    }
+    ::umask(old_mask);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+    const std::filesystem::path copy = t.path() / ("KORVEX.CFG.new-" + std::to_string(pid));
+    struct stat st {};
+    ASSERT_EQ(::stat(copy.c_str(), &st), 0) << copy;
+    EXPECT_EQ(st.st_mode & 0777 & ~c.target, 0u)
+        << std::oct << "copy " << (st.st_mode & 0777) << " beside " << c.target;
+    EXPECT_EQ(t.Read("KORVEX.CFG"), std::string(270, 'o'));
+  }
 }
 
 TEST(Files, ReadsWritesAtAndDeletes) {

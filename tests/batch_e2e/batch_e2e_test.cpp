@@ -289,6 +289,23 @@ TEST_F(BatchRun, StartWithoutSettingsFilesNeedsATerminal) {
   }
 }
 
+TEST_F(BatchRun, SetupSwitchWithoutATerminalIsAFailureAndTheSwitchesGoOn) {
+  // Its dialog cannot be shown: that is said and counted like any failed switch; the ones after
+  // it still run, and the run's end removes the work files of those before it.
+  for (const char* setup : {"/S", "-p"}) {
+    SCOPED_TRACE(setup);
+    tree.Remove("NET/P99.NET");
+    fixtures::ProgramRun run = Run({"/W", setup, "/N"});
+    EXPECT_EQ(run.exit_status, 2) << run.output;
+    const std::size_t said = run.output.find("Korvex needs a terminal of at least 80x25");
+    EXPECT_NE(said, std::string::npos) << run.output;
+    EXPECT_LT(said, run.output.find("Sent 'NETWORKS.LST' to 4 Systems")) << run.output;
+    ExpectSent({"WWIVNEWS.NET", "NETWORKS.LST"});
+    EXPECT_FALSE(tree.Exists("NET/NET.TMP"));
+    EXPECT_FALSE(tree.Exists("NET/NET2.TMP"));
+  }
+}
+
 TEST_F(BatchRun, ReadOnlySettingsFileCannotBeOpened) {
   std::filesystem::permissions(tree.Host("KORVEX.DAT"), std::filesystem::perms::owner_read);
   // Run as root, korvex has no capabilities, so the file's permissions hold for it too.

@@ -35,12 +35,13 @@ using fixtures::TmuxInstalled;
 // korvex in a tmux server of its own, started in `dir`; the server is killed at the end.
 class KorvexSession : public fixtures::TmuxSession {
  public:
-  // `args` are shell words after the program name (the switches of a batch run).
+  // `args` are shell words after the program name (the switches of a batch run); `shell`
+  // is a shell command run before it (a `ulimit`, say).
   explicit KorvexSession(const std::string& dir, const std::string& extra_env = "",
-                         const std::string& args = "")
+                         const std::string& args = "", const std::string& shell = "true")
       : fixtures::TmuxSession(
             "menu", 80, 25,
-            "cd " + ShellQuote(dir) +
+            "cd " + ShellQuote(dir) + " && " + shell +
                 " && env -u LC_ALL -u LC_CTYPE -u KORVEX_CHARSET LANG=C.UTF-8 TERM=tmux-256color "
                 "ASAN_OPTIONS=detect_leaks=0 " +
                 extra_env + " " + ShellQuote(KORVEX_BINARY_DIR "/korvex") + " " + args +
@@ -211,6 +212,58 @@ TEST(MenuInTmux, SetupSwitchThenBatchSendsWriteBelowTheDialog) {
   EXPECT_LT(text.find("Sending the file 'WWIVNEWS.NET' to @1, @7, @12, @20."), sent) << text;
   EXPECT_LT(sent, text.find("[exit 0]")) << text;
   EXPECT_EQ(t.Spool().size(), 1u);
+}
+
+// Under `ulimit -f 0` no settings file can be written: the dialog says so on the console
+// once the terminal is back, the run ends with status 2, and the files stay as they were.
+TEST(MenuInTmux, ASettingsFileThatCannotBeWrittenIsSaidAndTheOldOneKept) {
+  SKIP_WITHOUT_TMUX();
+  struct Case {
+    const char* why;
+    const char* args;
+    const char* removed;  // the settings file missing before the run, or none
+    std::function<void(const KorvexSession&)> answer;
+    const char* message;
+  };
+  const auto network = [](const KorvexSession& k) {
+    ASSERT_TRUE(k.Shows("Networks Available")) << k.Text();
+    k.Key("Enter");
+    ASSERT_TRUE(k.Shows("Please input your favorite editor")) << k.Text();
+    k.Answer("vi");
+  };
+  const auto passwords = [](const KorvexSession& k) {
+    for (int i = 0; i < 8; ++i) {
+      ASSERT_TRUE(k.Shows("Input the 'password'")) << k.Text();
+      k.Answer("new" + std::to_string(i));
+    }
+    ASSERT_TRUE(k.Shows("Is this correct? (Y/N)")) << k.Text();
+    k.Type("y");
+  };
+  const Case cases[] = {
+      {"first start, KORVEX.DAT", "", "KORVEX.DAT", network, "Error Opening KORVEX.DAT"},
+      {"first start, KORVEX.CFG", "", "KORVEX.CFG", passwords, "Error Opening KORVEX.CFG"},
+      {"/P over a KORVEX.CFG in force", "/P", nullptr, passwords, "Error Opening KORVEX.CFG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    MenuTree t;
+    if (c.removed != nullptr) t.tree.Remove(c.removed);
+    const Bytes dat = t.tree.ReadBytes("KORVEX.DAT"), cfg = t.tree.ReadBytes("KORVEX.CFG");
+    KorvexSession k(t.Dir(), "", c.args, "ulimit -f 0");
+    c.answer(k);
+    ASSERT_TRUE(k.Shows("[exit ")) << k.Text();
+    const std::string text = k.Text();
+    EXPECT_NE(text.find("[exit 2]"), std::string::npos) << text;
+    const std::size_t said = text.find(c.message);
+    EXPECT_NE(said, std::string::npos) << text;
+    EXPECT_LT(said, text.find("[exit ")) << text;
+    EXPECT_EQ(t.tree.ReadBytes("KORVEX.DAT"), dat);
+    EXPECT_EQ(t.tree.ReadBytes("KORVEX.CFG"), cfg);
+    for (const auto& e : std::filesystem::directory_iterator(t.tree.root())) {
+      EXPECT_EQ(e.path().filename().string().find(".new-"), std::string::npos)
+          << "a work copy left behind: " << e.path();
+    }
+  }
 }
 
 TEST(MenuInTmux, FileSendsSsmAndPingOfTheNet) {

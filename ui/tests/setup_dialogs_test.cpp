@@ -159,6 +159,7 @@ TEST(NetworkSetup, EmptyEditorEntryStoresEmptyCommand) {
 TEST(NetworkSetup, FailuresEndTheProgramAndLeaveTheOldSettingsWhole) {
   const std::vector<std::uint8_t> old_settings =
       ExpectedSettingsBytes(0, 7, "Old", "OLDNET", "OLD\\", "vi");
+  const std::vector<int> choose_and_answer = {key::kEnter, key::kEnter};
   struct Case {
     const char* why;
     bool config;
@@ -166,16 +167,32 @@ TEST(NetworkSetup, FailuresEndTheProgramAndLeaveTheOldSettingsWhole) {
     std::vector<settings::NetworkRecord> records;
     int status;
     std::string message;
+    std::vector<int> keys;
   } cases[] = {
       {"no CONFIG.DAT", false, true, ThreeNetworks(), 2,
-       "Couldn't open CONFIG.DAT, run Korvex from your main BBS directory\r\n"},
+       "Couldn't open CONFIG.DAT, run Korvex from your main BBS directory\r\n", choose_and_answer},
       {"no NETWORKS.DAT",
        true,
        false,
        {},
        2,
-       "Couldn't open NETWORKS.DAT, run Korvex from your main BBS directory\r\n"},
-      {"NETWORKS.DAT without a record", true, true, {}, 2, "\n !! Invalid Network !!\n"},
+       "Couldn't open NETWORKS.DAT, run Korvex from your main BBS directory\r\n",
+       choose_and_answer},
+      {"NETWORKS.DAT without a record",
+       true,
+       true,
+       {},
+       2,
+       "\n !! Invalid Network !!\n",
+       choose_and_answer},
+      // A network chosen, then the terminal gone: no editor was given, not an empty one.
+      {"input ends at the editor prompt",
+       true,
+       true,
+       ThreeNetworks(),
+       2,
+       "\r\nThe terminal's input ended; nothing was written.\r\n",
+       {key::kEnter}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -183,7 +200,7 @@ TEST(NetworkSetup, FailuresEndTheProgramAndLeaveTheOldSettingsWhole) {
     if (!c.networks) t.tree.Remove("DATA\\NETWORKS.DAT");
     t.tree.WriteBytes("KORVEX.DAT", old_settings);
     Session run;
-    run.terminal.PushKeys({key::kEnter, key::kEnter});
+    for (int code : c.keys) run.terminal.PushKeys({code});
     const ui::SetupEnd end = ui::NetworkSetupDialog(run.screens, run.s);
     EXPECT_TRUE(end.end_program);
     EXPECT_EQ(end.exit_status, c.status);
@@ -292,6 +309,11 @@ TEST(PasswordSetup, UnwritableFilePutsTheOldPasswordsBackInForceAndSaysSo) {
       end = ui::PasswordSetupDialog(run.screens, run.s);
     }
     EXPECT_FALSE(end.end_program);
+    // Batch mode says it on the console, where it stays in sight once the terminal is back.
+    EXPECT_EQ(end.console_message,
+              "Error Opening KORVEX.CFG\r\n"
+              "  The new passwords were not saved; the old ones stay in force.\r\n");
+    EXPECT_NE(end.write_failure.find("KORVEX.CFG"), std::string::npos) << end.write_failure;
     for (std::size_t i = 0; i < on_file.size(); ++i) {
       EXPECT_EQ(settings::PasswordText(run.s.passwords, i), on_file[i]) << i;
     }
