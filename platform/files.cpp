@@ -588,7 +588,14 @@ bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
     if (failure->step != FileFailure::Step::open) ::unlink(temp.c_str());
     return false;
   }
-  if (replaces) ::chmod(temp.c_str(), st.st_mode & 07777);
+  if (replaces) {
+    // Whose the file was stays so (a run as root must not take the BBS's files from its user);
+    // where we may not give it, the copy stays ours. Before chmod, which chown would undo.
+    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+        ::lchown(temp.c_str(), st.st_uid, st.st_gid) != 0) {
+    }
+    ::chmod(temp.c_str(), st.st_mode & 07777);
+  }
   ForgetDirectoryListings();
   if (::rename(temp.c_str(), host.c_str()) != 0) {
     const int err = errno;

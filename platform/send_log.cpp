@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/format.h"
 
@@ -24,7 +25,6 @@ struct LogState {
   ino_t ino = 0;
   std::int64_t checked_ms = 0;
 };
-
 
 void CloseLog(LogState& st) {
   if (st.fd >= 0) ::close(st.fd);
@@ -81,8 +81,7 @@ bool OpenLog(LogState& st, std::string& error) {
   if (st.fd >= 0 && now - st.checked_ms < kSendLogRecheckMs) return true;
   if (st.fd >= 0) {
     struct stat named {};
-    if (::lstat(st.path.c_str(), &named) == 0 && named.st_dev == st.dev &&
-        named.st_ino == st.ino) {
+    if (::lstat(st.path.c_str(), &named) == 0 && named.st_dev == st.dev && named.st_ino == st.ino) {
       st.checked_ms = now;
       return true;
     }
@@ -110,7 +109,8 @@ bool WriteSendLogLine(std::string_view text, std::string& error) {
   if (st.path.empty()) return true;
   std::string line = LocalStamp();
   line += ' ';
-  line += text;
+  // A line end in a name the user typed would start a line of its own, one the run never wrote.
+  line += BlankControls(text);
   line += '\n';
   if (!OpenLog(st, error)) return false;
   // The line is one short write, which a signal does not cut.

@@ -136,6 +136,25 @@ TEST(Files, ReplacementIsNeverMoreOpenThanTheFileItReplaces) {
   }
 }
 
+// A run as root (a sysop's sudo) gives the replaced file back to the user it was: the BBS
+// running as that user could not write it again otherwise.
+TEST(Files, ReplacementKeepsTheOwnerAndTheMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  TempDir t;
+  t.Write("BBSLIST.1", "old");
+  const std::filesystem::path p = t.path() / "BBSLIST.1";
+  ASSERT_EQ(::chown(p.c_str(), 4242, 4343), 0);
+  ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
+  std::string error;
+  ASSERT_TRUE(ReplaceFile("BBSLIST.1", AsBytes("new"), error)) << error;
+  struct stat st {};
+  ASSERT_EQ(::stat(p.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4242u);
+  EXPECT_EQ(st.st_gid, 4343u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(t.Read("BBSLIST.1"), "new");
+}
+
 TEST(Files, ReadsWritesAtAndDeletes) {
   TempDir t;
   t.Write("email.dat", "0123456789");

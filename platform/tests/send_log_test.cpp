@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,19 @@ TEST(SendLog, ARotatedLogIsLeftForTheNewFileAndALinkInItsPlaceIsRefused) {
   EXPECT_NE(error.find("Couldn't open KORVEX.LOG"), std::string::npos) << error;
   EXPECT_EQ(Texts(Read("KORVEX.LOG.1")), "one;two;");
   EXPECT_EQ(Texts(Read("KORVEX.LOG.2")), "three;");
+  SetSendLogPath("");
+}
+
+TEST(SendLog, ControlCodesInATextCannotMakeALineOfTheirOwn) {
+  testing::TempDir t;
+  SetSendLogPath("KORVEX.LOG");
+  std::string error;
+  // As a refused switch argument would bring them: the name is logged in its message.
+  ASSERT_TRUE(WriteSendLogLine("FAILED: 'A\r\n2026-01-01 00:00:00 sent: B\tC\x7F' refused", error))
+      << error;
+  const std::string log = Read("KORVEX.LOG");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_EQ(Texts(log), "FAILED: 'A  2026-01-01 00:00:00 sent: B C ' refused;");
   SetSendLogPath("");
 }
 
