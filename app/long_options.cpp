@@ -37,12 +37,17 @@ class FdPort : public platform::OutputPort {
 
 // The settings files as start-up reads them, but only when they are there: no setup dialog,
 // no terminal.
-bool LoadSettings(settings::SettingsInForce& s, bool& have_passwords) {
+// False when there are no settings to go by; `why` then says what is wrong with a KORVEX.DAT
+// that is there.
+bool LoadSettings(settings::SettingsInForce& s, bool& have_passwords, std::string& why) {
   platform::Bytes bytes;
   std::string error;
   have_passwords = false;
   if (!platform::OrdinaryFileExists("KORVEX.DAT") ||
       !platform::ReadFilePrefix("KORVEX.DAT", settings::kNetSettingsSize, bytes, error)) {
+    if (platform::NameIsTaken("KORVEX.DAT")) {
+      why = error.empty() ? "KORVEX.DAT here is not an ordinary file" : error;
+    }
     return false;
   }
   s.net = settings::DecodeNetSettings(bytes);
@@ -71,11 +76,15 @@ int RunInspect(const std::vector<std::string>& args, platform::OutputPort& error
   }
   settings::SettingsInForce s;
   bool have_passwords = false;
-  bool have_settings = LoadSettings(s, have_passwords);
+  std::string why;
+  bool have_settings = LoadSettings(s, have_passwords, why);
   if (files.empty() && !have_settings) {
-    errors.Write(
-        "korvex --inspect: no KORVEX.DAT in this directory to name the network's P99.NET; "
-        "name the spool file\n");
+    errors.Write(why.empty()
+                     ? std::string("korvex --inspect: no KORVEX.DAT in this directory to name "
+                                   "the network's P99.NET; name the spool file\n")
+                     : "korvex --inspect: " + why +
+                           "; without it the network's P99.NET is not known: name the spool "
+                           "file\n");
     return 2;
   }
   packet::InspectContext ctx;

@@ -211,6 +211,15 @@ TEST_F(InspectRun, ATornSpoolAndAWrongPassword) {
       fixtures::RunProgram(kKorvex, {"--inspect", "NOPE.NET"}, bare.root());
   EXPECT_EQ(missing.exit_status, 2);
   EXPECT_FALSE(bare.Exists("KORVEX.DAT"));
+
+  // A KORVEX.DAT that is there but cannot be read is said as such, not as missing.
+  std::filesystem::create_directory(bare.Host("KORVEX.DAT"));
+  fixtures::ProgramRun unreadable = fixtures::RunProgram(kKorvex, {"--inspect"}, bare.root());
+  EXPECT_EQ(unreadable.exit_status, 2);
+  EXPECT_EQ(unreadable.errors.find("no KORVEX.DAT"), std::string::npos) << unreadable.errors;
+  EXPECT_NE(unreadable.errors.find("KORVEX.DAT here is not an ordinary file"), std::string::npos)
+      << unreadable.errors;
+  EXPECT_NE(unreadable.errors.find("name the spool file"), std::string::npos);
 }
 
 }  // namespace
