@@ -61,11 +61,18 @@ bool EndsWithWholeLine(int fd, std::uint64_t size) {
 // The pending file with the line after its text: the ^Z that ended the text dropped, and a line
 // end given to a last line that had none. Written beside the file and renamed over it, so it
 // stays whole until the new one is. Text after a ^Z is no reader's, and is not ours to drop.
+// `gone` is set when the file was removed meanwhile (a transmission sent it).
 bool AppendAfterText(const std::string& path, const std::string& name,
-                     std::span<const std::uint8_t> line, std::string& error) {
+                     std::span<const std::uint8_t> line, bool& gone, std::string& error) {
   platform::ExclusiveFileLock lock;
+  platform::FileFailure why;
   platform::Bytes bytes;
-  if (!lock.Acquire(path, error) || !lock.ReadAll(bytes, error)) return false;
+  gone = false;
+  if (!lock.Acquire(path, error, &why)) {
+    gone = why.code == ENOENT;
+    return false;
+  }
+  if (!lock.ReadAll(bytes, error)) return false;
   const auto eof = std::find(bytes.begin(), bytes.end(), kEndOfText);
   if (std::any_of(eof, bytes.end(), [](std::uint8_t b) { return b != kEndOfText; })) {
     error = name + " has text after its end-of-file mark (^Z); nothing was added to it";
@@ -228,8 +235,13 @@ bool AppendPendingUpdate(const std::string& network_dir, int group, std::string_
   options.check = [](int fd, const platform::FileIdentity& now, std::string&) {
     return EndsWithWholeLine(fd, now.size);
   };
-  if (platform::AppendWhole(path, bytes, error, options)) return true;
-  if (refused) return AppendAfterText(path, name, bytes, error);
+  for (int attempt = 0;; ++attempt) {
+    if (platform::AppendWhole(path, bytes, error, options)) return true;
+    if (!refused) break;
+    bool gone = false;
+    if (AppendAfterText(path, name, bytes, gone, error)) return true;
+    if (!gone || attempt == 2) return false;
+  }
   // A pending file this append created holds nothing; left, it would go out as an empty update.
   if (!existed) platform::RemoveIfEmpty(path);
   return false;
