@@ -79,8 +79,9 @@ bool AppendAfterText(const std::string& path, const std::string& name,
     return false;
   }
   bytes.erase(eof, bytes.end());
+  // A CR without its LF (a file cut between the two) is completed.
   if (!bytes.empty() && bytes.back() != '\n') {
-    bytes.push_back('\r');
+    if (bytes.back() != '\r') bytes.push_back('\r');
     bytes.push_back('\n');
   }
   bytes.insert(bytes.end(), line.begin(), line.end());

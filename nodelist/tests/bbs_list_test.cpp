@@ -201,6 +201,7 @@ TEST(AppendPendingUpdateTest, LineFollowsTheTextWhateverTheFileEndsWith) {
       {"nothing but a ^Z", "\x1A", added},
       {"last line without its end gets one", "@7 a", "@7 a\r\n" + added},
       {"unended last line, then ^Z", "@7 a\x1A", "@7 a\r\n" + added},
+      {"a CR that lost its LF is completed", "@7 a\r", "@7 a\r\n" + added},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
