@@ -111,6 +111,17 @@ bool SendPendingUpdate(platform::OutputPort& status, const std::string& dir,
   // Sent and removed, or neither: a termination signal waits for both.
   platform::DeferTermination hold;
   if (!send_file(pending)) return false;
+  // A file renamed over the name meanwhile (an update another run accepted) is not the one
+  // sent: it stays for the next transmission.
+  platform::FileIdentity sent;
+  platform::FileState named;
+  if (platform::IdentifyOpenFile(lock.fd(), sent) && platform::StateOfFile(dir + pending, named) &&
+      (named.identity.device != sent.device || named.identity.inode != sent.inode)) {
+    ReportError(status, pending +
+                            " was replaced while it was sent; the new one stays for the next "
+                            "transmission");
+    return true;
+  }
   platform::Bytes now;
   if (!lock.ReadAll(now, error)) {
     ReportError(status, error);

@@ -103,6 +103,18 @@ std::uint16_t ReadNodeField(std::string_view field, Problems& p) {
   return static_cast<std::uint16_t>(value);
 }
 
+// The node number of a node or deletion line: the five columns after the "@", or all of its
+// digits when they run on past them (a number over the limit, not its first five digits).
+std::uint16_t ReadLineNode(std::string_view text, std::size_t field_width, Problems& p) {
+  std::size_t digits = 0;
+  while (1 + digits < text.size() && IsDigit(text[1 + digits])) ++digits;
+  if (digits > 5) {
+    p.Error("node number " + std::string(text.substr(1, digits)) + " is over 65535");
+    return 0;
+  }
+  return ReadNodeField(text.substr(1, field_width), p);
+}
+
 bool IsPhone(std::string_view s) {
   if (s.size() != 12) return false;
   for (std::size_t i = 0; i < 12; ++i) {
@@ -175,7 +187,7 @@ bool ParseDeletion(std::string_view text, NodeListLine& out, Problems& p) {
   out.deletion = true;
   // "@" + node left in 5 columns + three blanks + "." : the dot stands in the tenth column.
   std::size_t dot = text.find('.');
-  out.node = ReadNodeField(text.substr(1, std::min<std::size_t>(5, dot - 1)), p);
+  out.node = ReadLineNode(text, std::min<std::size_t>(5, dot - 1), p);
   // With the dot in its column the line is long enough to read the blanks before it.
   if (dot != 9 || text.substr(6, 3) != "   ") {
     p.Error(platform::Format("deletion line: the dot must stand in column 10, not %zu", dot + 1));
@@ -206,7 +218,7 @@ bool ParseNode(std::string_view text, NodeListLine& out, Problems& p) {
     out.node = ReadNodeField(text.substr(1), p);
     return false;
   }
-  out.node = ReadNodeField(piece, p);
+  out.node = ReadLineNode(text, 5, p);
   if (!c.Take(6, 5, "position marker", piece)) return false;
   if (auto pos = PositionOfMarker(piece)) {
     out.position = *pos;

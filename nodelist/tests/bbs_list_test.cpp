@@ -198,6 +198,53 @@ TEST(AppendPendingUpdateTest, AppendsWholeLinesWithCrLf) {
   EXPECT_FALSE(error.empty());
 }
 
+// A pending file may come from an accepted GC update or the editor: the new line must land
+// where every reader of the text sees it, on a line of its own.
+TEST(AppendPendingUpdateTest, LineFollowsTheTextWhateverTheFileEndsWith) {
+  const std::string added = Dos(DeletionLine(42));
+  struct Case {
+    const char* why;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"CR LF at the end: a plain append", "@7 a\r\n", "@7 a\r\n" + added},
+      {"LF alone at the end is a line end too", "@7 a\n", "@7 a\n" + added},
+      {"empty file", "", added},
+      {"a ^Z ends the text: the line goes before it", "@7 a\r\n\x1A", "@7 a\r\n" + added},
+      {"several ^Z", "@7 a\r\n\x1A\x1A", "@7 a\r\n" + added},
+      {"nothing but a ^Z", "\x1A", added},
+      {"last line without its end gets one", "@7 a", "@7 a\r\n" + added},
+      {"unended last line, then ^Z", "@7 a\x1A", "@7 a\r\n" + added},
+      {"a CR that lost its LF is completed", "@7 a\r", "@7 a\r\n" + added},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TestTree tree;
+    tree.Write("BBSLIST.513", c.before);
+    std::string error;
+    ASSERT_TRUE(AppendPendingUpdate(tree.dir(), 1, DeletionLine(42), error)) << error;
+    EXPECT_EQ(tree.Read("BBSLIST.513"), c.after);
+    std::string line;
+    platform::TextReader reader;
+    ASSERT_TRUE(reader.Open(tree.dir() + "BBSLIST.513"));
+    std::string last;
+    while (reader.ReadLine(line, 200)) last = line;
+    EXPECT_EQ(last, DeletionLine(42)) << "the appended line is the text's last line";
+  }
+}
+
+TEST(AppendPendingUpdateTest, RefusedWhenTextFollowsTheEndOfFileMark) {
+  // Added after the mark the line would never be read; cutting what follows would lose it.
+  TestTree tree;
+  const std::string before = "@7 a\r\n\x1A@8 b\r\n";
+  tree.Write("BBSLIST.513", before);
+  std::string error;
+  EXPECT_FALSE(AppendPendingUpdate(tree.dir(), 1, DeletionLine(42), error));
+  EXPECT_NE(error.find("BBSLIST.513"), std::string::npos) << error;
+  EXPECT_NE(error.find("^Z"), std::string::npos) << error;
+  EXPECT_EQ(tree.Read("BBSLIST.513"), before);
+}
+
 TEST(NodeLineExtrasTest, FoundAfterTheSpeedNameOfAnyLength) {
   const std::string modem = "< >!$ ?+=\\_~";
   for (const SpeedEntry& speed : kSpeedTable) {

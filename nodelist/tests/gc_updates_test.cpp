@@ -470,6 +470,34 @@ TEST(TransmitPendingUpdatesTest, APendingUpdateThatCannotBeKeptIsNeitherSentNorD
       << f.status.text;
 }
 
+TEST(TransmitPendingUpdatesTest, AnUpdateAcceptedWhileThePendingOneIsSentStays) {
+  // Another run accepts the GC's update of the group while this one sends the pending update:
+  // the file sent goes, the accepted one takes its name and waits for the next transmission.
+  Fixture f;
+  f.tree.Write("BBSLIST.0", Dos("groups\n:A\n3 South\n"));
+  f.tree.Write("BBSLIST.515", "pending");
+  f.tree.Write("BBSLIST.259", "from the GC");
+  ScriptedUser user;
+  std::vector<std::string> sent;
+  TransmitPendingUpdates(
+      f.Ports(user),
+      [&](const std::string& name) {
+        sent.push_back(name + ": " + f.tree.Read(name));
+        if (name == "BBSLIST.515") {
+          platform::BufferPort other_status;
+          ScriptedUser accepts({true, true});
+          EXPECT_FALSE(ValidateGcUpdates({other_status, accepts, f.settings, &accepts}));
+        }
+        return true;
+      },
+      false);
+  EXPECT_EQ(sent, (std::vector<std::string>{"BBSLIST.515: pending", "CONNECT.3: "}));
+  ASSERT_TRUE(f.tree.Exists("BBSLIST.515")) << "the accepted update was removed unsent";
+  EXPECT_EQ(f.tree.Read("BBSLIST.515"), "from the GC");
+  EXPECT_NE(f.status.text.find("BBSLIST.515 was replaced while it was sent"), std::string::npos)
+      << f.status.text;
+}
+
 TEST(TransmitPendingUpdatesTest, NothingListedSendsNothing) {
   Fixture f;
   f.tree.Write("BBSLIST.515", "pending");

@@ -105,6 +105,24 @@ TEST(ListCheckTest, EachNodeLineErrorKindOnItsOwn) {
   }
 }
 
+TEST(ListCheckTest, ASixDigitNodeIsOverTheLimitNotItsFirstFive) {
+  // Taken as @12345, the line would show in the report as a change of another system.
+  const std::string good = Line("7");
+  const std::string cases[] = {
+      "@123456   .",
+      "@123456  .",
+      "@123456" + good.substr(6),
+      "@123456" + good.substr(7),
+  };
+  for (const std::string& text : cases) {
+    std::vector<NodeListLine> lines;
+    const std::string all = Messages(CheckNodeList(text + "\r\n", &lines));
+    SCOPED_TRACE("[" + text + "]\n" + all);
+    EXPECT_NE(all.find("node number 123456 is over 65535"), std::string::npos);
+    EXPECT_TRUE(lines.empty()) << "read as node " << lines.front().node;
+  }
+}
+
 TEST(ListCheckTest, TooLongLineAndReadFields) {
   std::string text = Line("7", "115200", std::string(40, 'n')) + std::string(8, ' ');
   std::vector<LineProblem> ps = CheckNodeList(text + "\r\n");
