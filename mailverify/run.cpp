@@ -109,9 +109,11 @@ int RunMailVerify(std::span<const std::string> args, platform::OutputPort& conso
   }
   platform::Bytes email;
   platform::FileFailure why;
+  // A mail base that cannot be read whole (a pipe, a device, one past any real size) is one
+  // that could not be opened: nothing was written.
   if (!platform::ReadWholeFileAtMost(email_path, kMaxMailFileSize, email, error, &why)) {
     ReportError(console, error);
-    return kExitWriteFailed;
+    return kExitCannotOpen;
   }
 
   // The first mail of this stamp still awaiting verification; a short last record is no mail.

@@ -269,7 +269,7 @@ const std::vector<Case>& Cases() {
        [](const fixtures::BbsTree& t) { Fifo(t, "DATA/EMAIL.DAT"); },
        true,
        {"STAMP.NET"},
-       2,
+       255,
        {"Couldn't read DATA\\email.dat: not an ordinary file"},
        [](const fixtures::BbsTree& t, const fixtures::ProgramRun&) {
          EXPECT_EQ(t.ReadFile("STAMP.NET"), "757605909");
