@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "commands/context.h"
@@ -18,6 +19,7 @@
 #include "platform/format.h"
 #include "platform/leading_number.h"
 #include "platform/process.h"
+#include "platform/send_log.h"
 #include "platform/text_file.h"
 #include "textui/boxes.h"
 #include "textui/menu.h"
@@ -518,10 +520,17 @@ void MainMenu::Setup(int item) {
     const fixed::QuestionColours c = fixed::ForQuestion(commands::QuestionLook::caution);
     return textui::AskYesNo(display(), question, column, 11, c.frame, c.text);
   };
+  // A file the dialog could not store is a failure of the command, logged and counted as any.
+  const auto ran = [this](SetupEnd end) {
+    if (!end.end_program && !end.write_failure.empty()) {
+      platform::NoteFailure(screens_.status(), end.write_failure);
+    }
+    end_ = std::move(end);
+  };
   switch (item) {
     case setup::kChangeSetup:
       if (confirmed("Are you sure you want to modify the current settings (Y/N)?")) {
-        end_ = NetworkSetupDialog(screens_, s_);
+        ran(NetworkSetupDialog(screens_, s_));
       }
       break;
     case setup::kViewSetup:
@@ -529,7 +538,7 @@ void MainMenu::Setup(int item) {
       break;
     case setup::kSetupPasswords:
       if (confirmed("Are you sure you want to modify the \"passwords\" (Y/N)?")) {
-        end_ = PasswordSetupDialog(screens_, s_);
+        ran(PasswordSetupDialog(screens_, s_));
       }
       break;
     case setup::kViewPasswords:

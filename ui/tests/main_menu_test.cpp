@@ -662,6 +662,7 @@ TEST_F(MainMenuTest, UnsavedPasswordsAreNotUsedForTheNextUpdate) {
   Leave();
   RunMenu();
   EXPECT_TRUE(terminal.StatusShowed("The new passwords were not saved; the old ones stay in"));
+  EXPECT_TRUE(terminal.StatusShowed("1 failure - F3=Messages shows every message"));
   EXPECT_EQ(settings::PasswordText(s.passwords, 1), kFilePassword);
   // The update under the old password, then its announcement.
   const std::vector<Packet> got = Spool();
