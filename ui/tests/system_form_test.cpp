@@ -648,31 +648,31 @@ TEST(EditSystemTest, ControlCodesShowAsBlanksAndUnsavableFieldsAreRefused) {
   }
 }
 
-// Code 127, which a UTF-8 terminal's house sign arrives as, is a control code in a node line:
-// the name field beeps at it where it is typed, rather than the whole form being refused once
-// it is saved.
-TEST(AddSystemTest, TypedCode127BeepsAndTheFormIsSaved) {
-  Session s;
-  TypeInto(s.term, {"Ho\x7Fme", "7", 0, 0, "5551234567", std::nullopt, std::nullopt, "2"});
-  s.term.PushKeys({key::F(2)});
-  s.term.Type("yn");
-  EXPECT_TRUE(s.Add());
-  EXPECT_EQ(s.term.beeps, 1);
-  EXPECT_EQ(s.status.text, "");
-  const std::string list = s.tree.Read("BBSLIST.514");
-  EXPECT_NE(list.find("\"Home\"\r\n"), std::string::npos) << list;
-}
-
-// The name field takes no quote at all, so none reaches the line.
-TEST(AddSystemTest, TypedQuoteNeverReachesTheLine) {
-  Session s;
-  TypeInto(s.term, {"Say \"hi\"", "7", 0, 0, "5551234567", std::nullopt, std::nullopt, "2"});
-  s.term.PushKeys({key::F(2)});
-  s.term.Type("y");
-  EXPECT_TRUE(s.Add());
-  const std::string list = s.tree.Read("BBSLIST.514");
-  EXPECT_NE(list.find("\"Say hi\"\r\n"), std::string::npos) << list;
-  EXPECT_EQ(std::count(list.begin(), list.end(), '"'), 2) << list;
+// The name field beeps at what a node line cannot carry, where it is typed, rather than the
+// whole form being refused once it is saved: a quote would end the name on every node, and code
+// 127 (a UTF-8 terminal's house sign arrives as it) is a control code there.
+TEST(AddSystemTest, RefusedNameCharactersBeepAndNeverReachTheLine) {
+  const struct {
+    const char* typed;
+    const char* line;
+    int beeps;
+  } cases[] = {
+      {"Say \"hi\"", "\"Say hi\"\r\n", 2},
+      {"Ho\x7Fme", "\"Home\"\r\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Session s;
+    TypeInto(s.term, {c.typed, "7", 0, 0, "5551234567", std::nullopt, std::nullopt, "2"});
+    s.term.PushKeys({key::F(2)});
+    s.term.Type("y");
+    EXPECT_TRUE(s.Add());
+    EXPECT_EQ(s.term.beeps, c.beeps);
+    EXPECT_EQ(s.status.text, "");
+    const std::string list = s.tree.Read("BBSLIST.514");
+    EXPECT_NE(list.find(c.line), std::string::npos) << list;
+    EXPECT_EQ(std::count(list.begin(), list.end(), '"'), 2) << list;
+  }
 }
 
 // A full disk: the append fails, and a pending file it created is not left behind, where it
