@@ -13,8 +13,9 @@
 namespace packet {
 
 inline constexpr std::size_t kNodeRecordSize = 68;
-// The largest directory: one record for every node number.
-inline constexpr std::size_t kMaxNodeDirectorySize = 65535 * kNodeRecordSize;
+// The largest directory: one record for every node number, and the partial record after them
+// that counts for nothing.
+inline constexpr std::size_t kMaxNodeDirectorySize = 65536 * kNodeRecordSize - 1;
 
 inline constexpr std::uint16_t kFlagAreaCoordinator = 0x0010;
 inline constexpr std::uint16_t kFlagGroupCoordinator = 0x0100;

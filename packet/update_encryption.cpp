@@ -52,7 +52,7 @@ namespace {
 // the file: it is written only when something needs it, a failure, so what a failed send
 // leaves is what writing it every time would have left. The end of the run deletes it anyway.
 struct WorkFile {
-  std::string written;  // the path written, empty when none
+  std::string written;        // the path written, empty when none
   platform::FileState state;  // the file as that write left it
   // When it was last seen so, under which generation of the directory listings: a look that
   // recent stands for another, as for the listings themselves.
@@ -313,13 +313,12 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
     return false;
   }
 
-  // The work copy now holds exactly `data`; scramble that.
-  if (!read) {
-    // An empty payload file, so no stale payload of an earlier update can be taken for this.
+  // The work copy now holds exactly `data`; scramble that. Too big, whether read or handed
+  // over: an empty payload file, so no stale payload of an earlier update can be taken for this.
+  if (!read || data.size() > kMaxUpdateDataLength) {
     Forget(Payload());
     platform::WriteWholeFile(PayloadPath(dir), {}, error);
-    failures.Printf("\n'%s' is too big to send through the network!\n", name.c_str());
-    Abort(failures, "");
+    Abort(failures, "'" + name + "' is too big to send through the network!");
     return false;
   }
   platform::Bytes payload;

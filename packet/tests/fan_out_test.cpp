@@ -108,6 +108,52 @@ TEST_F(BatchSendTest, TrailingPartialRecordIsIgnored) {
       fixtures::SamePacket(packets[0], Expected({4, 5, 6}, "CONNECT.0", "c0"), clock.now()));
 }
 
+TEST(NodeDirectory, AFullDirectoryKeepsItsNodesWhateverPartialRecordFollows) {
+  // 65535 records is the most a destination list can carry; bytes after the last whole record
+  // are no record, however large the directory is.
+  platform::Bytes full;
+  full.reserve(65536 * packet::kNodeRecordSize);
+  for (std::uint32_t i = 0; i < 65535; ++i) {
+    packet::NodeRecord r;
+    r.node_number = static_cast<std::uint16_t>(i + 1);
+    r.group = static_cast<std::uint8_t>(i % 7);
+    const auto record = packet::EncodeNodeRecord(r);
+    full.insert(full.end(), record.begin(), record.end());
+  }
+  const struct {
+    const char* why;
+    std::size_t extra;  // bytes after the 65535 whole records
+    bool read;
+  } cases[] = {
+      {"exactly 65535 records", 0, true},
+      {"a trailing partial record of 10 bytes", 10, true},
+      {"a trailing partial record of 67 bytes", 67, true},
+      {"a 65536th whole record", 68, false},
+  };
+  fixtures::BbsTree tree;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    platform::Bytes bytes = full;
+    bytes.resize(full.size() + c.extra, 0x5A);
+    tree.WriteBytes("NET/BBSDATA.NET", bytes);
+    std::vector<std::uint16_t> numbers;
+    std::vector<packet::NodeRecord> records;
+    std::string numbers_error, records_error;
+    EXPECT_EQ(packet::ReadNodeNumbers("NET\\", numbers, numbers_error), c.read) << numbers_error;
+    EXPECT_EQ(packet::ReadNodeDirectory("NET\\", records, records_error), c.read) << records_error;
+    if (c.read) {
+      ASSERT_EQ(numbers.size(), 65535u);
+      EXPECT_EQ(numbers.back(), 65535);
+      ASSERT_EQ(records.size(), 65535u);
+      EXPECT_EQ(records.back().node_number, 65535);
+      EXPECT_EQ(records.back().group, 65534 % 7);
+    } else {
+      EXPECT_NE(numbers_error.find("BBSDATA.NET"), std::string::npos) << numbers_error;
+      EXPECT_NE(records_error.find("BBSDATA.NET"), std::string::npos) << records_error;
+    }
+  }
+}
+
 TEST_F(BatchSendTest, GroupListGoesToEveryNodeNotOnlyTheGroup) {
   Make(fixtures::Nodes({{1, 1}, {30, 3}, {40, 4}, {31, 3}}));
   tree.WriteFile("NET/BBSLIST.3", "@30 ...\r\n");

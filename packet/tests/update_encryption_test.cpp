@@ -155,14 +155,33 @@ TEST_F(EncryptUpdateTest, WorkFilesAreWrittenTheFirstTimeAndWhenAFailureNeedsThe
 }
 
 TEST_F(EncryptUpdateTest, OneByteTooBigIsRefusedAndLeavesAnEmptyPayloadFile) {
-  tree.WriteFile("NET/NET2.TMP", "stale payload of an earlier update");
-  tree.WriteBytes("NET/HUGE.DAT", RandomBytes(32644, 1));
-  EXPECT_FALSE(packet::EncryptUpdate(status, s, 10, "HUGE.DAT"));
-  EXPECT_NE(status.text.find("\n'HUGE.DAT' is too big to send through the network!\n\nAborted!\n"),
-            std::string::npos)
-      << status.text;
-  EXPECT_TRUE(tree.Exists("NET/NET2.TMP"));
-  EXPECT_EQ(tree.ReadFile("NET/NET2.TMP"), "");
+  const platform::Bytes huge = RandomBytes(32644, 1);
+  tree.WriteBytes("NET/HUGE.DAT", huge);
+  tree.WriteFile("NET/SMALL.DAT", "small");
+  const struct {
+    const char* why;
+    std::uint16_t method;
+    const platform::Bytes* contents;  // null: the file's own bytes
+  } cases[] = {
+      {"a file of the network directory", 10, nullptr},
+      {"a text composed in memory (mail)", 511, &huge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    // A good encryption first, so its payload is there to be left behind by mistake.
+    ASSERT_TRUE(packet::EncryptUpdate(status, s, 10, "SMALL.DAT")) << status.text;
+    packet::LeaveWorkFiles();
+    ASSERT_NE(tree.ReadFile("NET/NET2.TMP"), "");
+    status.text.clear();
+    EXPECT_FALSE(
+        packet::EncryptUpdate(status, status, s, c.method, "HUGE.DAT", nullptr, c.contents));
+    EXPECT_NE(
+        status.text.find("\n'HUGE.DAT' is too big to send through the network!\n\nAborted!\n"),
+        std::string::npos)
+        << status.text;
+    EXPECT_TRUE(tree.Exists("NET/NET2.TMP"));
+    EXPECT_EQ(tree.ReadFile("NET/NET2.TMP"), "");
+  }
 }
 
 TEST_F(EncryptUpdateTest, MailMethodRemovesTheWorkCopy) {

@@ -167,7 +167,7 @@ const std::vector<Case>& Cases() {
        false,
        {"/W"},
        2,
-       {"Couldn't read NET\\BBSDATA.NET: larger than the 4456380 bytes such a file can have"},
+       {"Couldn't read NET\\BBSDATA.NET: larger than the 4456447 bytes such a file can have"},
        [](const fixtures::BbsTree& t, const fixtures::ProgramRun&) {
          EXPECT_EQ(PacketCount(t), 0u);
        }},
