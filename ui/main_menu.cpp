@@ -18,6 +18,7 @@
 #include "platform/format.h"
 #include "platform/leading_number.h"
 #include "platform/process.h"
+#include "platform/send_log.h"
 #include "platform/text_file.h"
 #include "textui/boxes.h"
 #include "textui/menu.h"
@@ -52,6 +53,10 @@ constexpr int kDeNamePositions = 10;
 constexpr int kUserPositions = 30;
 constexpr int kSubTypePositions = 30;
 constexpr int kTitlePositions = 65;
+
+// What /bin/sh gives for a program it cannot execute, and for one it cannot find.
+constexpr int kShellCannotExecute = 126;
+constexpr int kShellNotFound = 127;
 
 HelpSection SectionOf(int title) {
   switch (title) {
@@ -408,7 +413,12 @@ void MainMenu::SubListOptions() {
     const platform::HostPath path = platform::ResolveDosPath(text::kSubListModule);
     std::string program = path.ok ? path.path : text::kSubListModule;
     if (program.find('/') == std::string::npos) program = "./" + program;
-    screens_.RunWithScreenSaved(platform::ShellQuote(program) + " @");
+    const int run = screens_.RunWithScreenSaved(platform::ShellQuote(program) + " @");
+    if (run < 0 || run == kShellCannotExecute || run == kShellNotFound) {
+      status().Printf(text::kSubListNotRun, run);
+      platform::NoteFailure(status(), "KORVEXSC.EXE could not be run");
+      return;
+    }
   }
   status().Write(text::kDone);
 }

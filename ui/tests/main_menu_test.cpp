@@ -371,6 +371,37 @@ TEST_F(MainMenuTest, SubListModuleRunsInsteadOfTheOptionsMenu) {
   EXPECT_TRUE(terminal.StatusShowed("  Loading KorvexSC...Done!"));
 }
 
+// The module gets the screen, so a shell that cannot start it says why where no one sees it:
+// the menu must say it, and not that the module is done.
+TEST(SubListModule, AModuleThatCouldNotBeRunIsSaidAndCountedNotDone) {
+  struct Case {
+    const char* note;
+    int status;  // what the command processor gave
+    bool ran;
+  } cases[] = {
+      {"ran and ended well", 0, true},
+      {"ran and ended with a status of its own", 3, true},
+      {"no process could be started", -1, false},
+      {"the shell could not execute it (a DOS program, no execute permission)", 126, false},
+      {"the shell did not find it", 127, false},
+  };
+  for (const Case& c : cases) {
+    ui_test::MenuRig<RecordingTerminal> rig;
+    rig.tree.WriteFile("KORVEXSC.EXE", "MZ");
+    rig.screens->set_command_runner([&rig, &c](const std::string& line) {
+      rig.programs.push_back(line);
+      return c.status;
+    });
+    rig.terminal.Type("ms");
+    rig.terminal.PushKeys({key::kEscape, key::kEscape});
+    EXPECT_FALSE(ui::RunMainMenu(*rig.screens, rig.s).end_program) << c.note;
+    EXPECT_EQ(rig.programs.size(), 1u) << c.note;
+    EXPECT_EQ(rig.terminal.StatusShowed("Loading KorvexSC...Done!"), c.ran) << c.note;
+    EXPECT_EQ(rig.terminal.StatusShowed("ERROR:  KORVEXSC.EXE could not be run"), !c.ran) << c.note;
+    EXPECT_EQ(rig.terminal.StatusShowed("1 failure - F3=Messages"), !c.ran) << c.note;
+  }
+}
+
 TEST_F(MainMenuTest, CalloutItemCannotBeReachedAndEscapeGoesUpOneLevel) {
   terminal.Type("eo");  // Update Options
   terminal.Type("c");   // the disabled item's hot key
