@@ -385,7 +385,8 @@ void MainMenu::GroupSpecific(int item) {
       if (entry.empty()) {
         status().Write(text::kAborted);
       } else if (GroupListed(g)) {
-        commands::SendSsm(status(), s_, commands::GroupSsmText(ssm), g, s_.net.node_number);
+        // To the group even when it is group 0: a listed group 0 must not mean every node.
+        commands::SendSsmToGroup(status(), s_, commands::GroupSsmText(ssm), g, s_.net.node_number);
       } else {
         status().Write(text::kInvalidGroupLong);
       }

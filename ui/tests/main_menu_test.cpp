@@ -214,6 +214,22 @@ TEST_F(MainMenuTest, GroupZeroDeFileIsAnnouncedToGroupZeroOnly) {
   ExpectSpool({FileToAll("DE256.EXE", {5}), Ssm({5}, 1000, "Got New DE256.EXE For TESTNET")});
 }
 
+TEST_F(MainMenuTest, GroupSsmToAListedGroupZeroReachesGroupZeroOnly) {
+  // A group line without a number lists group 0, and a group entry that is no number reads as
+  // 0: the message still goes to one group, never to every node.
+  tree.WriteDosLines("NET\\BBSLIST.0", {"Area list", ":A", "1 First", "Unnumbered"});
+  tree.WriteNodeDirectory("NET\\", fixtures::Nodes({{1, 1}, {5, 0}, {12, 1}}));
+  Choose('g', 's');
+  Answer("For the ungrouped");
+  Answer("x");
+  Leave();
+  RunMenu();
+  ExpectSpool({Ssm({5}, 1000,
+                   "\x03"
+                   "4[Group SSM]:\x03"
+                   "5  For the ungrouped")});
+}
+
 TEST_F(MainMenuTest, FileToOneNodeIsAnnouncedToThatNode) {
   Choose('m', '1');
   Answer("notes.txt");
