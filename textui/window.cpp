@@ -164,7 +164,8 @@ void Window::PrintWhole(std::string_view text) {
         text_column_ = 1;
         break;
       default:  // '\b'
-        text_column_ = std::max(1, std::min(text_column_, text_width()) - 1);
+        // After a full line the wrap is still pending: one back is that line's last glyph.
+        text_column_ = std::max(1, text_column_ - 1);
         break;
     }
     text.remove_prefix(1);

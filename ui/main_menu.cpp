@@ -55,6 +55,10 @@ constexpr int kUserPositions = 30;
 constexpr int kSubTypePositions = 30;
 constexpr int kTitlePositions = 65;
 
+// What /bin/sh gives for a program it cannot execute, and for one it cannot find.
+constexpr int kShellCannotExecute = 126;
+constexpr int kShellNotFound = 127;
+
 HelpSection SectionOf(int title) {
   switch (title) {
     case kEntireNet:
@@ -382,7 +386,8 @@ void MainMenu::GroupSpecific(int item) {
       if (entry.empty()) {
         status().Write(text::kAborted);
       } else if (GroupListed(g)) {
-        commands::SendSsm(status(), s_, commands::GroupSsmText(ssm), g, s_.net.node_number);
+        // To the group even when it is group 0: a listed group 0 must not mean every node.
+        commands::SendSsmToGroup(status(), s_, commands::GroupSsmText(ssm), g, s_.net.node_number);
       } else {
         status().Write(text::kInvalidGroupLong);
       }
@@ -410,7 +415,12 @@ void MainMenu::SubListOptions() {
     const platform::HostPath path = platform::ResolveDosPath(text::kSubListModule);
     std::string program = path.ok ? path.path : text::kSubListModule;
     if (program.find('/') == std::string::npos) program = "./" + program;
-    screens_.RunWithScreenSaved(platform::ShellQuote(program) + " @");
+    const int run = screens_.RunWithScreenSaved(platform::ShellQuote(program) + " @");
+    if (run < 0 || run == kShellCannotExecute || run == kShellNotFound) {
+      status().Printf(text::kSubListNotRun, run);
+      platform::NoteFailure(status(), "KORVEXSC.EXE could not be run");
+      return;
+    }
   }
   status().Write(text::kDone);
 }

@@ -33,6 +33,9 @@ inline constexpr const char* kSubListModule = "KORVEXSC.EXE";
 inline constexpr const char* kLoadingSubList = "  Loading KorvexSC...";
 inline constexpr const char* kSubListGone =
     "\nERROR:  KORVEXSC.EXE not found!  Put it in your main WWIV directory!\n";
+// The module could not be started (the shell's own message went with the screen it had).
+inline constexpr const char* kSubListNotRun =
+    "\nERROR:  KORVEXSC.EXE could not be run (shell status %d)!\n";
 inline constexpr const char* kDone = "Done!\n";
 }  // namespace menu_text
 

@@ -74,6 +74,8 @@ TEST(Window, PrintWrapsScrollsAndHandlesControls) {
       {"carriage return goes to the line start", {"abc\rX"}, "Xbc  ", "     "},
       {"backspace moves one column back", {"abc\bX"}, "abX  ", "     "},
       {"backspace stops at the first column", {"\b\bX"}, "X    ", "     "},
+      {"backspace after a full line goes back onto its last glyph", {"abcde\bX"}, "abcdX", "     "},
+      {"backspace after a full last line stays on it", {"\nabcde\bX"}, "     ", "abcdX"},
       {"the position is kept between prints", {"ab", "cd", "\n", "e"}, "abcd ", "e    "},
   };
   for (const Case& c : cases) {

@@ -214,6 +214,22 @@ TEST_F(MainMenuTest, GroupZeroDeFileIsAnnouncedToGroupZeroOnly) {
   ExpectSpool({FileToAll("DE256.EXE", {5}), Ssm({5}, 1000, "Got New DE256.EXE For TESTNET")});
 }
 
+TEST_F(MainMenuTest, GroupSsmToAListedGroupZeroReachesGroupZeroOnly) {
+  // A group line without a number lists group 0, and a group entry that is no number reads as
+  // 0: the message still goes to one group, never to every node.
+  tree.WriteDosLines("NET\\BBSLIST.0", {"Area list", ":A", "1 First", "Unnumbered"});
+  tree.WriteNodeDirectory("NET\\", fixtures::Nodes({{1, 1}, {5, 0}, {12, 1}}));
+  Choose('g', 's');
+  Answer("For the ungrouped");
+  Answer("x");
+  Leave();
+  RunMenu();
+  ExpectSpool({Ssm({5}, 1000,
+                   "\x03"
+                   "4[Group SSM]:\x03"
+                   "5  For the ungrouped")});
+}
+
 TEST_F(MainMenuTest, FileToOneNodeIsAnnouncedToThatNode) {
   Choose('m', '1');
   Answer("notes.txt");
@@ -369,6 +385,37 @@ TEST_F(MainMenuTest, SubListModuleRunsInsteadOfTheOptionsMenu) {
   EXPECT_NE(programs[0].find("korvexsc.exe"), std::string::npos);
   EXPECT_EQ(programs[0].substr(programs[0].size() - 2), " @");
   EXPECT_TRUE(terminal.StatusShowed("  Loading KorvexSC...Done!"));
+}
+
+// The module gets the screen, so a shell that cannot start it says why where no one sees it:
+// the menu must say it, and not that the module is done.
+TEST(SubListModule, AModuleThatCouldNotBeRunIsSaidAndCountedNotDone) {
+  struct Case {
+    const char* note;
+    int status;  // what the command processor gave
+    bool ran;
+  } cases[] = {
+      {"ran and ended well", 0, true},
+      {"ran and ended with a status of its own", 3, true},
+      {"no process could be started", -1, false},
+      {"the shell could not execute it (a DOS program, no execute permission)", 126, false},
+      {"the shell did not find it", 127, false},
+  };
+  for (const Case& c : cases) {
+    ui_test::MenuRig<RecordingTerminal> rig;
+    rig.tree.WriteFile("KORVEXSC.EXE", "MZ");
+    rig.screens->set_command_runner([&rig, &c](const std::string& line) {
+      rig.programs.push_back(line);
+      return c.status;
+    });
+    rig.terminal.Type("ms");
+    rig.terminal.PushKeys({key::kEscape, key::kEscape});
+    EXPECT_FALSE(ui::RunMainMenu(*rig.screens, rig.s).end_program) << c.note;
+    EXPECT_EQ(rig.programs.size(), 1u) << c.note;
+    EXPECT_EQ(rig.terminal.StatusShowed("Loading KorvexSC...Done!"), c.ran) << c.note;
+    EXPECT_EQ(rig.terminal.StatusShowed("ERROR:  KORVEXSC.EXE could not be run"), !c.ran) << c.note;
+    EXPECT_EQ(rig.terminal.StatusShowed("1 failure - F3=Messages"), !c.ran) << c.note;
+  }
 }
 
 TEST_F(MainMenuTest, CalloutItemCannotBeReachedAndEscapeGoesUpOneLevel) {
