@@ -10,6 +10,12 @@ namespace platform {
 // when it could not be started.
 int RunCommandLine(const std::string& command_line);
 
+// Whether RunCommandLine's status says the program never ran: not started, or the shell could
+// not execute it (126) or find it (127).
+constexpr bool NeverRan(int status) {
+  return status < 0 || status == 126 || status == 127;
+}
+
 // The argument quoted for /bin/sh so that it stays one word whatever it holds.
 std::string ShellQuote(std::string_view argument);
 

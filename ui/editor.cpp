@@ -15,8 +15,6 @@
 namespace ui {
 namespace {
 
-constexpr int kShellCommandNotFound = 127;
-
 bool IsBlankText(std::string_view text) {
   return text.find_first_not_of(" \t") == std::string_view::npos;
 }
@@ -200,7 +198,7 @@ void EditFile(Screens& screens, std::string_view name, int column, int row) {
     return;
   }
   const int status = screens.RunWithScreenSaved(command.command_line);
-  if (status < 0 || status == kShellCommandNotFound) {
+  if (platform::NeverRan(status)) {
     screens.status().Printf("\n  The editor could not be started: %s",
                             EditorProgram(screens.settings()).c_str());
   }

@@ -55,10 +55,6 @@ constexpr int kUserPositions = 30;
 constexpr int kSubTypePositions = 30;
 constexpr int kTitlePositions = 65;
 
-// What /bin/sh gives for a program it cannot execute, and for one it cannot find.
-constexpr int kShellCannotExecute = 126;
-constexpr int kShellNotFound = 127;
-
 HelpSection SectionOf(int title) {
   switch (title) {
     case kEntireNet:
@@ -416,7 +412,7 @@ void MainMenu::SubListOptions() {
     std::string program = path.ok ? path.path : text::kSubListModule;
     if (program.find('/') == std::string::npos) program = "./" + program;
     const int run = screens_.RunWithScreenSaved(platform::ShellQuote(program) + " @");
-    if (run < 0 || run == kShellCannotExecute || run == kShellNotFound) {
+    if (platform::NeverRan(run)) {
       status().Printf(text::kSubListNotRun, run);
       platform::NoteFailure(status(), "KORVEXSC.EXE could not be run");
       return;

@@ -276,6 +276,13 @@ TEST(EditFile, OnlyTheNetworkDirectoryAndClearFailures) {
   ui::EditFile(rig.screens, "FBACKHDR.NET", 0, 0);
   EXPECT_EQ(rig.Status()[1], "  The editor could not be started: " + rig.net.editor_command);
   for (int r = 1; r < 20; ++r) EXPECT_EQ(rig.screen.RowText(r), before.RowText(r)) << r;
+
+  // So is one there that the shell cannot execute (a DOS editor's .EXE, say).
+  rig.tree.WriteFile("EDIT.EXE", "MZ");
+  rig.net.editor_command = rig.tree.Host("EDIT.EXE").string();
+  rig.screens.ClearMainWindows();
+  ui::EditFile(rig.screens, "FBACKHDR.NET", 0, 0);
+  EXPECT_EQ(rig.Status()[1], "  The editor could not be started: " + rig.net.editor_command);
 }
 
 // Names on disk that the chooser lists are held to the typed rule: a backslash or a control code
