@@ -18,6 +18,13 @@ int RunCommandLine(const std::string& command_line) {
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGINT, &ignore, &old_int);
   ::sigaction(SIGQUIT, &ignore, &old_quit);
+  // SIGCHLD ignored (inherited from a daemon that started us) would have the child reaped
+  // unseen, and the wait fail as if nothing had run.
+  struct sigaction child_default {
+  }, old_chld{};
+  child_default.sa_handler = SIG_DFL;
+  sigemptyset(&child_default.sa_mask);
+  ::sigaction(SIGCHLD, &child_default, &old_chld);
 
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -47,6 +54,7 @@ int RunCommandLine(const std::string& command_line) {
   }
   ::sigaction(SIGINT, &old_int, nullptr);
   ::sigaction(SIGQUIT, &old_quit, nullptr);
+  ::sigaction(SIGCHLD, &old_chld, nullptr);
   // The program may have changed any directory.
   ForgetDirectoryListings();
   return result;

@@ -25,6 +25,30 @@ TEST(Clock, DateTextInTheProcessTimeZone) {
   EXPECT_EQ(FormatDateText(0).size(), 25u);
 }
 
+TEST(Clock, DateTextAtTheEdgesOfTheStamp) {
+  // The stamp is an unsigned 32-bit count: past 2038 it must not turn negative.
+  const struct {
+    const char* tz;
+    std::uint32_t t;
+    const char* text;
+    const char* why;
+  } rows[] = {
+      {"UTC0", 0x7FFFFFFFu, "Tue Jan 19 03:14:07 2038\n", "the last second a signed count holds"},
+      {"UTC0", 0x80000000u, "Tue Jan 19 03:14:08 2038\n", "the next one"},
+      {"UTC0", 0xFFFFFFFFu, "Sun Feb 07 06:28:15 2106\n", "the last one of the field"},
+      {"EST5", 0u, "Wed Dec 31 19:00:00 1969\n", "local time before 1970"},
+      {"UTC0", 946684800u, "Sat Jan 01 00:00:00 2000\n", "midnight"},
+      {"EST5EDT,M3.2.0,M11.1.0", 1710054000u, "Sun Mar 10 03:00:00 2024\n",
+       "the first second of summer time"},
+      {"EST5EDT,M3.2.0,M11.1.0", 1710053999u, "Sun Mar 10 01:59:59 2024\n", "the last before it"},
+  };
+  for (const auto& r : rows) {
+    ScopedEnv tz("TZ", r.tz);
+    EXPECT_EQ(FormatDateText(r.t), r.text) << r.t << " in " << r.tz << ": " << r.why;
+  }
+  ::tzset();
+}
+
 TEST(Clock, NetTimeIsSecondsSince1970) {
   auto before = static_cast<std::uint32_t>(std::time(nullptr));
   std::uint32_t t = CurrentNetTime();

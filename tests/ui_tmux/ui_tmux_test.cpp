@@ -61,7 +61,7 @@ class EditorInTmux : public ::testing::Test {
     const std::string command =
         "cd " + ShellQuote(root.string()) +
         " && env -u LC_ALL -u LC_CTYPE -u KORVEX_CHARSET TERM=tmux-256color LANG=C.UTF-8 " +
-        ShellQuote(std::string(KORVEX_BINARY_DIR) + "/korvex") + "; sleep 30";
+        launcher_ + ShellQuote(std::string(KORVEX_BINARY_DIR) + "/korvex") + "; sleep 30";
     session_ = std::make_unique<fixtures::TmuxSession>("ui", 80, 25, command);
     ASSERT_TRUE(WaitFor([&] { return Capture().find("Status Window") != std::string::npos; }))
         << Capture();
@@ -82,6 +82,8 @@ class EditorInTmux : public ::testing::Test {
   }
   void LetEditorGo() { tree_.WriteFile("go", ""); }
 
+  // What korvex is started through, before its path; empty for the user's shell itself.
+  std::string launcher_;
   fixtures::BbsTree tree_{false};
   settings::SettingsInForce settings_;
   std::unique_ptr<fixtures::TmuxSession> session_;
@@ -112,6 +114,28 @@ TEST_F(EditorInTmux, ScreenHandedOverAndRestoredExactly) {
   LetEditorGo();
   EXPECT_TRUE(Shows("A'B;X NOT found, creating it!"));
   EXPECT_FALSE(fs::exists(tree_.root() / "X"));
+}
+
+// As started by a daemon that ignores SIGCHLD, which the program inherits.
+class EditorInTmuxWithChildSignalIgnored : public EditorInTmux {
+ protected:
+  EditorInTmuxWithChildSignalIgnored() {
+    launcher_ = "bash -c " + ShellQuote("trap '' CHLD; exec \"$0\"") + " ";
+  }
+};
+
+TEST_F(EditorInTmuxWithChildSignalIgnored, TheEditorThatRanIsNotReportedAsNotStarted) {
+  tree_.WriteFile("NET\\FBACKHDR.NET", "header\r\n");
+  Keys("e");
+  ASSERT_TRUE(Shows("Edit Options"));
+  Keys("e");
+  ASSERT_TRUE(Shows("Edit Which"));
+  const std::string before = Capture();
+  Keys("f");
+  ASSERT_NE(EditorArgs(), "(the editor did not start)");
+  LetEditorGo();
+  EXPECT_TRUE(WaitFor([&] { return Capture() == before; })) << Capture();
+  EXPECT_EQ(Capture().find("could not be started"), std::string::npos) << Capture();
 }
 
 }  // namespace
