@@ -473,12 +473,14 @@ bool ExclusiveFileLock::Acquire(std::string_view dos_path, std::string& error, F
   if (!Resolve(dos_path, host_, error, why)) return false;
   name_ = std::string(dos_path);
   struct stat st {};
-  fd_ = OpenLocked(host_, O_RDWR, st);
+  // Held to change the file in place, as an append would: never through a link, and never
+  // waiting at a pipe.
+  fd_ = OpenLocked(host_, O_RDWR | O_NOFOLLOW | O_NONBLOCK, st);
   if (fd_ < 0) {
     const int err = errno;
     Note(why, FileFailure::Step::open, err);
     error = err == EINVAL ? std::string(dos_path) + " is not an ordinary file"
-                          : Describe("Couldn't open", dos_path, err);
+                          : DescribeWriteOpen("Couldn't open", dos_path, err);
     return false;
   }
   return true;

@@ -262,6 +262,18 @@ TEST(Files, LinksAreNotWrittenThroughPipesAndDevicesNotWaitedFor) {
        nullptr},
       {"replacement of a link: the link itself is replaced",
        [](std::string& e) { return ReplaceFile("LINK.TMP", AsBytes("new"), e); }, nullptr},
+      {"a lock held to rewrite in place",
+       [](std::string& e) {
+         ExclusiveFileLock lock;
+         return lock.Acquire("LINK.TMP", e) && lock.Rewrite(AsBytes("x"), e);
+       },
+       "Couldn't open LINK.TMP: a symbolic link is in the way"},
+      {"a lock held on a pipe",
+       [](std::string& e) {
+         ExclusiveFileLock lock;
+         return lock.Acquire("PIPE", e);
+       },
+       "PIPE is not an ordinary file"},
       {"whole-file write over a pipe",
        [](std::string& e) { return WriteWholeFile("PIPE", AsBytes("x"), e); },
        "Couldn't create PIPE: not an ordinary file"},
