@@ -24,6 +24,7 @@ struct LogState {
   dev_t dev = 0;
   ino_t ino = 0;
   std::int64_t checked_ms = 0;
+  bool cut = false;  // the last line went out in part: the next one starts a line of its own
 };
 
 void CloseLog(LogState& st) {
@@ -107,7 +108,8 @@ bool OpenLog(LogState& st, std::string& error) {
 bool WriteSendLogLine(std::string_view text, std::string& error) {
   LogState& st = State();
   if (st.path.empty()) return true;
-  std::string line = LocalStamp();
+  std::string line = st.cut ? "\n" : "";
+  line += LocalStamp();
   line += ' ';
   // A line end in a name the user typed would start a line of its own, one the run never wrote.
   line += BlankControls(text);
@@ -118,7 +120,11 @@ bool WriteSendLogLine(std::string_view text, std::string& error) {
   do {
     n = ::write(st.fd, line.data(), line.size());
   } while (n < 0 && errno == EINTR);
-  if (n == static_cast<ssize_t>(line.size())) return true;
+  if (n == static_cast<ssize_t>(line.size())) {
+    st.cut = false;
+    return true;
+  }
+  if (n > 0) st.cut = true;
   error = std::string("Couldn't write KORVEX.LOG: ") + std::strerror(n < 0 ? errno : ENOSPC);
   // Opened afresh for the next line: the trouble may have been this file's.
   CloseLog(st);

@@ -1,6 +1,10 @@
 #include "platform/send_log.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -66,6 +70,35 @@ TEST(SendLog, ControlCodesInATextCannotMakeALineOfTheirOwn) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
   EXPECT_EQ(Texts(log), "FAILED: 'A  2026-01-01 00:00:00 sent: B C ' refused;");
   SetSendLogPath("");
+}
+
+// A line the disk took only in part (a file-size limit, a full disk) is not run into by the next.
+TEST(SendLog, TheLineAfterOneCutShortStartsALineOfItsOwn) {
+  testing::TempDir t;
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);  // as the program has it
+    SetSendLogPath("KORVEX.LOG");
+    std::string error;
+    if (!WriteSendLogLine("first", error)) ::_exit(1);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit low{static_cast<rlim_t>(std::filesystem::file_size("KORVEX.LOG") + 10),
+                     limit.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &low);
+    if (WriteSendLogLine("second", error)) ::_exit(2);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(WriteSendLogLine("third", error) ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const std::string log = Read("KORVEX.LOG");
+  ASSERT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
+  const std::size_t last = log.rfind('\n', log.size() - 2) + 1;
+  EXPECT_EQ(Texts(log.substr(0, log.find('\n') + 1)), "first;");
+  EXPECT_EQ(Texts(log.substr(last)), "third;") << log;
 }
 
 }  // namespace
