@@ -79,6 +79,34 @@ TEST(CheckListRun, ProblemsAsCompilersPrintThemAndTheStatuses) {
   EXPECT_NE(unreadable.errors.find("BBSLIST.404"), std::string::npos);
 }
 
+// A file is named on each problem line as the command line named it, in the locale's own
+// characters, so that an editor can open it from the line; what the message quotes from the
+// file is code page 437 and is converted as all console text.
+TEST(CheckListRun, TheFileIsNamedAsGivenInEveryLocale) {
+  fixtures::BbsTree tree(false);
+  const std::string dir =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e";  // "Grüße" in UTF-8
+  std::filesystem::create_directory(tree.root() / dir);
+  const std::string file = dir + "/BBSLIST.3";
+  tree.WriteFile(file, "@1 N\x81\r\n");  // 0x81 is "ü" in code page 437
+  struct Case {
+    const char* locale;
+    std::string quoted;  // the file's byte 0x81 as that console shows it
+  };
+  const Case cases[] = {{"LC_ALL=C.UTF-8", "\xC3\xBC"}, {"LC_ALL=C", "\x81"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    fixtures::ProgramRun run =
+        fixtures::RunProgram(kKorvex, {"--check-list", file}, tree.root(), {c.locale});
+    EXPECT_EQ(run.exit_status, 1) << run.errors;
+    const std::vector<std::string> lines = Lines(run.output);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) EXPECT_EQ(line.rfind(file + ":1: ", 0), 0u) << line;
+    EXPECT_NE(run.output.find("'1 N" + c.quoted + "'"), std::string::npos) << run.output;
+  }
+}
+
 class InspectRun : public ::testing::Test {
  protected:
   InspectRun() {
