@@ -47,7 +47,7 @@ bool ReadSource(const std::string& dos_path, const std::string& name, platform::
   return false;
 }
 
-bool WriteAll(int fd, const platform::Bytes& bytes) {
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -125,9 +125,7 @@ bool BackupFileAt(const std::string& network_dir, const std::string& name, std::
   result = BackupResult{};
   if (!platform::IsPlainDosFileName(name)) return Fail(result, "Couldn't back up " + name);
   platform::HostPath source = platform::ResolveDosPath(network_dir + name);
-  platform::HostPath backup_dir = platform::ResolveDosPath(network_dir + "BACKUP");
   if (!source.ok) return Fail(result, "Couldn't back up " + name + ": " + source.error);
-  if (!backup_dir.ok) return Fail(result, "Couldn't back up " + name + ": " + backup_dir.error);
 
   platform::Bytes bytes;
   bool missing = false;
@@ -136,6 +134,22 @@ bool BackupFileAt(const std::string& network_dir, const std::string& name, std::
     if (missing) return true;  // nothing to keep
     return Fail(result, error);
   }
+  return BackupBytesAt(network_dir, name, bytes, now, result);
+}
+
+bool BackupBytes(const std::string& network_dir, const std::string& name,
+                 std::span<const std::uint8_t> bytes, BackupResult& result) {
+  return BackupBytesAt(network_dir, name, bytes, std::time(nullptr), result);
+}
+
+bool BackupBytesAt(const std::string& network_dir, const std::string& name,
+                   std::span<const std::uint8_t> bytes, std::time_t now, BackupResult& result) {
+  result = BackupResult{};
+  if (!platform::IsPlainDosFileName(name)) return Fail(result, "Couldn't back up " + name);
+  if (bytes.size() > kMaxBackupSize)
+    return Fail(result, "Couldn't back up " + name + ": too large");
+  platform::HostPath backup_dir = platform::ResolveDosPath(network_dir + "BACKUP");
+  if (!backup_dir.ok) return Fail(result, "Couldn't back up " + name + ": " + backup_dir.error);
 
   if (::mkdir(backup_dir.path.c_str(), 0777) != 0 && errno != EEXIST) {
     return Fail(result, "Couldn't make BACKUP\\ for " + name + ": " + std::strerror(errno));

@@ -2,7 +2,9 @@
 // "<name>.<yyyymmdd-hhmmss>" in local time, the last kBackupsKept of each name.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
+#include <span>
 #include <string>
 
 namespace nodelist {
@@ -27,5 +29,12 @@ bool BackupFile(const std::string& network_dir, const std::string& name, BackupR
 // The same at a given time, for tests.
 bool BackupFileAt(const std::string& network_dir, const std::string& name, std::time_t now,
                   BackupResult& result);
+
+// The same for bytes the caller has read already: those it holds under the file's lock are the
+// ones it is about to send and delete, which a read of its own could miss.
+bool BackupBytes(const std::string& network_dir, const std::string& name,
+                 std::span<const std::uint8_t> bytes, BackupResult& result);
+bool BackupBytesAt(const std::string& network_dir, const std::string& name,
+                   std::span<const std::uint8_t> bytes, std::time_t now, BackupResult& result);
 
 }  // namespace nodelist
