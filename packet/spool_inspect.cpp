@@ -1,6 +1,7 @@
 #include "packet/spool_inspect.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +110,16 @@ Addressing Destinations(const PacketHeader& h, const std::vector<std::uint16_t>&
   }
   a.words = count;
   return a;
+}
+
+// An append in progress holds the spool's lock, and its packet is whole once the lock is had;
+// read before that, the spool would look torn. A lock that is not let go within a few seconds
+// is not waited for: the spool is then read as it stands.
+void WaitForAppends(int fd) {
+  for (int tries = 0; tries < 500; ++tries) {
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR)) return;
+    ::usleep(10000);
+  }
 }
 
 bool HasEnvelope(const PacketHeader& h) {
@@ -375,6 +386,7 @@ int InspectSpool(const std::string& dos_path, const InspectContext& ctx, const I
     errors.Write(dos_path + ": not an ordinary file\n");
     return 2;
   }
+  WaitForAppends(fd);
   bool read_failed = false;
   std::vector<std::uint8_t> list_bytes;
   std::vector<std::uint8_t> payload;

@@ -95,7 +95,8 @@ struct InspectOptions {
   bool missing_is_empty = false;  // the network's own spool: absent means nothing is waiting
 };
 
-// `korvex --inspect`: every packet of the spool at `dos_path`, then a summary. 0 well-formed,
+// `korvex --inspect`: every packet of the spool at `dos_path`, then a summary; an append in
+// progress (its lock held) is waited for a few seconds at most. 0 well-formed,
 // 1 malformed, 2 the file cannot be read.
 int InspectSpool(const std::string& dos_path, const InspectContext& ctx, const InspectOptions& opt,
                  platform::OutputPort& out, platform::OutputPort& errors);

@@ -1,11 +1,16 @@
 // korvex --check-list and --inspect end to end: the real binary in temporary BBS trees, on files
 // and spools made here and by the program's own senders.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "commands/file_sends.h"
 #include "commands/mail.h"
@@ -199,6 +204,35 @@ TEST_F(InspectRun, EveryKindTheProgramSendsInWords) {
   auto before = tree.ReadBytes("NET/P99.NET");
   fixtures::RunProgram(kKorvex, {"--inspect"}, tree.root());
   EXPECT_EQ(tree.ReadBytes("NET/P99.NET"), before);
+}
+
+// A packet being appended (its writer holds the spool's lock) is not yet torn: the inspector
+// reads the spool as the append leaves it.
+TEST_F(InspectRun, APacketBeingAppendedIsWaitedFor) {
+  fixtures::ProgramRun batch = fixtures::RunProgram(kKorvex, {"/W"}, tree.root());
+  const auto whole = tree.ReadBytes("NET/P99.NET");
+  ASSERT_FALSE(whole.empty()) << batch.output;
+  auto part = whole;
+  part.resize(whole.size() / 2);
+  tree.WriteBytes("NET/P99.NET", part);
+
+  const int fd = ::open(tree.Host("NET/P99.NET").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  fixtures::ProgramRun run;
+  std::thread inspect([&] {
+    run = fixtures::RunProgram(kKorvex, {"--inspect", "--json"}, tree.root());
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::size_t rest = whole.size() - part.size();
+  EXPECT_EQ(::write(fd, whole.data() + part.size(), rest), static_cast<ssize_t>(rest));
+  ::close(fd);
+  inspect.join();
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_NE(run.output.find("\"packets\":1,\"bytes\":" + std::to_string(whole.size()) +
+                            ",\"well_formed\":true"),
+            std::string::npos)
+      << run.output;
 }
 
 TEST_F(InspectRun, ATornSpoolAndAWrongPassword) {
