@@ -57,6 +57,8 @@ bool WalkSpoolFd(int fd, const SpoolVisitor& visit, SpoolWalkEnd& end, std::stri
 bool FindTornTail(int fd, bool& torn, std::uint64_t& boundary, std::string& error);
 // A reader over bytes in memory.
 SpoolReader BytesReader(std::span<const std::uint8_t> bytes);
+// A reader over an open file, with pread: its position is not moved.
+SpoolReader FdReader(int fd);
 
 // What the descriptions may know of the network: the passwords, the node directory.
 struct InspectContext {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -18,6 +20,7 @@
 #include "nodelist/bbs_list.h"
 #include "tests/fixtures/bbs_tree.h"
 #include "tests/fixtures/run_program.h"
+#include "tests/fixtures/spool_packets.h"
 
 namespace {
 
@@ -233,6 +236,47 @@ TEST_F(InspectRun, APacketBeingAppendedIsWaitedFor) {
                             ",\"well_formed\":true"),
             std::string::npos)
       << run.output;
+}
+
+// A listing that is read slowly (a pager, a pipe nobody reads yet) never holds up a send: the
+// spool's lock is let go before the first line is written.
+TEST_F(InspectRun, AListingNobodyReadsHoldsNoLock) {
+  std::vector<std::uint8_t> spool;
+  for (int i = 0; i < 3000; ++i) {
+    const auto packet = fixtures::EncodePacket(fixtures::MakePacket(12, 1, 7, 20, 0, 0, {}, {'!'}));
+    spool.insert(spool.end(), packet.begin(), packet.end());
+  }
+  tree.WriteBytes("NET/P99.NET", spool);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const fixtures::ArgumentVector argv = fixtures::MakeArgumentVector(kKorvex, {"--inspect"});
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    fixtures::GiveShellSignalDispositions();
+    if (::chdir(tree.root().c_str()) != 0) ::_exit(127);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::execv(argv.pointers[0], argv.pointers.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // its pipe is full by then
+  const int fd = ::open(tree.Host("NET/P99.NET").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  bool locked = false;
+  for (int i = 0; i < 200 && !locked; ++i) {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  int status = 0;
+  const bool still_listing = ::waitpid(child, &status, WNOHANG) == 0;
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  ::close(fd);
+  ::close(out[0]);
+  EXPECT_TRUE(still_listing) << "the listing was meant to wait for its reader";
+  EXPECT_TRUE(locked) << "a send would wait for the listing's reader";
 }
 
 TEST_F(InspectRun, ATornSpoolAndAWrongPassword) {
