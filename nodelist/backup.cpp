@@ -47,7 +47,7 @@ bool ReadSource(const std::string& dos_path, const std::string& name, platform::
   return false;
 }
 
-bool WriteAll(int fd, const platform::Bytes& bytes) {
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -79,8 +79,9 @@ bool ParseCopySuffix(const std::string& suffix, std::string& stamp, long& seq) {
 }
 
 // Removes the copies of `name` beyond the newest kBackupsKept; failures here leave extra copies,
-// which harm nothing.
-void PruneCopies(int dirfd, const std::string& name) {
+// which harm nothing. `fresh`, the copy just made, always stays: after the clock went back it
+// carries an older stamp than the copies before it, and it holds what is about to be replaced.
+void PruneCopies(int dirfd, const std::string& name, const std::string& fresh) {
   int fd = ::dup(dirfd);
   if (fd < 0) return;
   DIR* dir = ::fdopendir(fd);
@@ -97,7 +98,7 @@ void PruneCopies(int dirfd, const std::string& name) {
       continue;
     std::string stamp;
     long seq = 0;
-    if (!ParseCopySuffix(entry.substr(prefix.size()), stamp, seq)) continue;
+    if (entry == fresh || !ParseCopySuffix(entry.substr(prefix.size()), stamp, seq)) continue;
     struct stat st {};
     if (::fstatat(dirfd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
       continue;
@@ -106,8 +107,9 @@ void PruneCopies(int dirfd, const std::string& name) {
   }
   ::closedir(dir);
   std::sort(copies.begin(), copies.end());
-  if (copies.size() <= static_cast<std::size_t>(kBackupsKept)) return;
-  std::size_t drop = copies.size() - static_cast<std::size_t>(kBackupsKept);
+  const std::size_t others = static_cast<std::size_t>(kBackupsKept) - 1;
+  if (copies.size() <= others) return;
+  std::size_t drop = copies.size() - others;
   for (std::size_t i = 0; i < drop; ++i) ::unlinkat(dirfd, std::get<2>(copies[i]).c_str(), 0);
   platform::ForgetDirectoryListings();
 }
@@ -123,9 +125,7 @@ bool BackupFileAt(const std::string& network_dir, const std::string& name, std::
   result = BackupResult{};
   if (!platform::IsPlainDosFileName(name)) return Fail(result, "Couldn't back up " + name);
   platform::HostPath source = platform::ResolveDosPath(network_dir + name);
-  platform::HostPath backup_dir = platform::ResolveDosPath(network_dir + "BACKUP");
   if (!source.ok) return Fail(result, "Couldn't back up " + name + ": " + source.error);
-  if (!backup_dir.ok) return Fail(result, "Couldn't back up " + name + ": " + backup_dir.error);
 
   platform::Bytes bytes;
   bool missing = false;
@@ -134,6 +134,22 @@ bool BackupFileAt(const std::string& network_dir, const std::string& name, std::
     if (missing) return true;  // nothing to keep
     return Fail(result, error);
   }
+  return BackupBytesAt(network_dir, name, bytes, now, result);
+}
+
+bool BackupBytes(const std::string& network_dir, const std::string& name,
+                 std::span<const std::uint8_t> bytes, BackupResult& result) {
+  return BackupBytesAt(network_dir, name, bytes, std::time(nullptr), result);
+}
+
+bool BackupBytesAt(const std::string& network_dir, const std::string& name,
+                   std::span<const std::uint8_t> bytes, std::time_t now, BackupResult& result) {
+  result = BackupResult{};
+  if (!platform::IsPlainDosFileName(name)) return Fail(result, "Couldn't back up " + name);
+  if (bytes.size() > kMaxBackupSize)
+    return Fail(result, "Couldn't back up " + name + ": too large");
+  platform::HostPath backup_dir = platform::ResolveDosPath(network_dir + "BACKUP");
+  if (!backup_dir.ok) return Fail(result, "Couldn't back up " + name + ": " + backup_dir.error);
 
   if (::mkdir(backup_dir.path.c_str(), 0777) != 0 && errno != EEXIST) {
     return Fail(result, "Couldn't make BACKUP\\ for " + name + ": " + std::strerror(errno));
@@ -174,7 +190,7 @@ bool BackupFileAt(const std::string& network_dir, const std::string& name, std::
     return Fail(result, "Couldn't write BACKUP\\" + copy + ": " + std::strerror(err));
   }
   ::fsync(dirfd);
-  PruneCopies(dirfd, name);
+  PruneCopies(dirfd, name, copy);
   ::close(dirfd);
   result.copied = true;
   result.backup = copy;

@@ -2,7 +2,9 @@
 // "<name>.<yyyymmdd-hhmmss>" in local time, the last kBackupsKept of each name.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
+#include <span>
 #include <string>
 
 namespace nodelist {
@@ -21,10 +23,18 @@ struct BackupResult {
 // deletes it. A file that does not exist needs no copy and is no failure. False means the copy
 // could not be made whole, and the caller must not touch the file. A copy made in the same second
 // as an earlier one gets "-1", "-2", ... after its time, never taking the earlier one's place.
-// Copies beyond the last kBackupsKept of the name are removed afterwards.
+// Copies beyond the last kBackupsKept of the name are removed afterwards; the new copy is always
+// one of those kept.
 bool BackupFile(const std::string& network_dir, const std::string& name, BackupResult& result);
 // The same at a given time, for tests.
 bool BackupFileAt(const std::string& network_dir, const std::string& name, std::time_t now,
                   BackupResult& result);
+
+// The same for bytes the caller has read already: those it holds under the file's lock are the
+// ones it is about to send and delete, which a read of its own could miss.
+bool BackupBytes(const std::string& network_dir, const std::string& name,
+                 std::span<const std::uint8_t> bytes, BackupResult& result);
+bool BackupBytesAt(const std::string& network_dir, const std::string& name,
+                   std::span<const std::uint8_t> bytes, std::time_t now, BackupResult& result);
 
 }  // namespace nodelist

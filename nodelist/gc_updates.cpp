@@ -94,23 +94,31 @@ bool KeepReplacedFiles(platform::OutputPort& status, const std::string& dir,
   return true;
 }
 
-// Sends a pending update and removes exactly what was sent. The file stays locked from the
-// read that sends it to the removal, so a line another run appends meanwhile waits and lands in
-// a new pending file; a line appended without the lock (it grew anyway) is kept for the next
-// transmission.
-bool SendPendingUpdate(platform::OutputPort& status, const std::string& dir,
-                       const std::string& pending, const FileSender& send_file) {
-  if (!send_file) return false;
+enum class PendingSend { sent, not_sent, not_kept };
+
+// Keeps a pending update in BACKUP\, sends it and removes exactly what was sent. The file stays
+// locked from the read that is kept and sent to the removal, so a line another run appends
+// meanwhile waits and lands in a new pending file; a line appended without the lock (it grew
+// anyway) is kept for the next transmission. A copy that cannot be made is said, and nothing
+// is sent: a file that was sent is never sent again because its copy failed.
+PendingSend SendPendingUpdate(platform::OutputPort& status, const std::string& dir,
+                              const std::string& pending, const FileSender& send_file) {
+  if (!send_file) return PendingSend::not_sent;
   platform::ExclusiveFileLock lock;
   std::string error;
   platform::Bytes before;
   if (!lock.Acquire(dir + pending, error) || !lock.ReadAll(before, error)) {
     ReportError(status, error);
-    return false;
+    return PendingSend::not_sent;
+  }
+  BackupResult kept;
+  if (!BackupBytes(dir, pending, before, kept)) {
+    ReportError(status, kept.message);
+    return PendingSend::not_kept;
   }
   // Sent and removed, or neither: a termination signal waits for both.
   platform::DeferTermination hold;
-  if (!send_file(pending)) return false;
+  if (!send_file(pending)) return PendingSend::not_sent;
   // A file renamed over the name meanwhile (an update another run accepted) is not the one
   // sent: it stays for the next transmission.
   platform::FileIdentity sent;
@@ -120,12 +128,12 @@ bool SendPendingUpdate(platform::OutputPort& status, const std::string& dir,
     ReportError(status, pending +
                             " was replaced while it was sent; the new one stays for the next "
                             "transmission");
-    return true;
+    return PendingSend::sent;
   }
   platform::Bytes now;
   if (!lock.ReadAll(now, error)) {
     ReportError(status, error);
-    return true;
+    return PendingSend::sent;
   }
   if (now == before) {
     if (!lock.Remove(error)) ReportError(status, error);
@@ -136,7 +144,7 @@ bool SendPendingUpdate(platform::OutputPort& status, const std::string& dir,
   } else {
     ReportError(status, pending + " changed while it was sent; it stays as it is");
   }
-  return true;
+  return PendingSend::sent;
 }
 
 }  // namespace
@@ -279,16 +287,17 @@ void TransmitPendingUpdates(const commands::Context& ports, const FileSender& se
       if (!ask || ports.user.AskYesNo(Centred("There are updates for Group " + std::to_string(g) +
                                                   " pending transmission, transmit now (Y/N)?",
                                               11, QuestionLook::offer))) {
-        // Kept before it is sent, so a copy that cannot be made leaves it unsent, not sent
-        // and then kept for a second sending.
         const std::string unsent = pending + " was not sent, it stays for the next transmission";
-        BackupResult kept;
-        if (!BackupFile(dir, pending, kept)) {
-          ReportError(status, kept.message);
-          status.Printf("%s\r\n", platform::ErrorLine(unsent).c_str());
-        } else if (!SendPendingUpdate(status, dir, pending, send_file)) {
-          status.Printf("\r\n%s\r\n", platform::ErrorLine(unsent).c_str());
-          platform::NoteFailure(status, unsent);
+        switch (SendPendingUpdate(status, dir, pending, send_file)) {
+          case PendingSend::sent:
+            break;
+          case PendingSend::not_kept:
+            status.Printf("%s\r\n", platform::ErrorLine(unsent).c_str());
+            break;
+          case PendingSend::not_sent:
+            status.Printf("\r\n%s\r\n", platform::ErrorLine(unsent).c_str());
+            platform::NoteFailure(status, unsent);
+            break;
         }
         if (send_file) send_file(ConnectName(g));
         status.Write("\r\n  Checking for pending updates  ");

@@ -731,8 +731,12 @@ int RunCheckList(const std::vector<std::string>& files, platform::OutputPort& ou
       status = 2;
       continue;
     }
+    // The name is the command line's, in the locale's characters already: it goes out as
+    // given, so the line leads back to the file; the message is code page 437 text.
+    const std::string name = Shown(file);
     for (const LineProblem& p : CheckListBytes(*kind, bytes)) {
-      out.Write(Shown(file) + platform::Format(":%d: ", p.line) +
+      out.WriteAscii(name);
+      out.Write(platform::Format(":%d: ", p.line) +
                 (p.severity == Severity::warning ? "warning: " : "") + p.message + "\n");
       if (status == 0) status = 1;
     }

@@ -138,8 +138,9 @@ bool ReadListFile(std::string_view dos_path, std::string& out, bool& missing, st
 bool ReadGcUpdateFiles(const std::string& network_dir, int group, GcUpdateFiles& out,
                        std::string& error);
 
-// `korvex --check-list FILE...`: "FILE:LINE: message" per problem on `out`, failures to read on
-// `errors`. 0 no problems, 1 problems, 2 a file could not be read (or a name of no known kind).
+// `korvex --check-list FILE...`: "FILE:LINE: message" per problem on `out` (FILE through
+// WriteAscii, unconverted: it is the command line's text), failures to read on `errors`. 0 no
+// problems, 1 problems, 2 a file could not be read (or a name of no known kind).
 int RunCheckList(const std::vector<std::string>& files, platform::OutputPort& out,
                  platform::OutputPort& errors);
 

@@ -1,6 +1,7 @@
 #include "packet/spool_inspect.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,6 +112,24 @@ Addressing Destinations(const PacketHeader& h, const std::vector<std::uint16_t>&
   return a;
 }
 
+// The spool's size once no append is in progress: an append holds the spool's lock, and its
+// packet is whole once the lock is had (read before that, the spool would look torn). Appends
+// after it only add behind that size. The lock is let go at once, so that a listing read
+// slowly (through a pager) never holds up a send; one that is not let go within a few seconds
+// is not waited for, and the spool is read as it stands.
+bool SizeAfterAppends(int fd, std::uint64_t& size, std::string& error) {
+  for (int tries = 0; tries < 500; ++tries) {
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR)) break;
+    ::usleep(10000);
+  }
+  struct stat st {};
+  const bool ok = ::fstat(fd, &st) == 0;
+  if (!ok) error = std::string("couldn't look at the spool: ") + std::strerror(errno);
+  ::flock(fd, LOCK_UN);
+  size = ok ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return ok;
+}
+
 bool HasEnvelope(const PacketHeader& h) {
   return (h.main_type == 9 && h.method == kFileUpdateMethod) ||
          (h.main_type == 14 && (h.method == 511 || (h.method >= 257 && h.method <= 261)));
@@ -188,7 +207,11 @@ bool WalkSpoolFd(int fd, const SpoolVisitor& visit, SpoolWalkEnd& end, std::stri
     error = std::string("couldn't look at the spool: ") + std::strerror(errno);
     return false;
   }
-  SpoolReader read = [fd](std::uint64_t offset, std::span<std::uint8_t> out) {
+  return WalkSpool(static_cast<std::uint64_t>(st.st_size), FdReader(fd), visit, end, error);
+}
+
+SpoolReader FdReader(int fd) {
+  return [fd](std::uint64_t offset, std::span<std::uint8_t> out) {
     std::size_t got = 0;
     while (got < out.size()) {
       ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
@@ -198,7 +221,6 @@ bool WalkSpoolFd(int fd, const SpoolVisitor& visit, SpoolWalkEnd& end, std::stri
     }
     return true;
   };
-  return WalkSpool(static_cast<std::uint64_t>(st.st_size), read, visit, end, error);
 }
 
 bool FindTornTail(int fd, bool& torn, std::uint64_t& boundary, std::string& error) {
@@ -404,7 +426,9 @@ int InspectSpool(const std::string& dos_path, const InspectContext& ctx, const I
   };
   SpoolWalkEnd end;
   std::string error;
-  bool walked = WalkSpoolFd(fd, show, end, error);
+  std::uint64_t size = 0;
+  const bool walked =
+      SizeAfterAppends(fd, size, error) && WalkSpool(size, FdReader(fd), show, end, error);
   ::close(fd);
   if (!walked || read_failed) {
     errors.Write("Couldn't read " + dos_path + (error.empty() ? "" : ": " + error) + "\n");

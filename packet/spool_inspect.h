@@ -57,6 +57,8 @@ bool WalkSpoolFd(int fd, const SpoolVisitor& visit, SpoolWalkEnd& end, std::stri
 bool FindTornTail(int fd, bool& torn, std::uint64_t& boundary, std::string& error);
 // A reader over bytes in memory.
 SpoolReader BytesReader(std::span<const std::uint8_t> bytes);
+// A reader over an open file, with pread: its position is not moved.
+SpoolReader FdReader(int fd);
 
 // What the descriptions may know of the network: the passwords, the node directory.
 struct InspectContext {
@@ -95,7 +97,8 @@ struct InspectOptions {
   bool missing_is_empty = false;  // the network's own spool: absent means nothing is waiting
 };
 
-// `korvex --inspect`: every packet of the spool at `dos_path`, then a summary. 0 well-formed,
+// `korvex --inspect`: every packet of the spool at `dos_path`, then a summary; an append in
+// progress (its lock held) is waited for a few seconds at most. 0 well-formed,
 // 1 malformed, 2 the file cannot be read.
 int InspectSpool(const std::string& dos_path, const InspectContext& ctx, const InspectOptions& opt,
                  platform::OutputPort& out, platform::OutputPort& errors);

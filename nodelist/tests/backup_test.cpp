@@ -75,6 +75,28 @@ TEST(BackupTest, SameSecondNeverOverwritesAndTheLastTwentyStay) {
   EXPECT_FALSE(t.Exists("BACKUP/BBSLIST.515." + s + "-2"));
 }
 
+// Stamps are local clock readings, and a clock can go back (set right after running ahead,
+// another time zone, the hour a fall-back repeats): a copy then carries an older stamp than
+// copies made before it. It is still the copy of what is about to be replaced, and stays.
+TEST(BackupTest, TheCopyJustMadeStaysWhenTheClockWentBack) {
+  TestTree t;
+  const std::time_t ahead = kNoon + 365 * 24 * 3600;
+  for (int i = 0; i < kBackupsKept; ++i) {
+    t.Write("BBSLIST.515", "ahead " + std::to_string(i));
+    BackupResult r;
+    ASSERT_TRUE(BackupFileAt(t.dir(), "BBSLIST.515", ahead + 60 * i, r)) << r.message;
+  }
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    t.Write("BBSLIST.515", "set right " + std::to_string(i));
+    BackupResult r;
+    ASSERT_TRUE(BackupFileAt(t.dir(), "BBSLIST.515", kNoon + 60 * i, r)) << r.message;
+    ASSERT_TRUE(r.copied);
+    EXPECT_EQ(t.Read("BACKUP/" + r.backup), "set right " + std::to_string(i));
+    EXPECT_EQ(Names(t.path("BACKUP")).size(), static_cast<std::size_t>(kBackupsKept));
+  }
+}
+
 TEST(BackupTest, FailuresAreReportedAndNothingIsWrittenThroughALink) {
   struct Case {
     const char* why;

@@ -1,14 +1,18 @@
 #include "nodelist/gc_updates.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "nodelist/bbs_list.h"
 #include "nodelist/list_check.h"
 #include "nodelist/tests/scripted_user.h"
 #include "nodelist/tests/test_tree.h"
+#include "platform/files.h"
 
 namespace nodelist {
 namespace {
@@ -496,6 +500,39 @@ TEST(TransmitPendingUpdatesTest, AnUpdateAcceptedWhileThePendingOneIsSentStays) 
   EXPECT_EQ(f.tree.Read("BBSLIST.515"), "from the GC");
   EXPECT_NE(f.status.text.find("BBSLIST.515 was replaced while it was sent"), std::string::npos)
       << f.status.text;
+}
+
+TEST(TransmitPendingUpdatesTest, TheCopyHoldsWhatWasSentWhenALineLandsWhileItWaits) {
+  // Another run is in the middle of appending a line (it holds the file's lock) when this one
+  // begins the transmission: the line is sent and the file removed, so the copy must hold it.
+  Fixture f;
+  f.tree.Write("BBSLIST.0", Dos("groups\n:A\n3 South\n"));
+  f.tree.Write("BBSLIST.515", "pending\r\n");
+  platform::ExclusiveFileLock other;
+  std::string error;
+  ASSERT_TRUE(other.Acquire(f.tree.dir() + "BBSLIST.515", error)) << error;
+  ScriptedUser user;
+  std::string sent;
+  std::thread transmission([&] {
+    TransmitPendingUpdates(
+        f.Ports(user),
+        [&](const std::string& name) {
+          if (name == "BBSLIST.515") sent = f.tree.Read(name);
+          return true;
+        },
+        false);
+  });
+  // Until the transmission has kept its copy or waits for the lock.
+  for (int i = 0; i < 50 && Backups(f.tree).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::string line = "@9       .\r\n";
+  ASSERT_EQ(::pwrite(other.fd(), line.data(), line.size(), 9), static_cast<ssize_t>(line.size()));
+  other.Release();
+  transmission.join();
+  EXPECT_EQ(sent, "pending\r\n" + line);
+  EXPECT_FALSE(f.tree.Exists("BBSLIST.515"));
+  EXPECT_EQ(Backups(f.tree), (BackupMap{{"BBSLIST.515", {sent}}}));
 }
 
 TEST(TransmitPendingUpdatesTest, NothingListedSendsNothing) {

@@ -1,11 +1,18 @@
 // korvex --check-list and --inspect end to end: the real binary in temporary BBS trees, on files
 // and spools made here and by the program's own senders.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "commands/file_sends.h"
 #include "commands/mail.h"
@@ -13,6 +20,7 @@
 #include "nodelist/bbs_list.h"
 #include "tests/fixtures/bbs_tree.h"
 #include "tests/fixtures/run_program.h"
+#include "tests/fixtures/spool_packets.h"
 
 namespace {
 
@@ -77,6 +85,34 @@ TEST(CheckListRun, ProblemsAsCompilersPrintThemAndTheStatuses) {
   EXPECT_NE(unreadable.errors.find("BBSLIST.1: not an ordinary file"), std::string::npos)
       << unreadable.errors;
   EXPECT_NE(unreadable.errors.find("BBSLIST.404"), std::string::npos);
+}
+
+// A file is named on each problem line as the command line named it, in the locale's own
+// characters, so that an editor can open it from the line; what the message quotes from the
+// file is code page 437 and is converted as all console text.
+TEST(CheckListRun, TheFileIsNamedAsGivenInEveryLocale) {
+  fixtures::BbsTree tree(false);
+  const std::string dir =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e";  // "Grüße" in UTF-8
+  std::filesystem::create_directory(tree.root() / dir);
+  const std::string file = dir + "/BBSLIST.3";
+  tree.WriteFile(file, "@1 N\x81\r\n");  // 0x81 is "ü" in code page 437
+  struct Case {
+    const char* locale;
+    std::string quoted;  // the file's byte 0x81 as that console shows it
+  };
+  const Case cases[] = {{"LC_ALL=C.UTF-8", "\xC3\xBC"}, {"LC_ALL=C", "\x81"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    fixtures::ProgramRun run =
+        fixtures::RunProgram(kKorvex, {"--check-list", file}, tree.root(), {c.locale});
+    EXPECT_EQ(run.exit_status, 1) << run.errors;
+    const std::vector<std::string> lines = Lines(run.output);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) EXPECT_EQ(line.rfind(file + ":1: ", 0), 0u) << line;
+    EXPECT_NE(run.output.find("'1 N" + c.quoted + "'"), std::string::npos) << run.output;
+  }
 }
 
 class InspectRun : public ::testing::Test {
@@ -171,6 +207,76 @@ TEST_F(InspectRun, EveryKindTheProgramSendsInWords) {
   auto before = tree.ReadBytes("NET/P99.NET");
   fixtures::RunProgram(kKorvex, {"--inspect"}, tree.root());
   EXPECT_EQ(tree.ReadBytes("NET/P99.NET"), before);
+}
+
+// A packet being appended (its writer holds the spool's lock) is not yet torn: the inspector
+// reads the spool as the append leaves it.
+TEST_F(InspectRun, APacketBeingAppendedIsWaitedFor) {
+  fixtures::ProgramRun batch = fixtures::RunProgram(kKorvex, {"/W"}, tree.root());
+  const auto whole = tree.ReadBytes("NET/P99.NET");
+  ASSERT_FALSE(whole.empty()) << batch.output;
+  auto part = whole;
+  part.resize(whole.size() / 2);
+  tree.WriteBytes("NET/P99.NET", part);
+
+  const int fd = ::open(tree.Host("NET/P99.NET").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  fixtures::ProgramRun run;
+  std::thread inspect([&] {
+    run = fixtures::RunProgram(kKorvex, {"--inspect", "--json"}, tree.root());
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::size_t rest = whole.size() - part.size();
+  EXPECT_EQ(::write(fd, whole.data() + part.size(), rest), static_cast<ssize_t>(rest));
+  ::close(fd);
+  inspect.join();
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_NE(run.output.find("\"packets\":1,\"bytes\":" + std::to_string(whole.size()) +
+                            ",\"well_formed\":true"),
+            std::string::npos)
+      << run.output;
+}
+
+// A listing that is read slowly (a pager, a pipe nobody reads yet) never holds up a send: the
+// spool's lock is let go before the first line is written.
+TEST_F(InspectRun, AListingNobodyReadsHoldsNoLock) {
+  std::vector<std::uint8_t> spool;
+  for (int i = 0; i < 3000; ++i) {
+    const auto packet = fixtures::EncodePacket(fixtures::MakePacket(12, 1, 7, 20, 0, 0, {}, {'!'}));
+    spool.insert(spool.end(), packet.begin(), packet.end());
+  }
+  tree.WriteBytes("NET/P99.NET", spool);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const fixtures::ArgumentVector argv = fixtures::MakeArgumentVector(kKorvex, {"--inspect"});
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    fixtures::GiveShellSignalDispositions();
+    if (::chdir(tree.root().c_str()) != 0) ::_exit(127);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::execv(argv.pointers[0], argv.pointers.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // its pipe is full by then
+  const int fd = ::open(tree.Host("NET/P99.NET").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  bool locked = false;
+  for (int i = 0; i < 200 && !locked; ++i) {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  int status = 0;
+  const bool still_listing = ::waitpid(child, &status, WNOHANG) == 0;
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  ::close(fd);
+  ::close(out[0]);
+  EXPECT_TRUE(still_listing) << "the listing was meant to wait for its reader";
+  EXPECT_TRUE(locked) << "a send would wait for the listing's reader";
 }
 
 TEST_F(InspectRun, ATornSpoolAndAWrongPassword) {
