@@ -81,6 +81,16 @@ class EditorInTmux : public ::testing::Test {
     return text;
   }
   void LetEditorGo() { tree_.WriteFile("go", ""); }
+  // The Entire Net pull-down's Edit Which menu, open on a tree with FBACKHDR.NET: the screen
+  // then, or empty when it did not come.
+  std::string OpenEditWhich() {
+    tree_.WriteFile("NET\\FBACKHDR.NET", "header\r\n");
+    Keys("e");
+    if (!Shows("Edit Options")) return {};
+    Keys("e");
+    if (!Shows("Edit Which")) return {};
+    return Capture();
+  }
 
   // What korvex is started through, before its path; empty for the user's shell itself.
   std::string launcher_;
@@ -90,12 +100,8 @@ class EditorInTmux : public ::testing::Test {
 };
 
 TEST_F(EditorInTmux, ScreenHandedOverAndRestoredExactly) {
-  tree_.WriteFile("NET\\FBACKHDR.NET", "header\r\n");
-  Keys("e");
-  ASSERT_TRUE(Shows("Edit Options"));
-  Keys("e");
-  ASSERT_TRUE(Shows("Edit Which"));
-  const std::string before = Capture();
+  const std::string before = OpenEditWhich();
+  ASSERT_FALSE(before.empty()) << Capture();
 
   Keys("f");
   const std::string net = fs::weakly_canonical(tree_.root() / "NET").string();
@@ -125,12 +131,8 @@ class EditorInTmuxWithChildSignalIgnored : public EditorInTmux {
 };
 
 TEST_F(EditorInTmuxWithChildSignalIgnored, TheEditorThatRanIsNotReportedAsNotStarted) {
-  tree_.WriteFile("NET\\FBACKHDR.NET", "header\r\n");
-  Keys("e");
-  ASSERT_TRUE(Shows("Edit Options"));
-  Keys("e");
-  ASSERT_TRUE(Shows("Edit Which"));
-  const std::string before = Capture();
+  const std::string before = OpenEditWhich();
+  ASSERT_FALSE(before.empty()) << Capture();
   Keys("f");
   ASSERT_NE(EditorArgs(), "(the editor did not start)");
   LetEditorGo();
