@@ -1,7 +1,7 @@
 #include "commands/mail.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <span>
 
 #include "commands/mail_entries.h"
 #include "commands/message_text.h"
@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/dos_path.h"
 #include "platform/file_search.h"
+#include "platform/files.h"
 #include "platform/format.h"
 #include "platform/leading_number.h"
 #include "platform/send_log.h"
@@ -35,7 +36,6 @@ constexpr const char* kMessageFile = "MAIL.TMP";
 constexpr const char* kBodyFile = "MAIL2.TMP";
 constexpr const char* kNoMail = "\n  No Mail Sent!\n";
 constexpr const char* kNoPost = "\n  No message posted!\n";
-constexpr std::uint8_t kTextEnd = 0x1A;  // ^Z
 
 // The command's work files go on every way out, sent or not.
 class WorkFiles {
@@ -190,23 +190,24 @@ bool EnsureSubscribed(platform::OutputPort& status, const settings::SettingsInFo
     if (LineNode(line) == s.net.node_number) return true;
   }
   reader.Close();
-  std::string addition = std::to_string(s.net.node_number) + "\n";
   platform::Bytes old;
   std::string error;
   const bool read = platform::ReadWholeFileAtMost(path, platform::kTextFileLimit, old, error);
   // The text ends at a ^Z, as the reader above saw it: a line after it is read by nobody, and
   // every post would add it again.
-  const auto text_end = read ? std::find(old.begin(), old.end(), kTextEnd) : old.end();
+  const std::size_t text_end = read ? platform::DosTextEnd(old) : old.size();
   // A last line without its line end would run into ours and name another node.
-  if (text_end != old.begin() && *(text_end - 1) != '\n') addition = "\n" + addition;
+  std::string ours(platform::LineEndToComplete(std::span(old.data(), text_end)));
+  ours += std::to_string(s.net.node_number) + "\r\n";
+  const std::span<const std::uint8_t> ours_bytes(reinterpret_cast<const std::uint8_t*>(ours.data()),
+                                                 ours.size());
   bool added = false;
-  if (text_end == old.end()) {
-    added = platform::AppendText(path, addition, error);
+  if (text_end == old.size()) {
+    added = platform::AppendWhole(path, ours_bytes, error);
   } else if (MayReplace(path)) {
-    platform::Bytes whole(old.begin(), text_end);
-    const std::string ours = platform::ToDosText(addition);
-    whole.insert(whole.end(), ours.begin(), ours.end());
-    whole.insert(whole.end(), text_end, old.end());
+    platform::Bytes whole(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(text_end));
+    whole.insert(whole.end(), ours_bytes.begin(), ours_bytes.end());
+    whole.insert(whole.end(), old.begin() + static_cast<std::ptrdiff_t>(text_end), old.end());
     added = platform::ReplaceFile(path, whole, error);
   }
   if (!added) {

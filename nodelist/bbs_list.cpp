@@ -37,8 +37,6 @@ std::string_view Piece(std::string_view text, std::size_t from, std::size_t coun
   return text.substr(from, count);
 }
 
-constexpr std::uint8_t kEndOfText = 0x1A;  // ^Z: a DOS text ends there
-
 // Whether a plain append lands on a line of its own that every reader sees: the file is empty,
 // or holds no ^Z and ends with a line end. A file that cannot be read counts as not.
 bool EndsWithWholeLine(int fd, std::uint64_t size) {
@@ -51,7 +49,8 @@ bool EndsWithWholeLine(int fd, std::uint64_t size) {
     const ssize_t n = ::pread(fd, chunk, want, static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    if (std::memchr(chunk, kEndOfText, static_cast<std::size_t>(n)) != nullptr) return false;
+    if (std::memchr(chunk, platform::kEndOfText, static_cast<std::size_t>(n)) != nullptr)
+      return false;
     last = chunk[n - 1];
     at += static_cast<std::uint64_t>(n);
   }
@@ -73,17 +72,14 @@ bool AppendAfterText(const std::string& path, const std::string& name,
     return false;
   }
   if (!lock.ReadAll(bytes, error)) return false;
-  const auto eof = std::find(bytes.begin(), bytes.end(), kEndOfText);
-  if (std::any_of(eof, bytes.end(), [](std::uint8_t b) { return b != kEndOfText; })) {
+  const auto eof = bytes.begin() + static_cast<std::ptrdiff_t>(platform::DosTextEnd(bytes));
+  if (std::any_of(eof, bytes.end(), [](std::uint8_t b) { return b != platform::kEndOfText; })) {
     error = name + " has text after its end-of-file mark (^Z); nothing was added to it";
     return false;
   }
   bytes.erase(eof, bytes.end());
-  // A CR without its LF (a file cut between the two) is completed.
-  if (!bytes.empty() && bytes.back() != '\n') {
-    if (bytes.back() != '\r') bytes.push_back('\r');
-    bytes.push_back('\n');
-  }
+  const std::string_view end = platform::LineEndToComplete(bytes);
+  bytes.insert(bytes.end(), end.begin(), end.end());
   bytes.insert(bytes.end(), line.begin(), line.end());
   return platform::ReplaceFile(path, bytes, error);
 }

@@ -1,5 +1,6 @@
 #include "platform/text_file.h"
 
+#include <cstring>
 #include <vector>
 
 #include "platform/files.h"
@@ -54,7 +55,7 @@ bool TextReader::ReadLine(std::string& line, std::size_t max_chars) {
   Impl& f = *impl_;
   while (!f.ended && f.pos < f.bytes.size() && line.size() < max_chars) {
     char c = static_cast<char>(f.bytes[f.pos]);
-    if (c == 0x1A) {
+    if (static_cast<std::uint8_t>(c) == kEndOfText) {
       f.ended = true;
       break;
     }
@@ -70,6 +71,17 @@ bool TextReader::ReadLine(std::string& line, std::size_t max_chars) {
 
 void TextReader::Close() {
   impl_.reset();
+}
+
+std::size_t DosTextEnd(std::span<const std::uint8_t> bytes) {
+  const auto* at =
+      static_cast<const std::uint8_t*>(std::memchr(bytes.data(), kEndOfText, bytes.size()));
+  return at == nullptr ? bytes.size() : static_cast<std::size_t>(at - bytes.data());
+}
+
+std::string_view LineEndToComplete(std::span<const std::uint8_t> text) {
+  if (text.empty() || text.back() == '\n') return {};
+  return text.back() == '\r' ? "\n" : "\r\n";
 }
 
 bool AppendText(std::string_view dos_path, std::string_view text, std::string& error) {

@@ -15,6 +15,14 @@ inline constexpr std::size_t kTextFileLimit = 16u << 20;
 // "\n" becomes CR LF.
 std::string ToDosText(std::string_view text);
 
+// A ^Z ends a DOS text: where that is in `bytes` (their size when none does).
+inline constexpr std::uint8_t kEndOfText = 0x1A;
+std::size_t DosTextEnd(std::span<const std::uint8_t> bytes);
+
+// What a DOS text needs before a line can follow on a line of its own: nothing when it is empty
+// or its last line has its end, LF after a CR (a file cut between the two), else CR LF.
+std::string_view LineEndToComplete(std::span<const std::uint8_t> text);
+
 // Line ends as a DOS editor leaves them, for text written by an editor on Linux: each LF that
 // no CR comes before becomes CR LF; CR LF and a lone CR stay, and no other byte changes.
 std::vector<std::uint8_t> DosLineEnds(std::span<const std::uint8_t> text);

@@ -310,6 +310,7 @@ TEST_F(MailTest, PostAddsOurNodeToAnExistingSubscriberFileOnly) {
       {"listed later, with a comment after the number", "5\r\n1 own\r\n", "5\r\n1 own\r\n"},
       {"12 is not node 1", "12\r\n5\r\n", "12\r\n5\r\n1\r\n"},
       {"a last line without its line end is not run into", "5", "5\r\n1\r\n"},
+      {"a file cut between CR and LF gets its LF", "5\r", "5\r\n1\r\n"},
       {"an empty file", "", "1\r\n"},
       // The text ends at a ^Z: a line after it would be read by nobody.
       {"a ^Z ends the text: our line goes before it", "5\r\n\x1A", "5\r\n1\r\n\x1A"},
