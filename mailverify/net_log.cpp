@@ -1,11 +1,11 @@
 #include "mailverify/net_log.h"
 
+#include "platform/text_file.h"
+
 namespace mailverify {
 
 bool ReplaceLastGroupLine(std::span<const std::uint8_t> log, std::vector<std::uint8_t>& out) {
-  constexpr std::uint8_t kCtrlZ = 0x1A;
-  std::size_t text_end = 0;
-  while (text_end < log.size() && log[text_end] != kCtrlZ) ++text_end;
+  const std::size_t text_end = platform::DosTextEnd(log);
 
   // Walk the text the way line reads of a DOS text file see it: CR LF is one character.
   std::size_t piece_start = 0;  // byte where the last piece begins

@@ -1,9 +1,10 @@
 #include "mailverify/stamp.h"
 
+#include "platform/text_file.h"
+
 namespace mailverify {
 
 std::string ReadStampPrefix(std::span<const std::uint8_t> file_start) {
-  constexpr std::uint8_t kCtrlZ = 0x1A;
   std::string digits;
   std::size_t i = 0;
   for (; i < file_start.size() && digits.size() < kStampDigits; ++i) {
@@ -12,7 +13,8 @@ std::string ReadStampPrefix(std::span<const std::uint8_t> file_start) {
     digits += static_cast<char>(b);
   }
   if (digits.empty()) return {};
-  const bool text_ends = i == file_start.size() || file_start[i] == kCtrlZ || file_start[i] == 0;
+  const bool text_ends =
+      i == file_start.size() || file_start[i] == platform::kEndOfText || file_start[i] == 0;
   if (digits.size() < kNineDigitStamp && !text_ends) return {};
   return digits + ' ';
 }
