@@ -166,13 +166,13 @@ long LineNode(const std::string& line) {
   return negative ? -v : v;
 }
 
-// What an append to the file would refuse is not replaced either: a link, a file we may not
-// write.
-bool MayReplace(const std::string& path) {
-  const platform::HostPath host = platform::ResolveDosPath(path);
-  platform::FileIdentity ordinary;
-  return host.ok && platform::IdentifyHostFile(host.path, ordinary) &&
-         platform::OpensForUpdate(path);
+// Whether our node has a line of its own in a subscriber file's text.
+bool Subscribed(platform::TextReader& reader, long node) {
+  std::string line;
+  while (reader.ReadLine(line, 79)) {
+    if (LineNode(line) == node) return true;
+  }
+  return false;
 }
 
 // Our node into N<sub>.NET when the file exists and lacks it.
@@ -185,32 +185,23 @@ bool EnsureSubscribed(platform::OutputPort& status, const settings::SettingsInFo
     status.Printf("\r\n  Error opening %s!  Aborting!", path.c_str());
     return false;
   }
-  std::string line;
-  while (reader.ReadLine(line, 79)) {
-    if (LineNode(line) == s.net.node_number) return true;
-  }
+  // Found here, a file we may only read is left alone.
+  if (Subscribed(reader, s.net.node_number)) return true;
   reader.Close();
-  platform::Bytes old;
+  // Asked again under the lock: a post of another run may have added us meanwhile.
+  platform::TextLineOptions options;
+  options.wanted = [&s](std::span<const std::uint8_t> text) {
+    platform::TextReader locked;
+    locked.Open(text);
+    return !Subscribed(locked, s.net.node_number);
+  };
+  options.keep_after_end = true;
+  options.create = false;
+  const std::string ours = std::to_string(s.net.node_number) + "\r\n";
   std::string error;
-  const bool read = platform::ReadWholeFileAtMost(path, platform::kTextFileLimit, old, error);
-  // The text ends at a ^Z, as the reader above saw it: a line after it is read by nobody, and
-  // every post would add it again.
-  const std::size_t text_end = read ? platform::DosTextEnd(old) : old.size();
-  // A last line without its line end would run into ours and name another node.
-  std::string ours(platform::LineEndToComplete(std::span(old.data(), text_end)));
-  ours += std::to_string(s.net.node_number) + "\r\n";
-  const std::span<const std::uint8_t> ours_bytes(reinterpret_cast<const std::uint8_t*>(ours.data()),
-                                                 ours.size());
-  bool added = false;
-  if (text_end == old.size()) {
-    added = platform::AppendWhole(path, ours_bytes, error);
-  } else if (MayReplace(path)) {
-    platform::Bytes whole(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(text_end));
-    whole.insert(whole.end(), ours_bytes.begin(), ours_bytes.end());
-    whole.insert(whole.end(), old.begin() + static_cast<std::ptrdiff_t>(text_end), old.end());
-    added = platform::ReplaceFile(path, whole, error);
-  }
-  if (!added) {
+  if (!platform::AppendTextLine(
+          path, std::span(reinterpret_cast<const std::uint8_t*>(ours.data()), ours.size()), error,
+          options)) {
     status.Printf("\r\n  Error opening %s!  Aborting!", path.c_str());
     return false;
   }

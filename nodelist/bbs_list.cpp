@@ -37,53 +37,6 @@ std::string_view Piece(std::string_view text, std::size_t from, std::size_t coun
   return text.substr(from, count);
 }
 
-// Whether a plain append lands on a line of its own that every reader sees: the file is empty,
-// or holds no ^Z and ends with a line end. A file that cannot be read counts as not.
-bool EndsWithWholeLine(int fd, std::uint64_t size) {
-  if (size == 0) return true;
-  std::uint8_t chunk[65536];
-  std::uint8_t last = 0;
-  for (std::uint64_t at = 0; at < size;) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, size - at));
-    const ssize_t n = ::pread(fd, chunk, want, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    if (std::memchr(chunk, platform::kEndOfText, static_cast<std::size_t>(n)) != nullptr)
-      return false;
-    last = chunk[n - 1];
-    at += static_cast<std::uint64_t>(n);
-  }
-  return last == '\n';
-}
-
-// The pending file with the line after its text: the ^Z that ended the text dropped, and a line
-// end given to a last line that had none. Written beside the file and renamed over it, so it
-// stays whole until the new one is. Text after a ^Z is no reader's, and is not ours to drop.
-// `gone` is set when the file was removed meanwhile (a transmission sent it).
-bool AppendAfterText(const std::string& path, const std::string& name,
-                     std::span<const std::uint8_t> line, bool& gone, std::string& error) {
-  platform::ExclusiveFileLock lock;
-  platform::FileFailure why;
-  platform::Bytes bytes;
-  gone = false;
-  if (!lock.Acquire(path, error, &why)) {
-    gone = why.code == ENOENT;
-    return false;
-  }
-  if (!lock.ReadAll(bytes, error)) return false;
-  const auto eof = bytes.begin() + static_cast<std::ptrdiff_t>(platform::DosTextEnd(bytes));
-  if (std::any_of(eof, bytes.end(), [](std::uint8_t b) { return b != platform::kEndOfText; })) {
-    error = name + " has text after its end-of-file mark (^Z); nothing was added to it";
-    return false;
-  }
-  bytes.erase(eof, bytes.end());
-  const std::string_view end = platform::LineEndToComplete(bytes);
-  bytes.insert(bytes.end(), end.begin(), end.end());
-  bytes.insert(bytes.end(), line.begin(), line.end());
-  return platform::ReplaceFile(path, bytes, error);
-}
-
 }  // namespace
 
 std::string BbsListName(int number) {
@@ -235,28 +188,10 @@ bool FindWholeNodeLine(const std::string& network_dir, int group, std::uint16_t 
 
 bool AppendPendingUpdate(const std::string& network_dir, int group, std::string_view line,
                          std::string& error) {
-  const std::string name = BbsListName(group + PendingUpdateOffset);
-  const std::string path = network_dir + name;
-  const bool existed = platform::NameIsTaken(path);
   const std::string dos = platform::ToDosText(line);
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(dos.data()),
-                                            dos.size());
-  bool refused = false;
-  platform::AppendOptions options;
-  options.refused = &refused;
-  options.check = [](int fd, const platform::FileIdentity& now, std::string&) {
-    return EndsWithWholeLine(fd, now.size);
-  };
-  for (int attempt = 0;; ++attempt) {
-    if (platform::AppendWhole(path, bytes, error, options)) return true;
-    if (!refused) break;
-    bool gone = false;
-    if (AppendAfterText(path, name, bytes, gone, error)) return true;
-    if (!gone || attempt == 2) return false;
-  }
-  // A pending file this append created holds nothing; left, it would go out as an empty update.
-  if (!existed) platform::RemoveIfEmpty(path);
-  return false;
+  return platform::AppendTextLine(
+      network_dir + BbsListName(group + PendingUpdateOffset),
+      std::span(reinterpret_cast<const std::uint8_t*>(dos.data()), dos.size()), error);
 }
 
 NodeLineExtras ReadNodeLineExtras(std::string_view line) {

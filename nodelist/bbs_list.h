@@ -97,9 +97,9 @@ bool FindNodeLine(const std::string& network_dir, int group, std::uint16_t node,
 bool FindWholeNodeLine(const std::string& network_dir, int group, std::uint16_t node,
                        std::string& line);
 
-// Appends the whole line to BBSLIST.<group + PendingUpdateOffset> in text mode with one
-// write, creating the file when missing. On failure the file is as it was and `error` says
-// why.
+// Adds the whole line, in text mode, to BBSLIST.<group + PendingUpdateOffset> as a line of its
+// own before any ^Z (platform::AppendTextLine), creating the file when missing. On failure the
+// file is as it was and `error` says why.
 bool AppendPendingUpdate(const std::string& network_dir, int group, std::string_view line,
                          std::string& error);
 

@@ -39,14 +39,15 @@ bool NetFilePresent(const std::string& dir, const std::string& name) {
 }
 
 // Renames a received file over its new name; the old one stays whole until the rename.
-void RenameOver(platform::OutputPort& status, const std::string& dir, const std::string& from,
+bool RenameOver(platform::OutputPort& status, const std::string& dir, const std::string& from,
                 const std::string& to) {
   std::string error;
   if (platform::RenameFile(dir + from, dir + to, error)) {
     status.Write("Done!");
-  } else {
-    ReportError(status, error);
+    return true;
   }
+  ReportError(status, error);
+  return false;
 }
 
 void DeleteIfPresent(platform::OutputPort& status, const std::string& dir,
@@ -80,16 +81,53 @@ void ShowIntakeReport(const commands::Context& ports, std::uint16_t g) {
   ports.status.Write("\r\n");
 }
 
-// Keeps a copy of every file the accepted update replaces. The first that cannot be kept stops
-// the whole update, so it is never taken in halfway and can be accepted again later.
-bool KeepReplacedFiles(platform::OutputPort& status, const std::string& dir,
-                       const std::vector<std::string>& names) {
-  for (const std::string& name : names) {
-    BackupResult kept;
-    if (!BackupFile(dir, name, kept)) {
-      ReportError(status, kept.message);
-      return false;
-    }
+// Takes in group g's accepted update: the received files renamed over the pending update and
+// the connect list, each kept in BACKUP\ first. The first copy that cannot be made stops the
+// whole update, so it is never taken in halfway and can be accepted again later. The pending
+// update is kept and replaced under its lock, so a line another run adds meanwhile lands in the
+// copy kept or in the file that takes its place, never in one about to go. Without the lock (a
+// link, a file we may not write) no append can land in it either. False when nothing was
+// replaced.
+bool AcceptUpdate(platform::OutputPort& status, const std::string& dir, std::uint16_t g) {
+  const std::string received_list = BbsListName(g + GcUpdateOffset);
+  const std::string received_connect = ConnectName(g + GcUpdateOffset);
+  const std::string pending = BbsListName(g + PendingUpdateOffset);
+  const bool list = NetFilePresent(dir, received_list);
+  const bool connect = NetFilePresent(dir, received_connect);
+  // Kept and replaced, or neither: an empty file made for the lock would go out as an update.
+  platform::DeferTermination hold;
+  platform::ExclusiveFileLock lock;
+  platform::Bytes before;
+  std::string error;
+  const bool pending_existed = platform::NameIsTaken(dir + pending);
+  if (list && lock.Acquire(dir + pending, error, nullptr, true) && !lock.ReadAll(before, error)) {
+    ReportError(status, error);
+    return false;
+  }
+  // The empty file made only to hold the lock is no pending update: nothing to keep, and it
+  // goes again when nothing takes its place.
+  const bool made_for_lock = lock.held() && !pending_existed && before.empty();
+  BackupResult kept;
+  bool all_kept = true;
+  if (list && !made_for_lock) {
+    all_kept =
+        lock.held() ? BackupBytes(dir, pending, before, kept) : BackupFile(dir, pending, kept);
+  }
+  if (all_kept && connect) all_kept = BackupFile(dir, ConnectName(g), kept);
+  if (!all_kept) {
+    ReportError(status, kept.message);
+    if (made_for_lock) lock.Remove(error);
+    return false;
+  }
+  if (list) {
+    status.Printf("\r\n\n  Renaming %s to BBSLIST.%d...", received_list.c_str(),
+                  g + PendingUpdateOffset);
+    if (!RenameOver(status, dir, received_list, pending) && made_for_lock) lock.Remove(error);
+  }
+  if (connect) {
+    status.Printf("\r\n  Renaming CONNECT.%d to CONNECT.%d...", g + GcUpdateOffset,
+                  static_cast<int>(g));
+    RenameOver(status, dir, received_connect, ConnectName(g));
   }
   return true;
 }
@@ -227,22 +265,7 @@ bool ValidateGcUpdates(const commands::Context& ports) {
         ShowIntakeReport(ports, g);
         if (ports.user.AskYesNo(
                 Question("Is this update ok (Y/N)?", 28, 11, QuestionLook::follow_up))) {
-          const bool list = NetFilePresent(dir, received_list);
-          const bool connect = NetFilePresent(dir, received_connect);
-          std::vector<std::string> replaced;
-          if (list) replaced.push_back(BbsListName(g + PendingUpdateOffset));
-          if (connect) replaced.push_back(ConnectName(g));
-          if (KeepReplacedFiles(status, dir, replaced)) {
-            if (list) {
-              status.Printf("\r\n\n  Renaming %s to BBSLIST.%d...", received_list.c_str(),
-                            g + PendingUpdateOffset);
-              RenameOver(status, dir, received_list, BbsListName(g + PendingUpdateOffset));
-            }
-            if (connect) {
-              status.Printf("\r\n  Renaming CONNECT.%d to CONNECT.%d...", g + GcUpdateOffset,
-                            static_cast<int>(g));
-              RenameOver(status, dir, received_connect, ConnectName(g));
-            }
+          if (AcceptUpdate(status, dir, g)) {
             waiting = false;
           } else {
             status.Printf("  Nothing replaced, the update from GC-%d stays\r\n",

@@ -21,6 +21,17 @@ struct TextLines {
   bool last_ended = true;
 };
 
+TextLines LinesOf(platform::TextReader& reader) {
+  TextLines out;
+  std::string line;
+  while (reader.ReadLine(line, kWholeLine)) {
+    out.last_ended = line.back() == '\n';
+    if (out.last_ended) line.pop_back();
+    out.lines.push_back(line);
+  }
+  return out;
+}
+
 // False with a message when the file is there but cannot be read. A missing file has no
 // lines; `present` tells which.
 bool ReadTextLines(const std::string& path, TextLines& out, bool& present, std::string& error) {
@@ -32,12 +43,7 @@ bool ReadTextLines(const std::string& path, TextLines& out, bool& present, std::
     error = reader.error();
     return false;
   }
-  std::string line;
-  while (reader.ReadLine(line, kWholeLine)) {
-    out.last_ended = line.back() == '\n';
-    if (out.last_ended) line.pop_back();
-    out.lines.push_back(line);
-  }
+  out = LinesOf(reader);
   return true;
 }
 
@@ -133,17 +139,28 @@ bool RemovePendingLine(const std::string& network_dir, int group, std::size_t in
                        std::string_view expected_text, std::string& error) {
   const std::string name = BbsListName(group + PendingUpdateOffset);
   const std::string path = network_dir + name;
-  // Appends by other runs wait until the file is rewritten; they then go to the new file.
+  // Appends by other runs wait until the file is rewritten; they then go to the new file. A file
+  // that cannot be locked (a link, one we may not write) takes no append either.
   platform::ExclusiveFileLock lock;
   std::string not_locked;
   lock.Acquire(path, not_locked);
-  TextLines file;
-  bool present = false;
-  if (!ReadTextLines(path, file, present, error)) return false;
-  if (!present) {
-    error = name + " is not there (or is not an ordinary file)";
+  platform::Bytes bytes;
+  if (lock.held()
+          ? !lock.ReadAll(bytes, error)
+          : !platform::OrdinaryFileExists(path) ||
+                !platform::ReadWholeFileAtMost(path, platform::kTextFileLimit, bytes, error)) {
+    if (error.empty()) error = name + " is not there (or is not an ordinary file)";
     return false;
   }
+  const std::size_t end = platform::DosTextEnd(bytes);
+  if (std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.end(),
+                  [](std::uint8_t b) { return b != platform::kEndOfText; })) {
+    error = name + " has text after its end-of-file mark (^Z); nothing was removed";
+    return false;
+  }
+  platform::TextReader reader;
+  reader.Open(bytes);
+  TextLines file = LinesOf(reader);
   if (index >= file.lines.size() || file.lines[index] != expected_text) {
     error = name + " has changed since it was read; nothing was removed";
     return false;

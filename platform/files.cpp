@@ -91,6 +91,30 @@ std::string WriteFailure(std::string_view dos_path, int err) {
   return text;
 }
 
+// Writes the pieces at the end of a file we hold the lock of, `old_size` long and positioned
+// there. A failed or short write takes back exactly what it added: appends by other runs wait
+// for our lock, so the file is our old size plus our bytes; when it is not (something outside
+// the lock emptied or extended it), cutting could only remove bytes that are not ours.
+bool WriteAtEnd(int fd, off_t old_size, std::span<const ByteSpan> pieces, std::string_view dos_path,
+                std::string& error) {
+  int err = 0;
+  std::size_t written = 0;
+  if (WriteAll(fd, pieces, err, &written)) return true;
+  error = WriteFailure(dos_path, err);
+  struct stat now {};
+  if (written > 0) {
+    if (::fstat(fd, &now) == 0 && now.st_size == old_size + static_cast<off_t>(written)) {
+      if (::ftruncate(fd, old_size) != 0) {
+        error += "; the partial write could not be taken back: ";
+        error += std::strerror(errno);
+      }
+    } else {
+      error += "; the partial write was not taken back: the file changed meanwhile";
+    }
+  }
+  return false;
+}
+
 // Opens `host` and takes an exclusive flock on it. Another run may replace or remove the file
 // while we wait (a transmission removing what it sent, the network software taking the spool):
 // then the lock is on a file nobody will read, and the name is opened again. -1 on failure with
@@ -431,27 +455,7 @@ bool AppendWhole(std::string_view dos_path, std::span<const ByteSpan> pieces, st
       return false;
     }
   }
-  const off_t old_size = st.st_size;
-  int err = 0;
-  std::size_t written = 0;
-  bool ok = WriteAll(fd, pieces, err, &written);
-  if (!ok) {
-    error = WriteFailure(dos_path, err);
-    // Take back exactly what this write added. Appends by other runs wait for our lock, so
-    // the file is our old size plus our bytes; when it is not (something outside the lock
-    // emptied or extended it), cutting could only remove bytes that are not ours.
-    struct stat now {};
-    if (written > 0) {
-      if (::fstat(fd, &now) == 0 && now.st_size == old_size + static_cast<off_t>(written)) {
-        if (::ftruncate(fd, old_size) != 0) {
-          error += "; the partial write could not be taken back: ";
-          error += std::strerror(errno);
-        }
-      } else {
-        error += "; the partial write was not taken back: the file changed meanwhile";
-      }
-    }
-  }
+  bool ok = WriteAtEnd(fd, st.st_size, pieces, dos_path, error);
   if (ok && options.sync && ::fsync(fd) != 0) {
     error = WriteFailure(dos_path, errno);
     ok = false;
@@ -468,14 +472,15 @@ ExclusiveFileLock::~ExclusiveFileLock() {
   Release();
 }
 
-bool ExclusiveFileLock::Acquire(std::string_view dos_path, std::string& error, FileFailure* why) {
+bool ExclusiveFileLock::Acquire(std::string_view dos_path, std::string& error, FileFailure* why,
+                                bool create) {
   Release();
   if (!Resolve(dos_path, host_, error, why)) return false;
   name_ = std::string(dos_path);
   struct stat st {};
   // Held to change the file in place, as an append would: never through a link, and never
   // waiting at a pipe.
-  fd_ = OpenLocked(host_, O_RDWR | O_NOFOLLOW | O_NONBLOCK, st);
+  fd_ = OpenLocked(host_, O_RDWR | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), st);
   if (fd_ < 0) {
     const int err = errno;
     Note(why, FileFailure::Step::open, err);
@@ -525,6 +530,18 @@ bool ExclusiveFileLock::Rewrite(std::span<const std::uint8_t> bytes, std::string
     return false;
   }
   return true;
+}
+
+bool ExclusiveFileLock::Append(std::span<const std::uint8_t> bytes, std::string& error) const {
+  DeferTermination hold;
+  NoteChange(host_);
+  const off_t end = ::lseek(fd_, 0, SEEK_END);
+  if (end < 0) {
+    error = WriteFailure(name_, errno);
+    return false;
+  }
+  const ByteSpan one[1] = {bytes};
+  return WriteAtEnd(fd_, end, one, name_, error);
 }
 
 bool ExclusiveFileLock::Truncate(std::uint64_t size, std::string& error) const {

@@ -120,8 +120,9 @@ class ExclusiveFileLock {
   ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
 
   // False when the file cannot be opened or is no ordinary file (`why` says whether it is
-  // missing: ENOENT).
-  bool Acquire(std::string_view dos_path, std::string& error, FileFailure* why = nullptr);
+  // missing: ENOENT). With `create` a missing file is made, empty, as an append would make it.
+  bool Acquire(std::string_view dos_path, std::string& error, FileFailure* why = nullptr,
+               bool create = false);
   void Release();
   bool held() const { return fd_ >= 0; }
   int fd() const { return fd_; }
@@ -130,6 +131,8 @@ class ExclusiveFileLock {
   bool ReadAll(Bytes& out, std::string& error) const;
   // The file becomes `bytes` in place (the same file, so waiting appends land after them).
   bool Rewrite(std::span<const std::uint8_t> bytes, std::string& error) const;
+  // Adds `bytes` at the end with one write, as AppendWhole does under the same lock.
+  bool Append(std::span<const std::uint8_t> bytes, std::string& error) const;
   // Removes the file while the lock is held; appends waiting for it then create a new one.
   bool Remove(std::string& error) const;
   // Cuts the file to `size` (never longer than it is).

@@ -1,8 +1,10 @@
 #include "platform/text_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -45,6 +47,12 @@ bool TextReader::Open(std::string_view dos_path, std::size_t max_bytes) {
   return true;
 }
 
+void TextReader::Open(std::span<const std::uint8_t> bytes) {
+  error_.clear();
+  impl_ = std::make_unique<Impl>();
+  impl_->bytes.assign(bytes.begin(), bytes.end());
+}
+
 bool TextReader::IsOpen() const {
   return impl_ != nullptr;
 }
@@ -82,6 +90,45 @@ std::size_t DosTextEnd(std::span<const std::uint8_t> bytes) {
 std::string_view LineEndToComplete(std::span<const std::uint8_t> text) {
   if (text.empty() || text.back() == '\n') return {};
   return text.back() == '\r' ? "\n" : "\r\n";
+}
+
+bool AppendTextLine(std::string_view dos_path, std::span<const std::uint8_t> line,
+                    std::string& error, const TextLineOptions& options) {
+  const bool existed = NameIsTaken(dos_path);
+  ExclusiveFileLock lock;
+  FileIdentity now;
+  if (!lock.Acquire(dos_path, error, nullptr, options.create)) return false;
+  if (!IdentifyOpenFile(lock.fd(), now) || now.size > kTextFileLimit) {
+    error = ShownPath(dos_path) + " is too large for a text file; nothing was added to it";
+    return false;
+  }
+  Bytes bytes;
+  if (!lock.ReadAll(bytes, error)) return false;
+  const std::size_t end = DosTextEnd(bytes);
+  const std::span<const std::uint8_t> text(bytes.data(), end);
+  if (options.wanted && !options.wanted(text)) return true;
+  const std::string_view complete = LineEndToComplete(text);
+  bool ok = false;
+  if (end == bytes.size() && complete.empty()) {
+    ok = lock.Append(line, error);
+    // An empty file this call made would go out as an empty update, or read as one.
+    std::string ignored;
+    if (!ok && !existed && bytes.empty()) lock.Remove(ignored);
+    return ok;
+  }
+  const auto tail = bytes.begin() + static_cast<std::ptrdiff_t>(end);
+  if (!options.keep_after_end &&
+      std::any_of(tail, bytes.end(), [](std::uint8_t b) { return b != kEndOfText; })) {
+    error =
+        ShownPath(dos_path) + " has text after its end-of-file mark (^Z); nothing was added to it";
+    return false;
+  }
+  Bytes whole(bytes.begin(), tail);
+  whole.insert(whole.end(), complete.begin(), complete.end());
+  whole.insert(whole.end(), line.begin(), line.end());
+  if (options.keep_after_end) whole.insert(whole.end(), tail, bytes.end());
+  // Appends waiting for the lock find the name replaced and open the new file.
+  return ReplaceFile(dos_path, whole, error);
 }
 
 bool AppendText(std::string_view dos_path, std::string_view text, std::string& error) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -40,6 +41,8 @@ class TextReader {
   // Opens the file; false when it cannot be opened or is larger than `max_bytes` (error() says
   // why). No text file of the BBS comes near the default.
   bool Open(std::string_view dos_path, std::size_t max_bytes = kTextFileLimit);
+  // Reads `bytes` as a file's content (one read already, under a lock say).
+  void Open(std::span<const std::uint8_t> bytes);
   bool IsOpen() const;
 
   // The next piece of at most max_chars characters; false at the end of the text.
@@ -57,6 +60,26 @@ class TextReader {
 // Appends text in text mode ("\n" written as CR LF) with one write, creating the file when it
 // is missing; a failed write leaves the file as it was.
 bool AppendText(std::string_view dos_path, std::string_view text, std::string& error);
+
+// How AppendTextLine treats the file it adds to.
+struct TextLineOptions {
+  // Asked under the file's lock with its text (up to its ^Z): false leaves the file as it is,
+  // and the call succeeds (the line is there already, say).
+  std::function<bool(std::span<const std::uint8_t> text)> wanted;
+  // What follows the ^Z stays after the new line. Otherwise a file with more than ^Z there is
+  // refused: that text is no reader's, and not ours to drop.
+  bool keep_after_end = false;
+  // A missing file is made, holding the line; otherwise that is a failure.
+  bool create = true;
+};
+
+// Adds `line` (its own line end included) to a DOS text file as a line every reader sees: before
+// the ^Z that ends the text, after a line end given to a last line that had none. Decided and
+// written under the file's lock, as appends take it: one write when the text ends the file with
+// its line end, otherwise the file is written beside and renamed over. A file this call made and
+// could not write to is removed again.
+bool AppendTextLine(std::string_view dos_path, std::span<const std::uint8_t> line,
+                    std::string& error, const TextLineOptions& options = {});
 
 // Creates or truncates the file and writes the text in text mode.
 bool WriteText(std::string_view dos_path, std::string_view text, std::string& error);

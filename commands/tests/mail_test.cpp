@@ -1,11 +1,14 @@
 #include "commands/mail.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "commands/message_text.h"
 #include "commands/tests/command_fixture.h"
+#include "platform/files.h"
 
 namespace commands_test {
 namespace {
@@ -340,6 +343,39 @@ TEST_F(MailTest, PostAddsOurNodeToAnExistingSubscriberFileOnly) {
       EXPECT_TRUE(commands::PostMessage(status, user, s, "T", "1234", false));
       EXPECT_EQ(tree.ReadFile("NET\\N1234.NET"), *r.after) << "after a second post";
     }
+  }
+}
+
+TEST_F(MailTest, ASubscriberFileChangedByAnotherRunMeanwhileIsReadAgain) {
+  // Another run holds the subscriber file's lock while this post begins, and changes the file
+  // before it lets go: the post decides on what the file holds then. Our node added meanwhile is
+  // not added twice; a line added meanwhile before a ^Z is not written over.
+  struct Row {
+    const char* why;
+    std::string before, by_the_other, after;
+  };
+  const std::vector<Row> rows = {
+      {"our node added meanwhile", "5\r\n", "5\r\n1\r\n", "5\r\n1\r\n"},
+      {"another line added before the ^Z", "5\r\n\x1A", "5\r\n7\r\n\x1A", "5\r\n7\r\n1\r\n\x1A"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    MakeNet({{1, 1}});
+    tree.WriteFile("NET\\N1234.NET", r.before);
+    platform::ExclusiveFileLock other;
+    std::string error;
+    ASSERT_TRUE(other.Acquire(tree.Host("NET/N1234.NET").string(), error)) << error;
+    user.body = "x";
+    status.text.clear();
+    std::thread post(
+        [&] { EXPECT_TRUE(commands::PostMessage(status, user, s, "T", "1234", false)); });
+    // Long enough for the post to reach the lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(r.by_the_other.data());
+    ASSERT_TRUE(other.Rewrite(std::span(bytes, r.by_the_other.size()), error)) << error;
+    other.Release();
+    post.join();
+    EXPECT_EQ(tree.ReadFile("NET\\N1234.NET"), r.after);
   }
 }
 

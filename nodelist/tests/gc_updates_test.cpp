@@ -292,6 +292,35 @@ TEST(ValidateGcUpdatesTest, AcceptingKeepsBothReplacedFilesInBackup) {
             (BackupMap{{"BBSLIST.513", {"our own pending lines"}}, {"CONNECT.1", {"old links"}}}));
 }
 
+TEST(ValidateGcUpdatesTest, ALineAnotherRunAddsWhileTheUpdateIsAcceptedIsKept) {
+  // Another run is adding a line to the pending update (it holds the file's lock, having made
+  // the file or not) when this one accepts the GC's update: the line lands in the copy kept, as
+  // every line written before the accept does, and never in a file about to be replaced.
+  for (const bool pending_before : {true, false}) {
+    SCOPED_TRACE(pending_before ? "pending update there" : "the other run makes it");
+    Fixture f;
+    f.tree.Write("BBSLIST.0", Dos("groups\n:A\n1 East\n"));
+    f.tree.Write("BBSLIST.257", "from the GC");
+    const std::string before = pending_before ? "@5 own line\r\n" : "";
+    if (pending_before) f.tree.Write("BBSLIST.513", before);
+    platform::ExclusiveFileLock other;
+    std::string error;
+    ASSERT_TRUE(other.Acquire(f.tree.dir() + "BBSLIST.513", error, nullptr, true)) << error;
+    ScriptedUser user({true, true});
+    std::thread accept([&] { EXPECT_FALSE(ValidateGcUpdates(f.Ports(user))); });
+    // Long enough for the accept to reach the lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string line = "@9       .\r\n";
+    ASSERT_TRUE(other.Append(
+        std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()), error))
+        << error;
+    other.Release();
+    accept.join();
+    EXPECT_EQ(f.tree.Read("BBSLIST.513"), "from the GC");
+    EXPECT_EQ(Backups(f.tree), (BackupMap{{"BBSLIST.513", {before + line}}}));
+  }
+}
+
 // A file that cannot be kept stops the whole update: neither file is replaced, the update stays
 // waiting for another try.
 TEST(ValidateGcUpdatesTest, ABackupThatCannotBeMadeReplacesNothing) {
@@ -314,6 +343,13 @@ TEST(ValidateGcUpdatesTest, ABackupThatCannotBeMadeReplacesNothing) {
          std::filesystem::create_directory(t.path("CONNECT.1"));
        },
        "!! ERROR:  Couldn't back up CONNECT.1: not an ordinary file !!"},
+      {"no pending update, and the connect list is a directory",
+       [](TestTree& t) {
+         std::filesystem::remove(t.path("BBSLIST.513"));
+         std::filesystem::remove(t.path("CONNECT.1"));
+         std::filesystem::create_directory(t.path("CONNECT.1"));
+       },
+       "!! ERROR:  Couldn't back up CONNECT.1: not an ordinary file !!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -326,8 +362,10 @@ TEST(ValidateGcUpdatesTest, ABackupThatCannotBeMadeReplacesNothing) {
     c.spoil(f.tree);
     const bool pending_is_file = std::filesystem::is_regular_file(f.tree.path("BBSLIST.513"));
     const bool connect_is_file = std::filesystem::is_regular_file(f.tree.path("CONNECT.1"));
+    const bool pending_there = std::filesystem::exists(f.tree.path("BBSLIST.513"));
     ScriptedUser user({true, true});
     EXPECT_TRUE(ValidateGcUpdates(f.Ports(user))) << "the update is still waiting";
+    EXPECT_EQ(std::filesystem::exists(f.tree.path("BBSLIST.513")), pending_there);
     EXPECT_EQ(f.tree.Read("BBSLIST.257"), "from the GC");
     EXPECT_EQ(f.tree.Read("CONNECT.257"), "new links");
     if (pending_is_file) {
@@ -475,31 +513,46 @@ TEST(TransmitPendingUpdatesTest, APendingUpdateThatCannotBeKeptIsNeitherSentNorD
 }
 
 TEST(TransmitPendingUpdatesTest, AnUpdateAcceptedWhileThePendingOneIsSentStays) {
-  // Another run accepts the GC's update of the group while this one sends the pending update:
-  // the file sent goes, the accepted one takes its name and waits for the next transmission.
-  Fixture f;
-  f.tree.Write("BBSLIST.0", Dos("groups\n:A\n3 South\n"));
-  f.tree.Write("BBSLIST.515", "pending");
-  f.tree.Write("BBSLIST.259", "from the GC");
-  ScriptedUser user;
-  std::vector<std::string> sent;
-  TransmitPendingUpdates(
-      f.Ports(user),
-      [&](const std::string& name) {
-        sent.push_back(name + ": " + f.tree.Read(name));
-        if (name == "BBSLIST.515") {
-          platform::BufferPort other_status;
-          ScriptedUser accepts({true, true});
-          EXPECT_FALSE(ValidateGcUpdates({other_status, accepts, f.settings, &accepts}));
-        }
-        return true;
-      },
-      false);
-  EXPECT_EQ(sent, (std::vector<std::string>{"BBSLIST.515: pending", "CONNECT.3: "}));
-  ASSERT_TRUE(f.tree.Exists("BBSLIST.515")) << "the accepted update was removed unsent";
-  EXPECT_EQ(f.tree.Read("BBSLIST.515"), "from the GC");
-  EXPECT_NE(f.status.text.find("BBSLIST.515 was replaced while it was sent"), std::string::npos)
-      << f.status.text;
+  // Another run accepts the GC's update of the group while this one sends the pending update, or
+  // the sysop renames a file over it by hand: the file sent goes, the new one keeps the name and
+  // waits for the next transmission. The accept waits for the send's lock; a rename by hand does
+  // not, and is said.
+  for (const bool by_hand : {false, true}) {
+    SCOPED_TRACE(by_hand ? "renamed by hand" : "accepted by another run");
+    Fixture f;
+    f.tree.Write("BBSLIST.0", Dos("groups\n:A\n3 South\n"));
+    f.tree.Write("BBSLIST.515", "pending");
+    f.tree.Write("BBSLIST.259", "from the GC");
+    ScriptedUser user;
+    std::vector<std::string> sent;
+    std::thread other_run;
+    platform::BufferPort other_status;
+    ScriptedUser accepts({true, true});
+    TransmitPendingUpdates(
+        f.Ports(user),
+        [&](const std::string& name) {
+          sent.push_back(name + ": " + f.tree.Read(name));
+          if (name != "BBSLIST.515") return true;
+          if (by_hand) {
+            std::filesystem::rename(f.tree.path("BBSLIST.259"), f.tree.path("BBSLIST.515"));
+          } else {
+            other_run = std::thread([&] {
+              EXPECT_FALSE(ValidateGcUpdates({other_status, accepts, f.settings, &accepts}));
+            });
+            // Long enough for the accept to reach the lock.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          }
+          return true;
+        },
+        false);
+    if (other_run.joinable()) other_run.join();
+    EXPECT_EQ(sent, (std::vector<std::string>{"BBSLIST.515: pending", "CONNECT.3: "}));
+    ASSERT_TRUE(f.tree.Exists("BBSLIST.515")) << "the new update was removed unsent";
+    EXPECT_EQ(f.tree.Read("BBSLIST.515"), "from the GC");
+    EXPECT_EQ(f.status.text.find("BBSLIST.515 was replaced while it was sent") != std::string::npos,
+              by_hand)
+        << f.status.text;
+  }
 }
 
 TEST(TransmitPendingUpdatesTest, TheCopyHoldsWhatWasSentWhenALineLandsWhileItWaits) {

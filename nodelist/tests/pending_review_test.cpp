@@ -98,6 +98,10 @@ TEST(PendingReviewTest, RemovingOneLine) {
       {"the line changed since it was read", Dos(a + "\n" + b + "\n"), 1, a, false,
        Dos(a + "\n" + b + "\n")},
       {"the file got shorter", Dos(a + "\n"), 1, b, false, Dos(a + "\n")},
+      {"a ^Z that ends the file goes with the rewrite", Dos(a + "\n" + b + "\n") + "\x1A", 1, b,
+       true, Dos(a + "\n")},
+      {"text after a ^Z is no reader's, but not dropped: nothing is removed",
+       Dos(a + "\n") + "\x1A" + Dos(b + "\n"), 0, a, false, Dos(a + "\n") + "\x1A" + Dos(b + "\n")},
   };
   for (const RemoveCase& rc : cases) {
     SCOPED_TRACE(rc.why);
