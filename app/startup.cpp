@@ -4,6 +4,7 @@
 
 #include "app/batch_switches.h"
 #include "app/interactive.h"
+#include "commands/mail.h"
 #include "packet/update_encryption.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
@@ -81,10 +82,8 @@ int RunKorvex(const std::vector<std::string>& args) {
 
   // Where the menu (or a screen of batch mode) cannot stop at an item boundary of its own, a
   // termination signal ends the run at once, between writes: the writes hold it back.
-  platform::SetInterruptedEnding(
-      {packet::PayloadPath(s.net.network_dir), packet::WorkCopyPath(s.net.network_dir),
-       s.net.network_dir + "MAIL.TMP", s.net.network_dir + "MAIL2.TMP"},
-      kInterruptedText, platform::kInterruptedExitStatus);
+  platform::SetInterruptedEnding(commands::RunWorkFiles(s.net.network_dir), kInterruptedText,
+                                 platform::kInterruptedExitStatus);
 
   bool batch_failed = false;
   if (args.empty()) {

@@ -210,6 +210,11 @@ bool EnsureSubscribed(platform::OutputPort& status, const settings::SettingsInFo
 
 }  // namespace
 
+std::vector<std::string> RunWorkFiles(const std::string& network_dir) {
+  return {packet::PayloadPath(network_dir), packet::WorkCopyPath(network_dir),
+          network_dir + kMessageFile, network_dir + kBodyFile};
+}
+
 bool SendMailVerification(platform::OutputPort& status, const settings::SettingsInForce& s,
                           const std::string& stamp_text, std::uint16_t source_node,
                           const std::vector<packet::NodeRecord>& nodes) {

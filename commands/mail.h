@@ -14,6 +14,10 @@
 
 namespace commands {
 
+// The work files of a run in the network directory: the update's and the mail commands'. A run
+// ended by a termination signal removes them.
+std::vector<std::string> RunWorkFiles(const std::string& network_dir);
+
 // Group mail has password slots for groups 1 to 5 only.
 inline constexpr std::uint16_t kHighestMailGroup = 5;
 

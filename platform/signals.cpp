@@ -104,10 +104,8 @@ void IgnoreBrokenOutputSignals() {
   ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-void SetInterruptedEnding(const std::vector<std::string>& files_to_remove,
-                          const std::string& console_text, int status) {
+void SetInterruptedEndingFiles(const std::vector<std::string>& files_to_remove) {
   DeferTermination hold;
-  g_ending_set = 0;
   g_file_count = 0;
   for (const std::string& name : files_to_remove) {
     if (g_file_count == kMaxEndingFiles) break;
@@ -116,6 +114,13 @@ void SetInterruptedEnding(const std::vector<std::string>& files_to_remove,
     std::memcpy(g_files[g_file_count], p.path.c_str(), p.path.size() + 1);
     ++g_file_count;
   }
+}
+
+void SetInterruptedEnding(const std::vector<std::string>& files_to_remove,
+                          const std::string& console_text, int status) {
+  DeferTermination hold;
+  g_ending_set = 0;
+  SetInterruptedEndingFiles(files_to_remove);
   g_text_length = std::min(console_text.size(), sizeof g_text);
   std::memcpy(g_text, console_text.data(), g_text_length);
   g_status = status;

@@ -45,6 +45,8 @@ void IgnoreBrokenOutputSignals();
 // EndInterruptedNow() is async-signal-safe.
 void SetInterruptedEnding(const std::vector<std::string>& files_to_remove,
                           const std::string& console_text, int status);
+// The files of an ending set already, in place of its list (the run changed networks).
+void SetInterruptedEndingFiles(const std::vector<std::string>& files_to_remove);
 bool InterruptedEndingSet();
 // Removes the files, writes the text and exits; does nothing when no ending was set.
 void EndInterruptedNow();

@@ -6,11 +6,13 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "commands/mail.h"
 #include "packet/update_encryption.h"
 #include "platform/dos_path.h"
 #include "platform/exit_status.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/signals.h"
 #include "textui/boxes.h"
 #include "textui/menu.h"
 #include "textui/window.h"
@@ -296,6 +298,9 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
   // The work files of the network left behind go now; the run's end removes only its last's.
   if (!previous_dir.empty() && previous_dir != s.net.network_dir) {
     packet::RemoveWorkFiles(previous_dir);
+    if (platform::InterruptedEndingSet()) {
+      platform::SetInterruptedEndingFiles(commands::RunWorkFiles(s.net.network_dir));
+    }
   }
   s.net.editor_command = stored.editor_command;
   return {};

@@ -370,6 +370,33 @@ TEST(MenuInTmux, ATornSpoolIsCutOffOnYesAndATerminationSignalEndsTheRunCleanly) 
   EXPECT_EQ(t.Spool().size(), 3u);
 }
 
+TEST(MenuInTmux, ATerminationSignalAfterANetworkChangeRemovesTheNewNetworksWorkFiles) {
+  SKIP_WITHOUT_TMUX();
+  MenuTree t;
+  t.tree.WriteNetworksDat("DATA\\", {{"TESTNET", "NET\\", kOwnNode}, {"OTHERNET", "OTHER\\", 9}});
+  t.tree.WriteNodeDirectory("OTHER\\", fixtures::Nodes({{9, 1}}));
+  KorvexSession k(t.Dir());
+  ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+  k.Type("sc");  // Change Setup
+  ASSERT_TRUE(k.Shows("Are you sure you want to modify the current settings (Y/N)?")) << k.Text();
+  k.Type("y");
+  ASSERT_TRUE(k.Shows("Networks Available")) << k.Text();
+  k.Key("Down");
+  k.Key("Enter");
+  ASSERT_TRUE(k.Shows("Please input your favorite editor")) << k.Text();
+  k.Answer(t.editor);
+  ASSERT_TRUE(k.Shows("good luck running OTHERNET!!")) << k.Text();
+  // What a send or a mail of the new network leaves while it runs.
+  t.tree.WriteFile("OTHER\\NET2.TMP", "left by an update");
+  t.tree.WriteFile("OTHER\\MAIL2.TMP", "left by a mail");
+  t.tree.WriteFile("NET\\MAIL2.TMP", "not this run's any more");
+  ::kill(KorvexPid(k), SIGTERM);
+  ASSERT_TRUE(k.Shows("[exit 2]")) << k.Text();
+  EXPECT_FALSE(t.tree.Exists("OTHER\\NET2.TMP"));
+  EXPECT_FALSE(t.tree.Exists("OTHER\\MAIL2.TMP"));
+  EXPECT_TRUE(t.tree.Exists("NET\\MAIL2.TMP"));
+}
+
 TEST(MenuInTmux, SubListModuleRunsWithTheScreenHandedOverAndBack) {
   // A KORVEXSC.EXE in the main directory takes the place of the Options menu: it gets the
   // terminal with "@" as its argument, and the menu comes back as it was.
