@@ -45,6 +45,8 @@ constexpr const char* kSettingsFileMessage = "Error Opening KORVEX.DAT\r\n";
 constexpr const char* kPasswordsFileMessage = "Error Opening KORVEX.CFG\r\n";
 constexpr const char* kOldPasswordsMessage =
     "  The new passwords were not saved; the old ones stay in force.\r\n";
+constexpr const char* kNoPasswordsMessage =
+    "  The new passwords were not saved; there are none in force.\r\n";
 constexpr const char* kInvalidNetworkMessage = "\n !! Invalid Network !!\n";
 constexpr const char* kInputEndedMessage =
     "\r\nThe terminal's input ended; nothing was written.\r\n";
@@ -347,12 +349,15 @@ SetupEnd PasswordSetupDialog(Screens& screens, SettingsInForce& s) {
   }
 
   std::string error;
+  // At the first start there is no file, and so no old passwords to fall back on.
+  const bool had_file = platform::NameIsTaken(kPasswordsFile);
   if (!platform::ReplaceFile(kPasswordsFile, EncodeMethodPasswords(s.passwords), error)) {
     // Updates must not go out under passwords that are on no file.
     s.passwords = in_force;
+    const char* after = had_file ? kOldPasswordsMessage : kNoPasswordsMessage;
     screens.status().Write(kPasswordsFileMessage);
-    screens.status().Write(kOldPasswordsMessage);
-    return SetupEnd{false, 0, std::string(kPasswordsFileMessage) + kOldPasswordsMessage, error};
+    screens.status().Write(after);
+    return SetupEnd{false, 0, std::string(kPasswordsFileMessage) + after, error};
   }
   passwords.Close();
 

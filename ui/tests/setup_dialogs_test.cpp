@@ -285,15 +285,19 @@ TEST(PasswordSetup, UnwritableFilePutsTheOldPasswordsBackInForceAndSaysSo) {
   struct Case {
     const char* what;
     bool directory_in_the_way;
+    bool first_start;  // no file, so no old passwords
   };
-  for (const Case c : {Case{"a directory where the file goes", true}, Case{"a full disk", false}}) {
+  for (const Case c : {Case{"a directory where the file goes", true, false},
+                       Case{"a full disk", false, false},
+                       Case{"a full disk at the first start", false, true}}) {
     SCOPED_TRACE(c.what);
     SetupTree t(ThreeNetworks());
     t.tree.WriteBytes("KORVEX.CFG", ExpectedPasswordBytes(on_file));
-    if (c.directory_in_the_way) {
-      t.tree.Remove("KORVEX.CFG");
-      t.tree.MakeDir("KORVEX.CFG");
-    }
+    if (c.directory_in_the_way || c.first_start) t.tree.Remove("KORVEX.CFG");
+    if (c.directory_in_the_way) t.tree.MakeDir("KORVEX.CFG");
+    const std::string after = c.first_start
+                                  ? "  The new passwords were not saved; there are none in force.\r\n"
+                                  : "  The new passwords were not saved; the old ones stay in force.\r\n";
     Session run;
     for (std::size_t i = 0; i < on_file.size(); ++i) {
       settings::SetPassword(run.s.passwords, i, on_file[i]);
@@ -310,20 +314,18 @@ TEST(PasswordSetup, UnwritableFilePutsTheOldPasswordsBackInForceAndSaysSo) {
     }
     EXPECT_FALSE(end.end_program);
     // Batch mode says it on the console, where it stays in sight once the terminal is back.
-    EXPECT_EQ(end.console_message,
-              "Error Opening KORVEX.CFG\r\n"
-              "  The new passwords were not saved; the old ones stay in force.\r\n");
+    EXPECT_EQ(end.console_message, "Error Opening KORVEX.CFG\r\n" + after);
     EXPECT_NE(end.write_failure.find("KORVEX.CFG"), std::string::npos) << end.write_failure;
     for (std::size_t i = 0; i < on_file.size(); ++i) {
       EXPECT_EQ(settings::PasswordText(run.s.passwords, i), on_file[i]) << i;
     }
     const std::string status = StatusText(run.screen);
     EXPECT_NE(status.find("Error Opening KORVEX.CFG"), std::string::npos) << status;
-    EXPECT_NE(status.find("The new passwords were not saved; the old ones stay in force."),
-              std::string::npos)
-        << status;
+    EXPECT_NE(status.find(after.substr(2, after.size() - 4)), std::string::npos) << status;
     EXPECT_NE(run.screen.RowText(2).find("Encryption Password Configuration"), std::string::npos);
-    if (!c.directory_in_the_way) {
+    if (c.first_start) {
+      EXPECT_FALSE(t.tree.Exists("KORVEX.CFG"));
+    } else if (!c.directory_in_the_way) {
       EXPECT_EQ(t.tree.ReadBytes("KORVEX.CFG"), ExpectedPasswordBytes(on_file));
     }
   }
