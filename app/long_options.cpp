@@ -123,6 +123,7 @@ std::string LongOptionsHelp() {
          "  --version   the program's name and version\n"
          "  --check-list FILE...\n"
          "              check BBSLIST.* and CONNECT.* files, one line for each problem\n"
+         "              (BBSLIST.0, the group list, is passed over)\n"
          "  --inspect [--verbose] [--json] [FILE]\n"
          "              list the packets of the network's P99.NET, or of FILE, without\n"
          "              changing it\n";

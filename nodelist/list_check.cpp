@@ -718,6 +718,11 @@ int RunCheckList(const std::vector<std::string>& files, platform::OutputPort& ou
   int status = 0;
   for (const std::string& file : files) {
     std::optional<ListKind> kind = ListKindFromName(file);
+    // The group list shares the node lists' name; a glob over BBSLIST.* brings it along.
+    if (platform::AsciiUpper(platform::DosBaseName(file)) == "BBSLIST.0") {
+      errors.Write(Shown(file) + ": the group list, not a node list; not checked\n");
+      continue;
+    }
     if (!kind) {
       errors.Write(Shown(file) + ": not a BBSLIST.* or CONNECT.* file\n");
       status = 2;

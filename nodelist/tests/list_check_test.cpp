@@ -341,6 +341,14 @@ TEST(ListCheckTest, CheckListPrintsFileLineMessageAndStatus) {
   EXPECT_EQ(RunCheckList({t.dir() + "CONNECT.1", t.dir() + "BBSLIST.9"}, out, err), 2);
   EXPECT_NE(err.text.find("BBSLIST.9"), std::string::npos);
   EXPECT_EQ(RunCheckList({t.dir() + "NOTALIST.1"}, out, err), 2);
+
+  // The group list is passed over with a note, whatever the shell's glob brought along.
+  t.Write("BBSLIST.0", "Area list\r\n:A\r\n1 First\r\n");
+  out.text.clear();
+  err.text.clear();
+  EXPECT_EQ(RunCheckList({t.dir() + "bbslist.0", t.dir() + "BBSLIST.1"}, out, err), 1);
+  EXPECT_EQ(err.text, t.dir() + "bbslist.0: the group list, not a node list; not checked\n");
+  EXPECT_EQ(out.text, t.dir() + "BBSLIST.1:2: warning: node @7 listed twice (first on line 1)\n");
 }
 
 }  // namespace
