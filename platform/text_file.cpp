@@ -98,7 +98,11 @@ bool AppendTextLine(std::string_view dos_path, std::span<const std::uint8_t> lin
   ExclusiveFileLock lock;
   FileIdentity now;
   if (!lock.Acquire(dos_path, error, nullptr, options.create)) return false;
-  if (!IdentifyOpenFile(lock.fd(), now) || now.size > kTextFileLimit) {
+  if (!IdentifyOpenFile(lock.fd(), now)) {
+    error = "Couldn't look at " + ShownPath(dos_path) + ": " + std::strerror(errno);
+    return false;
+  }
+  if (now.size > kTextFileLimit) {
     error = ShownPath(dos_path) + " is too large for a text file; nothing was added to it";
     return false;
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <span>
 #include <vector>
 
 #include "platform/tests/temp_dir.h"
@@ -85,6 +87,25 @@ TEST(TextFile, WritesCrLfAndAppendsWhole) {
   TextReader r;
   EXPECT_FALSE(r.Open("MISSING.TXT"));
   EXPECT_NE(r.error().find("MISSING.TXT"), std::string::npos);
+}
+
+TEST(TextFile, ALineIsAddedToATextNoBiggerThanATextFileCanBe) {
+  TempDir t;
+  const std::string line = "@9 .\r\n";
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+  std::string error;
+  ASSERT_TRUE(AppendTextLine("N1.NET", bytes, error)) << error;
+  EXPECT_EQ(t.Read("N1.NET"), line);
+  TextLineOptions must_exist;
+  must_exist.create = false;
+  EXPECT_FALSE(AppendTextLine("N2.NET", bytes, error, must_exist));
+  EXPECT_FALSE(std::filesystem::exists("N2.NET"));
+  // A sparse file past the limit: refused unread, and left as it was.
+  std::filesystem::resize_file("N1.NET", kTextFileLimit + 1);
+  error.clear();
+  EXPECT_FALSE(AppendTextLine("N1.NET", bytes, error));
+  EXPECT_NE(error.find("too large"), std::string::npos) << error;
+  EXPECT_EQ(std::filesystem::file_size("N1.NET"), kTextFileLimit + 1);
 }
 
 }  // namespace

@@ -287,17 +287,17 @@ TEST(PasswordSetup, UnwritableFilePutsTheOldPasswordsBackInForceAndSaysSo) {
     bool directory_in_the_way;
     bool first_start;  // no file, so no old passwords
   };
-  for (const Case c : {Case{"a directory where the file goes", true, false},
-                       Case{"a full disk", false, false},
-                       Case{"a full disk at the first start", false, true}}) {
+  for (const Case c :
+       {Case{"a directory where the file goes", true, false}, Case{"a full disk", false, false},
+        Case{"a full disk at the first start", false, true}}) {
     SCOPED_TRACE(c.what);
     SetupTree t(ThreeNetworks());
     t.tree.WriteBytes("KORVEX.CFG", ExpectedPasswordBytes(on_file));
     if (c.directory_in_the_way || c.first_start) t.tree.Remove("KORVEX.CFG");
     if (c.directory_in_the_way) t.tree.MakeDir("KORVEX.CFG");
-    const std::string after = c.first_start
-                                  ? "  The new passwords were not saved; there are none in force.\r\n"
-                                  : "  The new passwords were not saved; the old ones stay in force.\r\n";
+    const std::string after =
+        c.first_start ? "  The new passwords were not saved; there are none in force.\r\n"
+                      : "  The new passwords were not saved; the old ones stay in force.\r\n";
     Session run;
     for (std::size_t i = 0; i < on_file.size(); ++i) {
       settings::SetPassword(run.s.passwords, i, on_file[i]);
