@@ -82,6 +82,8 @@ void TextReader::Close() {
 }
 
 std::size_t DosTextEnd(std::span<const std::uint8_t> bytes) {
+  // An empty text may have no storage at all, which memchr must not be given.
+  if (bytes.empty()) return 0;
   const auto* at =
       static_cast<const std::uint8_t*>(std::memchr(bytes.data(), kEndOfText, bytes.size()));
   return at == nullptr ? bytes.size() : static_cast<std::size_t>(at - bytes.data());
