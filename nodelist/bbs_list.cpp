@@ -140,6 +140,13 @@ bool IsGroupListed(const std::string& network_dir, std::uint16_t group) {
   return false;
 }
 
+std::string GroupListReadError(const std::string& network_dir) {
+  const std::string path = network_dir + "BBSLIST.0";
+  if (!platform::NameIsTaken(path)) return {};
+  platform::TextReader reader;
+  return reader.Open(path) ? std::string() : reader.error();
+}
+
 bool IsNodeListed(const std::string& network_dir, std::uint16_t node) {
   std::vector<packet::NodeRecord> nodes;
   std::string error;

@@ -85,6 +85,9 @@ bool ReadGroupList(const std::string& network_dir, std::vector<std::uint16_t>& g
 
 // Whether a group line of BBSLIST.0 carries this number. A missing file lists nothing.
 bool IsGroupListed(const std::string& network_dir, std::uint16_t group);
+// Why a BBSLIST.0 that is there cannot be read (a directory, no permission); empty when it can
+// be, or is missing.
+std::string GroupListReadError(const std::string& network_dir);
 
 // Whether BBSDATA.NET holds a record of the node. A missing directory holds nothing.
 bool IsNodeListed(const std::string& network_dir, std::uint16_t node);

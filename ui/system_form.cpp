@@ -108,7 +108,13 @@ LineOutcome BuildAndWriteLine(textui::Form& form, const commands::Context& ports
   const std::string& dir = ports.settings.net.network_dir;
   if (!IsGroupListed(dir, group)) {
     form.Hide();
-    status.Printf("\r\n  Invalid group %d\r\n", static_cast<int>(group));
+    // A list that could not be read says so, not that the group is not in it.
+    const std::string unreadable = nodelist::GroupListReadError(dir);
+    if (!unreadable.empty()) {
+      SayError(status, unreadable);
+    } else {
+      status.Printf("\r\n  Invalid group %d\r\n", static_cast<int>(group));
+    }
     return LineOutcome::aborted;
   }
   std::string error;

@@ -205,6 +205,18 @@ TEST(AddSystemTest, UnlistedGroupAborts) {
       EXPECT_EQ(s.status.text, "\r\n  Invalid group 300\r\n");
     }
   }
+  // A group list that is there but cannot be read is said as such.
+  Session s;
+  std::filesystem::remove(s.tree.path("BBSLIST.0"));
+  std::filesystem::create_directory(s.tree.path("BBSLIST.0"));
+  TypeInto(s.term, {"Far", "9", 0, 0, "5551234567", std::nullopt, std::nullopt, "300"});
+  s.term.PushKeys({key::F(2)});
+  s.term.Type("y");
+  EXPECT_FALSE(s.Add());
+  EXPECT_FALSE(s.tree.Exists("BBSLIST.812"));
+  EXPECT_EQ(s.status.text.find("Invalid group"), std::string::npos) << s.status.text;
+  EXPECT_NE(s.status.text.find("!! ERROR:  "), std::string::npos) << s.status.text;
+  EXPECT_NE(s.status.text.find("BBSLIST.0"), std::string::npos) << s.status.text;
 }
 
 TEST(AddSystemTest, HowTheFormEndsDecidesSavedOrAborted) {
