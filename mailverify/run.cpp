@@ -14,6 +14,7 @@
 #include "platform/file_search.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/signals.h"
 #include "platform/text_file.h"
 #include "settings/records.h"
 
@@ -118,6 +119,9 @@ int RunMailVerify(std::span<const std::string> args, platform::OutputPort& conso
 
   // The first mail of this stamp still awaiting verification; a short last record is no mail.
   std::optional<std::string> verified_title;
+  // From the record's write to the log's, a termination signal waits: a mail verified without
+  // its notice and its log line is never left.
+  std::optional<platform::DeferTermination> hold;
   for (std::size_t offset = 0; offset + kMailRecordSize <= email.size();
        offset += kMailRecordSize) {
     MailRecordBytes record{};
@@ -126,6 +130,7 @@ int RunMailVerify(std::span<const std::string> args, platform::OutputPort& conso
     if (!AwaitsVerification(DecodeMailRecord(record), prefix)) continue;
     std::string title = MarkVerified(record, prefix.size());
     console.Write("Verifying " + platform::BlankControls(title) + "...");
+    hold.emplace();
     if (!platform::WriteAt(email_path, offset, record, error, &why)) {
       // A write refused part way (a file-size limit inside the record) left the record half
       // changed: what it held goes back over it, so the mail is as it was, not torn.

@@ -1,9 +1,16 @@
 // The real mailverify program in a throw-away BBS tree: main directory with CONFIG.DAT, the
 // data directory with the mail base, the text-files directory with the network log.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
 
 #include "mailverify/tests/bbs_tree.h"
 #include "platform/ascii.h"
@@ -428,6 +435,67 @@ TEST(MailVerifyRun, DirectoryStringsThatFillTheirFieldsEndThere) {
   EXPECT_EQ(r.status, 0) << Visible(r.out);
   EXPECT_EQ(t.Read("BBS/" + data + "/email.dat"), AsVerified(MailRec(kTitle, 511, 0, 1), 10));
   EXPECT_EQ(t.Read("BBS/" + gfiles + "/NETDAT0.LOG"), kLogHead + kAllLine + "\r\n");
+}
+
+// SIGTERM at random moments of real runs, as a shell's kill sends it: whatever moment it meets,
+// the mail is verified with its notice and its log line, or nothing was changed.
+TEST(MailVerifyRun, ATerminationSignalNeverLeavesTheMailVerifiedWithoutItsLogLine) {
+  const std::string mail = MailRec(kTitle, 511, 0, 1);
+  struct State {
+    std::string email, stamp, log;
+    bool operator==(const State&) const = default;
+  };
+  const auto state = [](const TempTree& t) {
+    return State{t.Read(kEmail), t.Read(kStamp), t.Read(kLog)};
+  };
+  // One undisturbed run: what a run leaves, and how long it takes.
+  State before, after;
+  std::chrono::nanoseconds took{};
+  {
+    TempTree t;
+    ASSERT_TRUE(t.ok());
+    MakeTree(t, "757605909", mail, kGroupLog);
+    before = state(t);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunMailVerify(t / "BBS", {"STAMP.NET"}).status, 0);
+    took = std::chrono::steady_clock::now() - start;
+    after = state(t);
+    ASSERT_NE(after.log, before.log);
+  }
+  std::mt19937 random(20261223);
+  std::uniform_int_distribution<std::int64_t> moment(0, took.count() * 3 / 2);
+  int interrupted = 0;
+  for (int round = 0; round < 300; ++round) {
+    TempTree t;
+    ASSERT_TRUE(t.ok());
+    MakeTree(t, "757605909", mail, kGroupLog);
+    const fixtures::ArgumentVector argv =
+        fixtures::MakeArgumentVector(MAILVERIFY_PROGRAM, {"STAMP.NET"});
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      fixtures::GiveShellSignalDispositions();
+      const int null_fd = ::open("/dev/null", O_RDWR);
+      ::dup2(null_fd, STDIN_FILENO);
+      ::dup2(null_fd, STDOUT_FILENO);
+      ::dup2(null_fd, STDERR_FILENO);
+      if (::chdir((t / "BBS").c_str()) != 0) ::_exit(127);
+      ::execv(argv.pointers[0], argv.pointers.data());
+      ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::nanoseconds(moment(random)));
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (WIFSIGNALED(status)) ++interrupted;
+    const State now = state(t);
+    EXPECT_TRUE(now == before || now == after)
+        << "round " << round << ": email " << (now.email == after.email ? "verified" : "as it was")
+        << ", log " << (now.log == after.log ? "rewritten" : "as it was") << ", notice "
+        << (now.stamp == after.stamp ? "written" : "not written");
+    EXPECT_FALSE(t.Exists("BBS/GFILES/net_log.tmp")) << "round " << round;
+  }
+  EXPECT_GT(interrupted, 0) << "no signal met a run";
 }
 
 TEST(MailVerifyRun, VersionIsPrintedAnywhere) {
