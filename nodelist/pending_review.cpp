@@ -152,9 +152,7 @@ bool RemovePendingLine(const std::string& network_dir, int group, std::size_t in
     if (error.empty()) error = name + " is not there (or is not an ordinary file)";
     return false;
   }
-  const std::size_t end = platform::DosTextEnd(bytes);
-  if (std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.end(),
-                  [](std::uint8_t b) { return b != platform::kEndOfText; })) {
+  if (platform::TextAfterEnd(bytes)) {
     error = name + " has text after its end-of-file mark (^Z); nothing was removed";
     return false;
   }

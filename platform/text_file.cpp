@@ -89,6 +89,11 @@ std::size_t DosTextEnd(std::span<const std::uint8_t> bytes) {
   return at == nullptr ? bytes.size() : static_cast<std::size_t>(at - bytes.data());
 }
 
+bool TextAfterEnd(std::span<const std::uint8_t> bytes) {
+  const auto tail = bytes.subspan(DosTextEnd(bytes));
+  return std::any_of(tail.begin(), tail.end(), [](std::uint8_t b) { return b != kEndOfText; });
+}
+
 std::string_view LineEndToComplete(std::span<const std::uint8_t> text) {
   if (text.empty() || text.back() == '\n') return {};
   return text.back() == '\r' ? "\n" : "\r\n";
@@ -114,17 +119,15 @@ bool AppendTextLine(std::string_view dos_path, std::span<const std::uint8_t> lin
   const std::span<const std::uint8_t> text(bytes.data(), end);
   if (options.wanted && !options.wanted(text)) return true;
   const std::string_view complete = LineEndToComplete(text);
-  bool ok = false;
   if (end == bytes.size() && complete.empty()) {
-    ok = lock.Append(line, error);
+    const bool ok = lock.Append(line, error);
     // An empty file this call made would go out as an empty update, or read as one.
     std::string ignored;
     if (!ok && !existed && bytes.empty()) lock.Remove(ignored);
     return ok;
   }
   const auto tail = bytes.begin() + static_cast<std::ptrdiff_t>(end);
-  if (!options.keep_after_end &&
-      std::any_of(tail, bytes.end(), [](std::uint8_t b) { return b != kEndOfText; })) {
+  if (!options.keep_after_end && TextAfterEnd(bytes)) {
     error =
         ShownPath(dos_path) + " has text after its end-of-file mark (^Z); nothing was added to it";
     return false;

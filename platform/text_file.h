@@ -19,6 +19,9 @@ std::string ToDosText(std::string_view text);
 // A ^Z ends a DOS text: where that is in `bytes` (their size when none does).
 inline constexpr std::uint8_t kEndOfText = 0x1A;
 std::size_t DosTextEnd(std::span<const std::uint8_t> bytes);
+// Whether anything but more ^Z follows the ^Z that ends the text: bytes no reader sees, which a
+// rewrite must not drop.
+bool TextAfterEnd(std::span<const std::uint8_t> bytes);
 
 // What a DOS text needs before a line can follow on a line of its own: nothing when it is empty
 // or its last line has its end, LF after a CR (a file cut between the two), else CR LF.
