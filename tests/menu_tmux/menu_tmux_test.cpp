@@ -385,7 +385,11 @@ TEST(MenuInTmux, ATerminationSignalAfterANetworkChangeRemovesTheNewNetworksWorkF
   k.Key("Enter");
   ASSERT_TRUE(k.Shows("Please input your favorite editor")) << k.Text();
   k.Answer(t.editor);
-  ASSERT_TRUE(k.Shows("good luck running OTHERNET!!")) << k.Text();
+  // Back at the menu: the dialog's prompt is gone from the screen the menu drew.
+  ASSERT_TRUE(fixtures::WaitUntil([&] {
+    return k.Text().find("Please input your favorite editor") == std::string::npos;
+  })) << k.Text();
+  ASSERT_NE(k.Text().find("good luck running OTHERNET!!"), std::string::npos) << k.Text();
   // What a send or a mail of the new network leaves while it runs.
   t.tree.WriteFile("OTHER\\NET2.TMP", "left by an update");
   t.tree.WriteFile("OTHER\\MAIL2.TMP", "left by a mail");
