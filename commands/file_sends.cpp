@@ -70,8 +70,7 @@ bool SendFileToNode(platform::OutputPort& status, const settings::SettingsInForc
   if (!detail::LoadNodes(status, s, nodes, true)) return false;
   if (detail::ReportMatches(status, nodes, node) == 0) {
     status.Write("Couldn't find it!\n  Sorry, That Is An Invalid Node Number!!!\n");
-    platform::NoteFailure(status,
-                          platform::Format("@%u is not in the node directory", unsigned{node}));
+    detail::NoteNotListed(status, node);
     return false;
   }
   platform::Bytes payload;

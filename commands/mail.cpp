@@ -106,8 +106,7 @@ bool FindNodeForEmail(platform::OutputPort& status, const settings::SettingsInFo
   if (!detail::LoadNodes(status, s, nodes, true)) return false;
   if (detail::ReportMatches(status, nodes, node) > 0) return true;
   status.Write("Couldn't find it!\n  Sorry, That Is An Invalid Node Number!!!\n");
-  platform::NoteFailure(status,
-                        platform::Format("@%u is not in the node directory", unsigned{node}));
+  detail::NoteNotListed(status, node);
   return false;
 }
 

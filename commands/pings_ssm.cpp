@@ -48,8 +48,7 @@ bool PingNode(platform::OutputPort& status, const settings::SettingsInForce& s,
   if (!detail::LoadNodes(status, s, nodes, true)) return false;
   if (detail::ReportMatches(status, nodes, node) == 0) {
     status.Write("Couldn't find it!\n  Sorry, that is an invalid node number!\n");
-    platform::NoteFailure(status,
-                          platform::Format("@%u is not in the node directory", unsigned{node}));
+    detail::NoteNotListed(status, node);
     return false;
   }
   const std::uint8_t ping[1] = {kPingByte};
@@ -103,7 +102,7 @@ bool SendSsmToNode(platform::OutputPort& status, const settings::SettingsInForce
   std::vector<packet::NodeRecord> nodes;
   if (!detail::LoadNodes(status, s, nodes, true)) return false;
   // An unlisted node sends nothing and adds nothing to the line.
-  if (packet::CountNode(nodes, node) == 0) return false;
+  if (detail::ListedTimes(nodes, node) == 0) return false;
   const platform::Bytes payload = detail::BytesOf(text);
   if (!detail::Send(status, s,
                     {detail::OwnAddress(s, node, 1, kSsmMainType, kSsmMinorType, 0), {}, payload},

@@ -1,6 +1,8 @@
 #include "commands/send_support.h"
 
 #include "packet/fan_out.h"
+#include "platform/format.h"
+#include "platform/send_log.h"
 
 namespace commands::detail {
 
@@ -17,11 +19,21 @@ bool Send(platform::OutputPort& status, const settings::SettingsInForce& s,
                             progress, mid_line);
 }
 
+std::size_t ListedTimes(const std::vector<packet::NodeRecord>& nodes, std::uint16_t node) {
+  return node == 0 ? 0 : packet::CountNode(nodes, node);
+}
+
 std::size_t ReportMatches(platform::OutputPort& status,
                           const std::vector<packet::NodeRecord>& nodes, std::uint16_t node) {
-  std::size_t found = packet::CountNode(nodes, node);
+  std::size_t found = ListedTimes(nodes, node);
   for (std::size_t i = 0; i < found; ++i) status.Write("Found it!\n");
   return found;
+}
+
+void NoteNotListed(platform::OutputPort& status, std::uint16_t node) {
+  platform::NoteFailure(
+      status, node == 0 ? std::string("@0 names no system")
+                        : platform::Format("@%u is not in the node directory", unsigned{node}));
 }
 
 platform::Bytes BytesOf(std::string_view text) {

@@ -24,9 +24,16 @@ bool Send(platform::OutputPort& status, const settings::SettingsInForce& s,
           const packet::Outgoing& packet, std::string_view sending = {},
           std::string_view progress = {}, bool mid_line = false);
 
-// Prints "Found it!\n" for every record of `node` (duplicates included); how many there were.
+// How many records carry `node` (duplicates included). None for node 0, whatever the directory
+// holds: a packet to system 0 without a list comes to our own BBS.
+std::size_t ListedTimes(const std::vector<packet::NodeRecord>& nodes, std::uint16_t node);
+
+// Prints "Found it!\n" for every record of `node` (ListedTimes); how many there were.
 std::size_t ReportMatches(platform::OutputPort& status,
                           const std::vector<packet::NodeRecord>& nodes, std::uint16_t node);
+
+// The send log's line for a node that ListedTimes does not find.
+void NoteNotListed(platform::OutputPort& status, std::uint16_t node);
 
 platform::Bytes BytesOf(std::string_view text);
 

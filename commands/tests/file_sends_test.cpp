@@ -182,6 +182,16 @@ TEST_F(FileSendFailureTest, NothingIsAppendedWhenTheSendCannotBeMade) {
        "  Searching for system @8...Couldn't find it!\n  Sorry, That Is An Invalid Node "
        "Number!!!\n",
        false},
+      // A packet to system 0 without a list would come back to our own BBS.
+      {"node 0, though a record carries it: no system",
+       [](CommandTest& t) {
+         t.tree.WriteFile("NET\\A.TXT", "a");
+         t.MakeNet({{1, 1}, {0, 2}});
+       },
+       [](auto& out, auto& st) { return commands::SendFileToNode(out, st, "A.TXT", 0); },
+       "  Searching for system @0...Couldn't find it!\n  Sorry, That Is An Invalid Node "
+       "Number!!!\n",
+       false},
       {"node directory missing",
        [](CommandTest& t) {
          t.tree.WriteFile("NET\\A.TXT", "a");

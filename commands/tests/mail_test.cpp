@@ -238,6 +238,10 @@ TEST_F(MailTest, EmailThatCannotGoSendsNothing) {
        "  Searching for system @8...Couldn't find it!\n  Sorry, That Is An Invalid Node "
        "Number!!!\n",
        true, false},
+      {"node 0, though a record carries it: no system, no editor", 0, "text",
+       "  Searching for system @0...Couldn't find it!\n  Sorry, That Is An Invalid Node "
+       "Number!!!\n",
+       true, false},
       {"the editor saved nothing", 5, std::nullopt,
        "  Searching for system @5...Found it!\n  !! ERROR:  File MAIL2.TMP Not found !!\n\n  No "
        "Mail Sent!\n",
@@ -247,7 +251,7 @@ TEST_F(MailTest, EmailThatCannotGoSendsNothing) {
        "\n'MAIL.TMP' is too big to send through the network!\n\n  No Mail Sent!\n", false, true},
   };
   for (const Row& r : rows) {
-    MakeNet({{5, 1}});
+    MakeNet({{5, 1}, {0, 2}});
     tree.WriteFile("NET\\P99.NET", "earlier");
     tree.WriteFile("NET\\MAIL.TMP", "left from an earlier run");
     user.body = r.body;

@@ -129,10 +129,22 @@ TEST_F(PingSsmTest, OneNodeSendsLookUpTheNodeFirst) {
        false,
        {},
        "  Sending SSM to @4"},
+      // A record may carry 0, but a packet to system 0 without a list comes to our own BBS.
+      {"ping to node 0 names no system",
+       [](CommandTest& t) { return commands::PingNode(t.status, t.s, 0); },
+       false,
+       {},
+       "  Searching for system @0...Couldn't find it!\n  Sorry, that is an invalid node "
+       "number!\n"},
+      {"SSM to node 0 names no system",
+       [](CommandTest& t) { return commands::SendSsmToNode(t.status, t.s, "Hi", 0); },
+       false,
+       {},
+       "  Sending SSM to @0"},
   };
   for (const Row& r : rows) {
     tree.Remove("NET\\P99.NET");
-    MakeNet({{9, 1}, {3, 2}, {9, 5}});
+    MakeNet({{9, 1}, {3, 2}, {9, 5}, {0, 4}});
     status.text.clear();
     EXPECT_EQ(r.send(*this), r.sent) << r.why;
     EXPECT_EQ(status.text, r.want_status) << r.why;
