@@ -182,6 +182,7 @@ bool EnsureSubscribed(platform::OutputPort& status, const settings::SettingsInFo
   platform::TextReader reader;
   if (!reader.Open(path)) {
     status.Printf("\r\n  Error opening %s!  Aborting!", path.c_str());
+    platform::NoteFailure(status, reader.error());
     return false;
   }
   // Found here, a file we may only read is left alone.
@@ -202,6 +203,7 @@ bool EnsureSubscribed(platform::OutputPort& status, const settings::SettingsInFo
           path, std::span(reinterpret_cast<const std::uint8_t*>(ours.data()), ours.size()), error,
           options)) {
     status.Printf("\r\n  Error opening %s!  Aborting!", path.c_str());
+    platform::NoteFailure(status, error);
     return false;
   }
   return true;
@@ -310,6 +312,7 @@ bool PostMessage(platform::OutputPort& status, UserPort& user, const settings::S
   WorkFiles work(s.net.network_dir);
   if (!IsSafeSubType(sub_type)) {
     status.Printf("\r\n  Invalid sub-type %s!  Aborting!", sub_type.c_str());
+    platform::NoteFailure(status, "Invalid sub-type " + sub_type);
     return false;
   }
   if (!EnsureSubscribed(status, s, sub_type)) return false;

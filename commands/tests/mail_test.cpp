@@ -394,8 +394,10 @@ TEST_F(MailTest, PostStopsAtASubscriberFileThatIsALink) {
     user.body = "x";
     user.events.clear();
     status.text.clear();
+    const int failures = status.failures();
     EXPECT_FALSE(commands::PostMessage(status, user, s, "T", "1234", false));
     EXPECT_EQ(status.text, "\r\n  Error opening NET\\N1234.NET!  Aborting!");
+    EXPECT_EQ(status.failures(), failures + 1) << "counted and logged as a failure";
     EXPECT_TRUE(std::filesystem::is_symlink(tree.Host("NET/N1234.NET")));
     EXPECT_EQ(tree.ReadFile("ELSEWHERE"), before);
     EXPECT_TRUE(user.events.empty());
@@ -415,8 +417,10 @@ TEST_F(MailTest, PostsThatCannotGoSendNothing) {
   user.body = "x";
   user.events.clear();
   status.text.clear();
+  const int failures = status.failures();
   EXPECT_FALSE(commands::PostMessage(status, user, s, "T", "..\\..\\X", true));
   EXPECT_EQ(status.text, "\r\n  Invalid sub-type ..\\..\\X!  Aborting!");
+  EXPECT_EQ(status.failures(), failures + 1) << "counted and logged as a failure";
   EXPECT_TRUE(user.events.empty());
   EXPECT_FALSE(tree.Exists("NET\\P99.NET"));
 }
