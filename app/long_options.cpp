@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "app/batch_switches.h"
 #include "nodelist/list_check.h"
 #include "packet/spool.h"
 #include "packet/spool_inspect.h"
+#include "platform/console.h"
 #include "platform/file_search.h"
 #include "platform/files.h"
 #include "platform/output_port.h"
@@ -26,13 +28,19 @@ class FdPort : public platform::OutputPort {
     while (!text.empty()) {
       ssize_t n = ::write(fd_, text.data(), text.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
+      if (n <= 0) {
+        if (error_ == 0) error_ = n < 0 ? errno : EIO;
+        return;
+      }
       text.remove_prefix(static_cast<std::size_t>(n));
     }
   }
+  // The error number of the first write that failed; 0 while none has.
+  int error() const { return error_; }
 
  private:
   int fd_;
+  int error_ = 0;
 };
 
 // The settings files as start-up reads them, but only when they are there: no setup dialog,
@@ -59,7 +67,9 @@ bool LoadSettings(settings::SettingsInForce& s, bool& have_passwords, std::strin
   return true;
 }
 
-int RunInspect(const std::vector<std::string>& args, platform::OutputPort& errors) {
+// `output_error` gets the error number of a failed write of the listing.
+int RunInspect(const std::vector<std::string>& args, platform::OutputPort& errors,
+               int& output_error) {
   packet::InspectOptions opt;
   std::vector<std::string> files;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -97,7 +107,9 @@ int RunInspect(const std::vector<std::string>& args, platform::OutputPort& error
   opt.missing_is_empty = files.empty();
   if (opt.json) {
     FdPort out(STDOUT_FILENO);
-    return packet::InspectSpool(path, ctx, opt, out, errors);
+    const int status = packet::InspectSpool(path, ctx, opt, out, errors);
+    output_error = out.error();
+    return status;
   }
   platform::ConsolePort out;
   return packet::InspectSpool(path, ctx, opt, out, errors);
@@ -141,8 +153,9 @@ bool IsLongOption(const std::vector<std::string>& args) {
          Asks(args, "--help") || Asks(args, "--version");
 }
 
-int RunLongOption(const std::vector<std::string>& args) {
-  FdPort errors(STDERR_FILENO);
+namespace {
+
+int RunOption(const std::vector<std::string>& args, FdPort& errors, int& output_error) {
   platform::ConsolePort out;
   const std::string& option = args[0];
   if (Asks(args, "--help")) {
@@ -157,7 +170,7 @@ int RunLongOption(const std::vector<std::string>& args) {
     out.Write("korvex " + std::string(platform::kVersionText) + "\n");
     return 0;
   }
-  if (option == "--inspect") return RunInspect(args, errors);
+  if (option == "--inspect") return RunInspect(args, errors, output_error);
   if (option == "--check-list") {
     return nodelist::RunCheckList(std::vector<std::string>(args.begin() + 1, args.end()), out,
                                   errors);
@@ -165,6 +178,23 @@ int RunLongOption(const std::vector<std::string>& args) {
   errors.Write("korvex: unknown option " + option + "; the long options are " + ValidLongOptions() +
                "\n");
   return 2;
+}
+
+}  // namespace
+
+int RunLongOption(const std::vector<std::string>& args) {
+  FdPort errors(STDERR_FILENO);
+  int output_error = 0;
+  const int status = RunOption(args, errors, output_error);
+  // What was asked for is the output: a listing or a help text that did not get out is a
+  // failure, whatever the option found.
+  if (output_error == 0) output_error = platform::ConsoleWriteError();
+  if (output_error != 0) {
+    errors.Write(std::string("korvex: the output could not be written: ") +
+                 std::strerror(output_error) + "\n");
+    return 2;
+  }
+  return status;
 }
 
 }  // namespace app

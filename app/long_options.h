@@ -15,8 +15,9 @@ namespace app {
 // switches the help switch is a batch switch like the others.
 bool IsLongOption(const std::vector<std::string>& args);
 
-// Runs it and returns the exit status (0 fine, 1 problems found, 2 a file could not be read or
-// the arguments are wrong). An unknown long option is said with the list of valid ones.
+// Runs it and returns the exit status (0 fine, 1 problems found, 2 a file could not be read,
+// the arguments are wrong or the output could not be written). An unknown long option is said
+// with the list of valid ones.
 int RunLongOption(const std::vector<std::string>& args);
 
 // "--help, --version, --check-list, --inspect".

@@ -1,6 +1,7 @@
 #include "packet/group_list.h"
 
 #include "platform/ascii.h"
+#include "platform/leading_number.h"
 #include "platform/text_file.h"
 
 namespace packet {
@@ -18,14 +19,7 @@ bool ReadGroupLines(const std::string& network_dir, std::vector<std::string>& li
 }
 
 bool NamesAGroup(std::string_view line) {
-  std::size_t i = 0;
-  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-  bool digit = false, non_zero = false;
-  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
-    digit = true;
-    if (line[i] != '0') non_zero = true;
-  }
-  return digit && non_zero;
+  return platform::LeadingInteger(line) != 0;
 }
 
 }  // namespace packet

@@ -17,8 +17,8 @@ inline constexpr std::size_t kGroupListPiece = 78;
 // second line does not begin with the area marker.
 bool ReadGroupLines(const std::string& network_dir, std::vector<std::string>& lines);
 
-// Whether a group line names a group: its number (after any blanks) is 1 or more. A blank
-// line, one of other text, or group 0 (the group list itself) names none and is skipped.
+// Whether a group line names a group: its leading integer (blanks and a sign allowed) is not
+// 0. A blank line, one of other text, or group 0 (the group list itself) names none.
 bool NamesAGroup(std::string_view line);
 
 }  // namespace packet

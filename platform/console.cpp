@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,8 @@ std::string WithoutStrayControls(std::string_view text) {
   return out;
 }
 
+int g_write_error = 0;
+
 // One write for the whole text where the system takes it, what stdio may hold going first.
 // A failed write gives up, as stdio does: an interrupted write to a stalled pipe must give way.
 void WriteOut(std::string_view first, std::string_view second = {}) {
@@ -59,8 +62,10 @@ void WriteOut(std::string_view first, std::string_view second = {}) {
     return ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   };
   const ByteSpan pieces[2] = {bytes(first), bytes(second)};
-  int ignored = 0;
-  WritePieces(STDOUT_FILENO, pieces, false, ignored);
+  int err = 0;
+  if (!WritePieces(STDOUT_FILENO, pieces, false, err) && g_write_error == 0) {
+    g_write_error = err != 0 ? err : EIO;
+  }
 }
 
 // The text as the console shows it: stray controls blanked, in the console's encoding.
@@ -89,6 +94,10 @@ void ConsoleWriteAscii(std::string_view ascii) {
 void ConsoleWriteThenAscii(std::string_view cp437_text, std::string_view ascii) {
   std::string storage;
   WriteOut(ForConsole(cp437_text, storage), ascii);
+}
+
+int ConsoleWriteError() {
+  return g_write_error;
 }
 
 void ConsoleClearToEndOfLine() {

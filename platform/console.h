@@ -25,6 +25,11 @@ void ConsoleWriteAscii(std::string_view ascii);
 // ConsoleWrite(cp437_text) and ConsoleWriteAscii(ascii) in one write.
 void ConsoleWriteThenAscii(std::string_view cp437_text, std::string_view ascii);
 
+// The system's error number of the first console write that failed in this run (a full disk,
+// a closed pipe); 0 while none has. Where the output is what was asked for, its loss is a
+// failure of the run.
+int ConsoleWriteError();
+
 // Clears the rest of the console line from the cursor.
 void ConsoleClearToEndOfLine();
 

@@ -104,6 +104,9 @@ TEST_F(CompleteUpdateTest, GroupListVariants) {
       // Group 0's lists went first: a line naming no group does not send them again.
       {"blank, text-only and group-0 lines are skipped", "G\r\n:A\r\n1\r\n\r\nNorth\r\n 0\r\n2\r\n",
        with({"BBSLIST.1", "CONNECT.1", "BBSLIST.2", "CONNECT.2"})},
+      // The number is read as atoi reads it, a sign allowed, as every reader of the list does.
+      {"a signed group number names its group", "G\r\n:A\r\n +2 South\r\n",
+       with({"BBSLIST.2", "CONNECT.2"})},
       {"only one line", "Groups\r\n", with({})},
       {"a line over 78 characters comes in two pieces",
        "G\r\n:A\r\n1" + std::string(77, ' ') + "2\r\n",

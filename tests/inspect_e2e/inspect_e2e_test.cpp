@@ -328,4 +328,25 @@ TEST_F(InspectRun, ATornSpoolAndAWrongPassword) {
   EXPECT_NE(unreadable.errors.find("name the spool file"), std::string::npos);
 }
 
+// The listing or the text asked for is the whole point of a long option: when standard output
+// takes none of it (a full disk), the run says so and fails, whatever the option found.
+TEST_F(InspectRun, OutputThatCannotBeWrittenIsAFailure) {
+  fixtures::ProgramRun batch = fixtures::RunProgram(kKorvex, {"/W"}, tree.root());
+  ASSERT_TRUE(tree.Exists("NET/P99.NET")) << batch.output << batch.errors;
+  tree.WriteFile("CONNECT.9", "@7 1=half\r\n");
+  const std::vector<std::vector<std::string>> rows = {
+      {"--inspect"}, {"--inspect", "--json"},       {"--help"}, {"--version"},
+      {"/?"},        {"--check-list", "CONNECT.9"},
+  };
+  for (const std::vector<std::string>& row : rows) {
+    SCOPED_TRACE(row.front() + (row.size() > 1 ? " " + row[1] : std::string()));
+    // The shell only points standard output at the full device; korvex keeps its signals.
+    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" >/dev/full", kKorvex.string()};
+    args.insert(args.end(), row.begin(), row.end());
+    fixtures::ProgramRun run = fixtures::RunProgram("/bin/sh", args, tree.root());
+    EXPECT_EQ(run.exit_status, 2) << run.errors;
+    EXPECT_EQ(run.errors, "korvex: the output could not be written: No space left on device\n");
+  }
+}
+
 }  // namespace
