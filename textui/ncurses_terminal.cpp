@@ -21,6 +21,7 @@
 #include "platform/cp437.h"
 #include "textui/glyph_map.h"
 #include "textui/terminal_guard.h"
+#include "textui/typed_bytes.h"
 
 namespace textui {
 namespace {
@@ -310,24 +311,26 @@ void NcursesTerminal::HandleResize() {
 Event NcursesTerminal::NextEvent() {
   for (;;) {
     if (ended_) return Event{Event::Kind::end_of_input, 0, MouseButton::left, 0, 0};
-    wint_t ch = 0;
+    // Bytes as they come, decoded here: get_wch holds back every key after a byte that is no
+    // character of the locale, and a code page 437 terminal sends its codes as they are.
     errno = 0;
-    int got = OK;
-    if (charset_ == Charset::cp437) {
-      // Bytes as they come: the C character type would turn the upper half away.
-      const int c = getch();
-      got = c == ERR ? ERR : c >= KEY_MIN ? KEY_CODE_YES : OK;
-      ch = static_cast<wint_t>(c);
-    } else {
-      got = get_wch(&ch);
-    }
-    if (got == ERR) {
+    const int c = getch();
+    if (c == ERR) {
       if (errno == EINTR) continue;
       ended_ = true;  // hang-up or end of input
       continue;
     }
+    const bool named = c >= KEY_MIN;
+    wint_t ch = static_cast<wint_t>(c);
+    if (named) {
+      typed_.Drop();
+    } else if (charset_ != Charset::cp437) {
+      const std::optional<char32_t> decoded = typed_.Feed(static_cast<unsigned char>(c));
+      if (!decoded) continue;
+      ch = static_cast<wint_t>(*decoded);
+    }
     int code = -1;
-    if (got == KEY_CODE_YES) {
+    if (named) {
       if (ch == KEY_RESIZE) {
         HandleResize();
         continue;

@@ -11,6 +11,7 @@
 #include "textui/colour_map.h"
 #include "textui/glyph_map.h"
 #include "textui/terminal.h"
+#include "textui/typed_bytes.h"
 
 namespace textui {
 
@@ -59,6 +60,7 @@ class NcursesTerminal : public Terminal {
   bool suspended_ = false;
   bool ended_ = false;
   bool left_down_ = false, right_down_ = false;
+  TypedBytes typed_;
 };
 
 // The message shown on a terminal too small for the screen.

@@ -396,6 +396,48 @@ TEST(KitTmuxTest, DecodesKeysAndClicks) {
   EXPECT_EQ(typed->ch, U'\u00e4');
 }
 
+// A typed byte that is no character of the locale (a Latin-1 keyboard, an 8-bit meta key, a
+// paste) is dropped, and the keys after it still come.
+TEST(KitTmuxTest, BytesThatAreNoCharacterOfTheLocaleLoseNoLaterKey) {
+  SKIP_WITHOUT_TMUX();
+  struct Row {
+    std::string send, name;
+  };
+  const struct {
+    const char* lang;
+    std::vector<Row> rows;
+  } cases[] = {
+      {"C.UTF-8",
+       {
+           {"-H e9 78", "Char x"},            // a lead byte that an ASCII byte cuts short
+           {"-H 80 79", "Char y"},            // a lone continuation byte
+           {"-H c3", "Char y"},               // half a character: nothing yet
+           {"-H a4", "Char 0x84"},            // the other half, in a read of its own
+           {"-H ff 31", "Char 1"},            // a byte UTF-8 never uses
+           {"-H e9 c3 a4", "Char 0x84"},      // a cut-short lead, then a whole character
+           {"-H e9 \\; send-keys F2", "F2"},  // a named key cuts a character short too
+       }},
+      {"C",
+       {
+           {"-H c3 a4 78", "Char x"},  // UTF-8 typed under the C locale
+           {"-H e9 79", "Char y"},
+       }},
+  };
+  for (const auto& c : cases) {
+    ShowcaseRun run;
+    run.lang = c.lang;
+    TmuxSession tmux(80, 25, PaneCommand(run));
+    ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
+    for (const Row& r : c.rows) {
+      tmux.Keys(r.send);
+      EXPECT_TRUE(tmux.WaitFor([&] { return tmux.Row(25) == " Last key: " + r.name; }))
+          << c.lang << ": sent " << r.send << ", status line: '" << tmux.Row(25) << "'";
+    }
+    tmux.Keys("-H e9 1b");
+    EXPECT_TRUE(tmux.WaitForText("[exit 0 tty same]")) << c.lang << ": Escape after a stray byte";
+  }
+}
+
 TEST(KitTmuxTest, CtrlZIsAKeyUnderTermLinux) {
   SKIP_WITHOUT_TMUX();
   ShowcaseRun run;
