@@ -234,6 +234,7 @@ bool NcursesTerminal::Start(std::string& error, int escape_delay_ms) {
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
   set_escdelay(escape_delay_ms);
+  escape_delay_ms_ = escape_delay_ms;
   // Press and release both, or many terminals report nothing; no click timing, no delay.
   mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED, nullptr);
   mouseinterval(0);
@@ -321,6 +322,10 @@ Event NcursesTerminal::NextEvent() {
       continue;
     }
     const bool named = c >= KEY_MIN;
+    if (c == 0x1B && SkipUnknownSequence()) {
+      typed_.Drop();
+      continue;
+    }
     wint_t ch = static_cast<wint_t>(c);
     if (named) {
       typed_.Drop();
@@ -349,6 +354,38 @@ Event NcursesTerminal::NextEvent() {
     if (code < 0 || too_small_) continue;
     return Event::Key(code);
   }
+}
+
+// Curses gives back a key sequence it does not know (a key the terminal's description lacks)
+// as an Escape and the sequence's other bytes: read as they are, that would be an Escape and
+// typing. A control sequence (ESC [ parameters final) or a single shift (ESC O final) after the
+// Escape is dropped whole instead, however long; kMaxSequence only bounds a stream that never
+// ends one.
+bool NcursesTerminal::SkipUnknownSequence() {
+  constexpr int kMaxSequence = 4096;
+  nodelay(stdscr, TRUE);
+  int c = getch();
+  if (c != '[' && c != 'O') {
+    if (c != ERR) ungetch(c);
+    nodelay(stdscr, FALSE);
+    return false;
+  }
+  const bool control = c == '[';
+  // The rest may come a little later, as the rest of a known key may.
+  nodelay(stdscr, FALSE);
+  timeout(escape_delay_ms_);
+  for (int n = 0; n < kMaxSequence; ++n) {
+    c = getch();
+    if (c == ERR) break;
+    if (c >= KEY_MIN || c < 0x20 || c > 0x7E) {
+      ungetch(c);
+      break;
+    }
+    const bool final_byte = c >= 0x40;
+    if (!control || final_byte) break;
+  }
+  timeout(-1);
+  return true;
 }
 
 // A click is reported at the press. A press and release that arrive in one read come as

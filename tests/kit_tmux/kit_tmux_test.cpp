@@ -438,6 +438,48 @@ TEST(KitTmuxTest, BytesThatAreNoCharacterOfTheLocaleLoseNoLaterKey) {
   }
 }
 
+// A key whose sequence the terminal's description lacks is no key of ours: it must not read as
+// Escape (which ends a menu at once) followed by typing.
+TEST(KitTmuxTest, AnUnknownKeySequenceIsDroppedWhole) {
+  SKIP_WITHOUT_TMUX();
+  struct Row {
+    std::string term, send, after, name;
+  } rows[] = {
+      {"tmux-256color", "-H 1b 5b 39 39 7e", "x", "Char x"},  // ESC [ 99 ~
+      // Ctrl-Up, which the screen description does not name.
+      {"screen", "-H 1b 5b 31 3b 35 41", "y", "Char y"},
+      {"tmux-256color", "-H 1b 4f 7a", "z", "Char z"},  // a single shift with an unknown final
+      // Longer than any key: dropped whole too, up to its final byte.
+      {"tmux-256color",
+       "-H 1b 5b " +
+           [] {
+             std::string digits;
+             for (int i = 0; i < 40; ++i) digits += "31 ";
+             return digits;
+           }() +
+           "7e",
+       "w", "Char w"},
+  };
+  for (const Row& r : rows) {
+    ShowcaseRun run;
+    run.term = r.term;
+    TmuxSession tmux(80, 25, PaneCommand(run));
+    ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
+    tmux.Keys(r.send);
+    // Nothing of it comes: no Escape (which quits), no typing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(tmux.Row(25), " Last key: none") << r.term << ": sent " << r.send;
+    tmux.Keys(r.after);
+    EXPECT_TRUE(tmux.WaitFor([&] { return tmux.Row(25) == " Last key: " + r.name; }))
+        << r.term << ": sent " << r.send << ", then " << r.after << ": '" << tmux.Row(25) << "'";
+    // Known keys and a lone Escape are still themselves.
+    tmux.Keys("F5");
+    EXPECT_TRUE(tmux.WaitForText("Last key: F5")) << r.term << ": " << tmux.Text();
+    tmux.Keys("Escape");
+    EXPECT_TRUE(tmux.WaitForText("[exit 0 tty same]")) << r.term << ": " << tmux.Text();
+  }
+}
+
 TEST(KitTmuxTest, CtrlZIsAKeyUnderTermLinux) {
   SKIP_WITHOUT_TMUX();
   ShowcaseRun run;
