@@ -21,6 +21,7 @@
 #include "platform/cp437.h"
 #include "textui/glyph_map.h"
 #include "textui/terminal_guard.h"
+#include "textui/typed_bytes.h"
 
 namespace textui {
 namespace {
@@ -233,6 +234,7 @@ bool NcursesTerminal::Start(std::string& error, int escape_delay_ms) {
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
   set_escdelay(escape_delay_ms);
+  escape_delay_ms_ = escape_delay_ms;
   // Press and release both, or many terminals report nothing; no click timing, no delay.
   mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED, nullptr);
   mouseinterval(0);
@@ -310,24 +312,30 @@ void NcursesTerminal::HandleResize() {
 Event NcursesTerminal::NextEvent() {
   for (;;) {
     if (ended_) return Event{Event::Kind::end_of_input, 0, MouseButton::left, 0, 0};
-    wint_t ch = 0;
+    // Bytes as they come, decoded here: get_wch holds back every key after a byte that is no
+    // character of the locale, and a code page 437 terminal sends its codes as they are.
     errno = 0;
-    int got = OK;
-    if (charset_ == Charset::cp437) {
-      // Bytes as they come: the C character type would turn the upper half away.
-      const int c = getch();
-      got = c == ERR ? ERR : c >= KEY_MIN ? KEY_CODE_YES : OK;
-      ch = static_cast<wint_t>(c);
-    } else {
-      got = get_wch(&ch);
-    }
-    if (got == ERR) {
+    const int c = getch();
+    if (c == ERR) {
       if (errno == EINTR) continue;
       ended_ = true;  // hang-up or end of input
       continue;
     }
+    const bool named = c >= KEY_MIN;
+    if (c == 0x1B && SkipUnknownSequence()) {
+      typed_.Drop();
+      continue;
+    }
+    wint_t ch = static_cast<wint_t>(c);
+    if (named) {
+      typed_.Drop();
+    } else if (charset_ != Charset::cp437) {
+      const std::optional<char32_t> decoded = typed_.Feed(static_cast<unsigned char>(c));
+      if (!decoded) continue;
+      ch = static_cast<wint_t>(*decoded);
+    }
     int code = -1;
-    if (got == KEY_CODE_YES) {
+    if (named) {
       if (ch == KEY_RESIZE) {
         HandleResize();
         continue;
@@ -346,6 +354,38 @@ Event NcursesTerminal::NextEvent() {
     if (code < 0 || too_small_) continue;
     return Event::Key(code);
   }
+}
+
+// Curses gives back a key sequence it does not know (a key the terminal's description lacks)
+// as an Escape and the sequence's other bytes: read as they are, that would be an Escape and
+// typing. A control sequence (ESC [ parameters final) or a single shift (ESC O final) after the
+// Escape is dropped whole instead, however long; kMaxSequence only bounds a stream that never
+// ends one.
+bool NcursesTerminal::SkipUnknownSequence() {
+  constexpr int kMaxSequence = 4096;
+  nodelay(stdscr, TRUE);
+  int c = getch();
+  if (c != '[' && c != 'O') {
+    if (c != ERR) ungetch(c);
+    nodelay(stdscr, FALSE);
+    return false;
+  }
+  const bool control = c == '[';
+  // The rest may come a little later, as the rest of a known key may.
+  nodelay(stdscr, FALSE);
+  timeout(escape_delay_ms_);
+  for (int n = 0; n < kMaxSequence; ++n) {
+    c = getch();
+    if (c == ERR) break;
+    if (c >= KEY_MIN || c < 0x20 || c > 0x7E) {
+      ungetch(c);
+      break;
+    }
+    const bool final_byte = c >= 0x40;
+    if (!control || final_byte) break;
+  }
+  timeout(-1);
+  return true;
 }
 
 // A click is reported at the press. A press and release that arrive in one read come as

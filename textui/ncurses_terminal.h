@@ -11,6 +11,7 @@
 #include "textui/colour_map.h"
 #include "textui/glyph_map.h"
 #include "textui/terminal.h"
+#include "textui/typed_bytes.h"
 
 namespace textui {
 
@@ -33,8 +34,9 @@ class NcursesTerminal : public Terminal {
   void Present(const Screen& screen) override;
   // Keys arrive as key:: codes or code page 437 bytes; other control bytes (Ctrl-A..Ctrl-Z
   // but Ctrl-C, Tab, Enter, Backspace, Escape) as their byte values, Ctrl-Z included; typed
-  // characters without a code page 437 form are dropped. A resize redraws and waits on; while
-  // the terminal is smaller than 80x25 it shows a message and drops what is typed.
+  // characters without a code page 437 form, bytes that are no character of the locale and key
+  // sequences the terminal's description does not know are dropped. A resize redraws and waits on;
+  // while the terminal is smaller than 80x25 it shows a message and drops what is typed.
   Event NextEvent() override;
   void Beep() override;
   // Suspend hands the terminal back in its normal modes for a child process (the editor);
@@ -51,6 +53,7 @@ class NcursesTerminal : public Terminal {
   void Draw();
   void HandleResize();
   std::optional<MouseButton> MouseClick(unsigned long state);
+  bool SkipUnknownSequence();
 
   ColourMode mode_ = ColourMode::monochrome;
   Charset charset_ = Charset::utf8;
@@ -59,6 +62,8 @@ class NcursesTerminal : public Terminal {
   bool suspended_ = false;
   bool ended_ = false;
   bool left_down_ = false, right_down_ = false;
+  TypedBytes typed_;
+  int escape_delay_ms_ = kEscapeDelayMs;
 };
 
 // The message shown on a terminal too small for the screen.

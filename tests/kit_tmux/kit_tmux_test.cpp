@@ -396,6 +396,90 @@ TEST(KitTmuxTest, DecodesKeysAndClicks) {
   EXPECT_EQ(typed->ch, U'\u00e4');
 }
 
+// A typed byte that is no character of the locale (a Latin-1 keyboard, an 8-bit meta key, a
+// paste) is dropped, and the keys after it still come.
+TEST(KitTmuxTest, BytesThatAreNoCharacterOfTheLocaleLoseNoLaterKey) {
+  SKIP_WITHOUT_TMUX();
+  struct Row {
+    std::string send, name;
+  };
+  const struct {
+    const char* lang;
+    std::vector<Row> rows;
+  } cases[] = {
+      {"C.UTF-8",
+       {
+           {"-H e9 78", "Char x"},            // a lead byte that an ASCII byte cuts short
+           {"-H 80 79", "Char y"},            // a lone continuation byte
+           {"-H c3", "Char y"},               // half a character: nothing yet
+           {"-H a4", "Char 0x84"},            // the other half, in a read of its own
+           {"-H ff 31", "Char 1"},            // a byte UTF-8 never uses
+           {"-H e9 c3 a4", "Char 0x84"},      // a cut-short lead, then a whole character
+           {"-H e9 \\; send-keys F2", "F2"},  // a named key cuts a character short too
+       }},
+      {"C",
+       {
+           {"-H c3 a4 78", "Char x"},  // UTF-8 typed under the C locale
+           {"-H e9 79", "Char y"},
+       }},
+  };
+  for (const auto& c : cases) {
+    ShowcaseRun run;
+    run.lang = c.lang;
+    TmuxSession tmux(80, 25, PaneCommand(run));
+    ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
+    for (const Row& r : c.rows) {
+      tmux.Keys(r.send);
+      EXPECT_TRUE(tmux.WaitFor([&] { return tmux.Row(25) == " Last key: " + r.name; }))
+          << c.lang << ": sent " << r.send << ", status line: '" << tmux.Row(25) << "'";
+    }
+    tmux.Keys("-H e9 1b");
+    EXPECT_TRUE(tmux.WaitForText("[exit 0 tty same]")) << c.lang << ": Escape after a stray byte";
+  }
+}
+
+// A key whose sequence the terminal's description lacks is no key of ours: it must not read as
+// Escape (which ends a menu at once) followed by typing.
+TEST(KitTmuxTest, AnUnknownKeySequenceIsDroppedWhole) {
+  SKIP_WITHOUT_TMUX();
+  struct Row {
+    std::string term, send, after, name;
+  } rows[] = {
+      {"tmux-256color", "-H 1b 5b 39 39 7e", "x", "Char x"},  // ESC [ 99 ~
+      // Ctrl-Up, which the screen description does not name.
+      {"screen", "-H 1b 5b 31 3b 35 41", "y", "Char y"},
+      {"tmux-256color", "-H 1b 4f 7a", "z", "Char z"},  // a single shift with an unknown final
+      // Longer than any key: dropped whole too, up to its final byte.
+      {"tmux-256color",
+       "-H 1b 5b " +
+           [] {
+             std::string digits;
+             for (int i = 0; i < 40; ++i) digits += "31 ";
+             return digits;
+           }() +
+           "7e",
+       "w", "Char w"},
+  };
+  for (const Row& r : rows) {
+    ShowcaseRun run;
+    run.term = r.term;
+    TmuxSession tmux(80, 25, PaneCommand(run));
+    ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
+    tmux.Keys(r.send);
+    // Nothing of it comes: no Escape (which quits), no typing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(tmux.Row(25), " Last key: none") << r.term << ": sent " << r.send;
+    tmux.Keys(r.after);
+    EXPECT_TRUE(tmux.WaitFor([&] { return tmux.Row(25) == " Last key: " + r.name; }))
+        << r.term << ": sent " << r.send << ", then " << r.after << ": '" << tmux.Row(25) << "'";
+    // Known keys and a lone Escape are still themselves.
+    tmux.Keys("F5");
+    EXPECT_TRUE(tmux.WaitForText("Last key: F5")) << r.term << ": " << tmux.Text();
+    tmux.Keys("Escape");
+    EXPECT_TRUE(tmux.WaitForText("[exit 0 tty same]")) << r.term << ": " << tmux.Text();
+  }
+}
+
 TEST(KitTmuxTest, CtrlZIsAKeyUnderTermLinux) {
   SKIP_WITHOUT_TMUX();
   ShowcaseRun run;
