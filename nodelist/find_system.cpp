@@ -1,6 +1,7 @@
 #include "nodelist/find_system.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 #include "nodelist/bbs_list.h"
@@ -13,8 +14,9 @@
 namespace nodelist {
 namespace {
 
-// Lines are taken whole here: a search has no reason to cut them where the DOS reads did.
-constexpr std::size_t kWholeLine = std::size_t{1} << 20;
+// Lines are taken whole here: a search has no reason to cut them where the DOS reads did, and
+// the rest of a cut line would read as a line of its own.
+constexpr std::size_t kWholeLine = std::numeric_limits<std::size_t>::max();
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';

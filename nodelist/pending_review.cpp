@@ -1,6 +1,7 @@
 #include "nodelist/pending_review.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 #include "nodelist/bbs_list.h"
@@ -13,7 +14,8 @@
 namespace nodelist {
 namespace {
 
-constexpr std::size_t kWholeLine = std::size_t{1} << 20;
+// However long a line is, it is one line: a rewrite must not split it in two.
+constexpr std::size_t kWholeLine = std::numeric_limits<std::size_t>::max();
 
 // The lines of a text file, without their line ends; whether the last one had one.
 struct TextLines {

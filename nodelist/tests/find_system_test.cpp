@@ -114,6 +114,20 @@ TEST(FindSystemsTest, NumberNamePhonePendingDeletedAndNoMatch) {
   }
 }
 
+TEST(FindSystemsTest, TheRestOfAVeryLongLineIsNoLineOfItsOwn) {
+  TestTree tree;
+  tree.Write("BBSLIST.0", Dos("Groups\n:A\n1\n"));
+  // A comment of megabytes, and within it what reads like a node line.
+  const std::string ghost = BbsListEntry({"4321", Position::normal, "555-432-1000", "14400",
+                                          std::string(kAllModemIdentifiers), "1", "Ghost"});
+  const std::string comment = "; " + std::string((std::size_t{3} << 20) - 2, 'x') + ghost;
+  tree.Write("BBSLIST.1", Dos(comment));
+  tree.Write("BBSLIST.513", Dos(comment));
+  std::string note;
+  EXPECT_TRUE(FindSystems(tree.dir(), "ghost", note).empty());
+  EXPECT_TRUE(FindSystems(tree.dir(), "@4321", note).empty());
+}
+
 TEST(FindSystemsTest, ExactNodeComesBeforeTextMatchesAndDirectoryOnlyValues) {
   TestTree tree;
   // Node 55 and nodes whose phones hold 55; no group list at all: the directory alone.

@@ -85,6 +85,8 @@ struct RemoveCase {
 TEST(PendingReviewTest, RemovingOneLine) {
   const std::string a = Bare(Line("1", "One")), b = Bare(Line("2", "Two")),
                     c = Bare(DeletionLine(3));
+  // A line of any length is one line, however the reads take it in.
+  const std::string huge = "; " + std::string(std::size_t{3} << 20, 'x');
   const RemoveCase cases[] = {
       {"middle line", Dos(a + "\n" + b + "\n" + c + "\n"), 1, b, true, Dos(a + "\n" + c + "\n")},
       {"first line", Dos(a + "\n" + b + "\n"), 0, a, true, Dos(b + "\n")},
@@ -102,6 +104,8 @@ TEST(PendingReviewTest, RemovingOneLine) {
        true, Dos(a + "\n")},
       {"text after a ^Z is no reader's, but not dropped: nothing is removed",
        Dos(a + "\n") + "\x1A" + Dos(b + "\n"), 0, a, false, Dos(a + "\n") + "\x1A" + Dos(b + "\n")},
+      {"a line of megabytes stays whole", Dos(a + "\n" + huge + "\n" + b + "\n"), 2, b, true,
+       Dos(a + "\n" + huge + "\n")},
   };
   for (const RemoveCase& rc : cases) {
     SCOPED_TRACE(rc.why);
