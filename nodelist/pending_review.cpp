@@ -59,19 +59,24 @@ std::vector<int> PendingGroups(const std::string& network_dir) {
   return groups;
 }
 
-// The first line of every node of the group's list, as FindNodeLine takes it.
-std::unordered_map<std::uint16_t, std::string> ListedLines(const std::string& network_dir,
-                                                           int group) {
-  std::unordered_map<std::uint16_t, std::string> lines;
+// The first line of every node of the group's list, as FindNodeLine takes it. False, with
+// `error`, when the list is there but cannot be read: then nothing is known to be in it.
+bool ListedLines(const std::string& network_dir, int group,
+                 std::unordered_map<std::uint16_t, std::string>& lines, std::string& error) {
+  lines.clear();
   TextLines list;
   bool present = false;
-  std::string error;
-  if (!ReadTextLines(network_dir + BbsListName(group), list, present, error)) return lines;
+  if (!ReadTextLines(network_dir + BbsListName(group), list, present, error)) return false;
   for (std::string& text : list.lines) {
     const ListLine line = ParseListLine(text);
     if (line.kind == ListLineKind::node) lines.try_emplace(line.node, std::move(text));
   }
-  return lines;
+  return true;
+}
+
+void AddError(std::string& error, const std::string& why) {
+  if (!error.empty()) error += "; ";
+  error += why;
 }
 
 }  // namespace
@@ -103,14 +108,17 @@ bool ReadPendingUpdates(const std::string& network_dir, std::vector<PendingGroup
     bool present = false;
     std::string why;
     if (!ReadTextLines(network_dir + pending.file, file, present, why)) {
-      if (!error.empty()) error += "; ";
-      error += why;
+      AddError(error, why);
       ok = false;
       continue;
     }
     if (!present) continue;
     // What the list holds for each node, as the lines before have left it.
-    std::unordered_map<std::uint16_t, std::string> state = ListedLines(network_dir, g);
+    std::unordered_map<std::uint16_t, std::string> state;
+    if (!ListedLines(network_dir, g, state, why)) {
+      AddError(error, why);
+      ok = false;
+    }
     for (std::size_t i = 0; i < file.lines.size(); ++i) {
       PendingLine line;
       line.index = i;

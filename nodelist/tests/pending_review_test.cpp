@@ -82,6 +82,24 @@ struct RemoveCase {
   std::string after;  // bytes on disk; empty: the file is gone
 };
 
+TEST(PendingReviewTest, AListThatCannotBeReadIsSaid) {
+  TestTree tree;
+  tree.Write("BBSLIST.0", Dos("Groups\n:A\n3\n4\n"));
+  // Too large to be read: what the lines replace is not known, which the review must say.
+  tree.Write("BBSLIST.3", std::string(platform::kTextFileLimit + 1, 'x'));
+  tree.Write("BBSLIST.515", Dos(Line("10", "Ten") + DeletionLine(11)));
+  tree.Write("BBSLIST.4", Dos(Line("40", "Forty")));
+  tree.Write("BBSLIST.516", Dos(Line("40", "Forty Renamed")));
+  std::vector<PendingGroup> groups;
+  std::string error;
+  EXPECT_FALSE(ReadPendingUpdates(tree.dir(), groups, error));
+  EXPECT_NE(error.find("BBSLIST.3"), std::string::npos) << error;
+  ASSERT_EQ(groups.size(), 2u) << "the pending lines are still shown";
+  EXPECT_EQ(groups[0].lines.size(), 2u);
+  ASSERT_EQ(groups[1].lines.size(), 1u);
+  EXPECT_EQ(groups[1].lines[0].action, PendingAction::change) << "the other group as ever";
+}
+
 TEST(PendingReviewTest, RemovingOneLine) {
   const std::string a = Bare(Line("1", "One")), b = Bare(Line("2", "Two")),
                     c = Bare(DeletionLine(3));
