@@ -100,7 +100,13 @@ bool ReadPendingUpdates(const std::string& network_dir, std::vector<PendingGroup
   groups.clear();
   error.clear();
   bool ok = true;
-  for (int g : PendingGroups(network_dir)) {
+  const std::vector<int> listed = PendingGroups(network_dir);
+  if (listed.empty()) {
+    // No group is known, which is not the same as nothing pending.
+    error = GroupListReadError(network_dir);
+    if (!error.empty()) return false;
+  }
+  for (int g : listed) {
     PendingGroup pending;
     pending.group = g;
     pending.file = BbsListName(g + PendingUpdateOffset);

@@ -98,6 +98,12 @@ TEST(PendingReviewTest, AListThatCannotBeReadIsSaid) {
   EXPECT_EQ(groups[0].lines.size(), 2u);
   ASSERT_EQ(groups[1].lines.size(), 1u);
   EXPECT_EQ(groups[1].lines[0].action, PendingAction::change) << "the other group as ever";
+
+  // Without the group list no group is known: said, not shown as nothing pending.
+  tree.Write("BBSLIST.0", std::string(platform::kTextFileLimit + 1, '3'));
+  EXPECT_FALSE(ReadPendingUpdates(tree.dir(), groups, error));
+  EXPECT_NE(error.find("BBSLIST.0"), std::string::npos) << error;
+  EXPECT_TRUE(groups.empty());
 }
 
 TEST(PendingReviewTest, RemovingOneLine) {
