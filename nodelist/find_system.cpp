@@ -1,6 +1,7 @@
 #include "nodelist/find_system.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 #include "nodelist/bbs_list.h"
@@ -13,8 +14,9 @@
 namespace nodelist {
 namespace {
 
-// Lines are taken whole here: a search has no reason to cut them where the DOS reads did.
-constexpr std::size_t kWholeLine = std::size_t{1} << 20;
+// Lines are taken whole here: a search has no reason to cut them where the DOS reads did, and
+// the rest of a cut line would read as a line of its own.
+constexpr std::size_t kWholeLine = std::numeric_limits<std::size_t>::max();
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -156,12 +158,21 @@ std::string SpeedName(std::uint16_t value) {
   return std::string(kSpeedTable[static_cast<std::size_t>(index)].name);
 }
 
-// Calls `take` with every whole line of a text file of the network directory that is there.
+void AddNote(std::string& note, const std::string& text) {
+  if (!note.empty()) note += "; ";
+  note += text;
+}
+
+// Calls `take` with every whole line of a text file of the network directory that is there; one
+// that is there but cannot be read is said in `note`, so a search never misses it unawares.
 template <typename Take>
-void ForEachLine(const std::string& path, Take take) {
+void ForEachLine(const std::string& path, std::string& note, Take take) {
   if (!platform::OrdinaryFileExists(path)) return;
   platform::TextReader reader;
-  if (!reader.Open(path)) return;
+  if (!reader.Open(path)) {
+    AddNote(note, reader.error());
+    return;
+  }
   std::string line;
   while (reader.ReadLine(line, kWholeLine)) take(line);
 }
@@ -202,7 +213,10 @@ std::vector<FoundSystem> FindSystems(const std::string& network_dir, std::string
   }
 
   std::vector<std::uint16_t> listed;
-  ReadGroupList(network_dir, listed);
+  if (!ReadGroupList(network_dir, listed)) {
+    const std::string unreadable = GroupListReadError(network_dir);
+    if (!unreadable.empty()) AddNote(note, unreadable);
+  }
   std::vector<std::uint16_t> groups;
   for (std::uint16_t g : listed) {
     // Group 0's BBSLIST file is the group list itself.
@@ -212,7 +226,7 @@ std::vector<FoundSystem> FindSystems(const std::string& network_dir, std::string
     const int group = g;
     // The group's list: its first line of a node is the node's line, as FindNodeLine has it.
     std::unordered_map<std::uint16_t, bool> seen;
-    ForEachLine(network_dir + BbsListName(group), [&](const std::string& text) {
+    ForEachLine(network_dir + BbsListName(group), note, [&](const std::string& text) {
       const ListLine line = ParseListLine(text);
       if (line.kind != ListLineKind::node) return;
       FoundSystem& row = rows.Row(group, line.node, fresh);
@@ -224,7 +238,7 @@ std::vector<FoundSystem> FindSystems(const std::string& network_dir, std::string
       rows.Note(group, line.node, line.name, line.phone);
     });
     // The pending update: each line is newer than everything before it.
-    ForEachLine(network_dir + BbsListName(group + PendingUpdateOffset),
+    ForEachLine(network_dir + BbsListName(group + PendingUpdateOffset), note,
                 [&](const std::string& text) {
                   const ListLine line = ParseListLine(text);
                   if (line.kind == ListLineKind::other) return;

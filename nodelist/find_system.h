@@ -46,7 +46,8 @@ struct FoundSystem {
 //
 // Reads BBSDATA.NET, BBSLIST.0, and BBSLIST.<g> and BBSLIST.<g+512> of every group BBSLIST.0
 // lists, each once. A file that is missing holds nothing; `note` says so for the node
-// directory, which should always be there. An empty query matches nothing.
+// directory, which should always be there, and says each file that is there but cannot be read.
+// An empty query matches nothing.
 std::vector<FoundSystem> FindSystems(const std::string& network_dir, std::string_view query,
                                      std::string& note);
 

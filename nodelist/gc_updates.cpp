@@ -57,6 +57,16 @@ void DeleteIfPresent(platform::OutputPort& status, const std::string& dir,
   if (!platform::DeleteFile(dir + name, error)) ReportError(status, error);
 }
 
+// The groups a scan goes through. A group list that is there but cannot be read lists none,
+// which is said: otherwise updates would wait, or pending ones stay unsent, without a word.
+bool ReadScannedGroups(platform::OutputPort& status, const std::string& dir,
+                       std::vector<std::uint16_t>& groups) {
+  if (ReadGroupList(dir, groups)) return true;
+  const std::string unreadable = GroupListReadError(dir);
+  if (!unreadable.empty()) ReportError(status, unreadable);
+  return false;
+}
+
 bool UpdateWaiting(const std::string& dir, std::uint16_t g) {
   return NetFilePresent(dir, BbsListName(g + GcUpdateOffset)) ||
          NetFilePresent(dir, ConnectName(g + GcUpdateOffset));
@@ -248,7 +258,7 @@ bool ValidateGcUpdates(const commands::Context& ports) {
   status.Write("\r\n  Checking for updates from your GC's ");
   bool waiting = false;
   std::vector<std::uint16_t> groups;
-  if (ReadGroupList(dir, groups)) {
+  if (ReadScannedGroups(status, dir, groups)) {
     ActivityIndicator spinner;
     for (std::uint16_t g : groups) {
       status.Write(spinner.Next());
@@ -300,7 +310,7 @@ void TransmitPendingUpdates(const commands::Context& ports, const FileSender& se
   const std::string& dir = ports.settings.net.network_dir;
   status.Write("\r\n  Checking for pending updates ");
   std::vector<std::uint16_t> groups;
-  if (ReadGroupList(dir, groups)) {
+  if (ReadScannedGroups(status, dir, groups)) {
     ActivityIndicator spinner;
     for (std::uint16_t g : groups) {
       status.Write(spinner.Next());

@@ -1,6 +1,7 @@
 #include "nodelist/pending_review.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 #include "nodelist/bbs_list.h"
@@ -13,7 +14,8 @@
 namespace nodelist {
 namespace {
 
-constexpr std::size_t kWholeLine = std::size_t{1} << 20;
+// However long a line is, it is one line: a rewrite must not split it in two.
+constexpr std::size_t kWholeLine = std::numeric_limits<std::size_t>::max();
 
 // The lines of a text file, without their line ends; whether the last one had one.
 struct TextLines {
@@ -57,19 +59,24 @@ std::vector<int> PendingGroups(const std::string& network_dir) {
   return groups;
 }
 
-// The first line of every node of the group's list, as FindNodeLine takes it.
-std::unordered_map<std::uint16_t, std::string> ListedLines(const std::string& network_dir,
-                                                           int group) {
-  std::unordered_map<std::uint16_t, std::string> lines;
+// The first line of every node of the group's list, as FindNodeLine takes it. False, with
+// `error`, when the list is there but cannot be read: then nothing is known to be in it.
+bool ListedLines(const std::string& network_dir, int group,
+                 std::unordered_map<std::uint16_t, std::string>& lines, std::string& error) {
+  lines.clear();
   TextLines list;
   bool present = false;
-  std::string error;
-  if (!ReadTextLines(network_dir + BbsListName(group), list, present, error)) return lines;
+  if (!ReadTextLines(network_dir + BbsListName(group), list, present, error)) return false;
   for (std::string& text : list.lines) {
     const ListLine line = ParseListLine(text);
     if (line.kind == ListLineKind::node) lines.try_emplace(line.node, std::move(text));
   }
-  return lines;
+  return true;
+}
+
+void AddError(std::string& error, const std::string& why) {
+  if (!error.empty()) error += "; ";
+  error += why;
 }
 
 }  // namespace
@@ -93,7 +100,13 @@ bool ReadPendingUpdates(const std::string& network_dir, std::vector<PendingGroup
   groups.clear();
   error.clear();
   bool ok = true;
-  for (int g : PendingGroups(network_dir)) {
+  const std::vector<int> listed = PendingGroups(network_dir);
+  if (listed.empty()) {
+    // No group is known, which is not the same as nothing pending.
+    error = GroupListReadError(network_dir);
+    if (!error.empty()) return false;
+  }
+  for (int g : listed) {
     PendingGroup pending;
     pending.group = g;
     pending.file = BbsListName(g + PendingUpdateOffset);
@@ -101,14 +114,17 @@ bool ReadPendingUpdates(const std::string& network_dir, std::vector<PendingGroup
     bool present = false;
     std::string why;
     if (!ReadTextLines(network_dir + pending.file, file, present, why)) {
-      if (!error.empty()) error += "; ";
-      error += why;
+      AddError(error, why);
       ok = false;
       continue;
     }
     if (!present) continue;
     // What the list holds for each node, as the lines before have left it.
-    std::unordered_map<std::uint16_t, std::string> state = ListedLines(network_dir, g);
+    std::unordered_map<std::uint16_t, std::string> state;
+    if (!ListedLines(network_dir, g, state, why)) {
+      AddError(error, why);
+      ok = false;
+    }
     for (std::size_t i = 0; i < file.lines.size(); ++i) {
       PendingLine line;
       line.index = i;

@@ -40,7 +40,8 @@ struct PendingGroup {
 // Every listed group's pending lines, in the order of BBSLIST.0 (each group once, group 0
 // skipped, as the transmission goes through them); groups without a pending file are left out.
 // Each file is read once. A pending file that is there but cannot be read is reported in
-// `error` and its group left out; the others are still read. True when nothing failed.
+// `error` and its group left out; the others are still read. A group's list that cannot be
+// read is reported too, its pending lines still given. True when nothing failed.
 bool ReadPendingUpdates(const std::string& network_dir, std::vector<PendingGroup>& groups,
                         std::string& error);
 

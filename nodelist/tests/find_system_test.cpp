@@ -114,6 +114,20 @@ TEST(FindSystemsTest, NumberNamePhonePendingDeletedAndNoMatch) {
   }
 }
 
+TEST(FindSystemsTest, TheRestOfAVeryLongLineIsNoLineOfItsOwn) {
+  TestTree tree;
+  tree.Write("BBSLIST.0", Dos("Groups\n:A\n1\n"));
+  // A comment of megabytes, and within it what reads like a node line.
+  const std::string ghost = BbsListEntry({"4321", Position::normal, "555-432-1000", "14400",
+                                          std::string(kAllModemIdentifiers), "1", "Ghost"});
+  const std::string comment = "; " + std::string((std::size_t{3} << 20) - 2, 'x') + ghost;
+  tree.Write("BBSLIST.1", Dos(comment));
+  tree.Write("BBSLIST.513", Dos(comment));
+  std::string note;
+  EXPECT_TRUE(FindSystems(tree.dir(), "ghost", note).empty());
+  EXPECT_TRUE(FindSystems(tree.dir(), "@4321", note).empty());
+}
+
 TEST(FindSystemsTest, ExactNodeComesBeforeTextMatchesAndDirectoryOnlyValues) {
   TestTree tree;
   // Node 55 and nodes whose phones hold 55; no group list at all: the directory alone.
@@ -140,6 +154,35 @@ TEST(FindSystemsTest, MissingDirectoryIsSaidAndTheListsStillSearched) {
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].node, 44);
   EXPECT_FALSE(found[0].in_directory);
+}
+
+TEST(FindSystemsTest, ListsThatAreThereButCannotBeReadAreSaid) {
+  // Too large to be read: the search goes on without them, and says so.
+  const std::string too_large(platform::kTextFileLimit + 1, 'x');
+  struct Case {
+    const char* why;
+    const char* unreadable;
+    std::vector<std::uint16_t> found;
+  };
+  const Case cases[] = {
+      {"a group's list", "BBSLIST.1", {45}},
+      {"a group's pending update", "BBSLIST.513", {44}},
+      {"the group list: no group's list is searched", "BBSLIST.0", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TestTree tree;
+    tree.Write("BBSLIST.0", Dos("Groups\n:A\n1\n"));
+    tree.Write("BBSLIST.1", Dos(Line("44", "555-444-4444", "9600", "Listed Ham")));
+    tree.Write("BBSLIST.513", Dos(Line("45", "555-444-4445", "9600", "Pending Ham")));
+    tree.WriteNodes({});
+    tree.Write(c.unreadable, too_large);
+    std::string note;
+    const std::vector<FoundSystem> found = FindSystems(tree.dir(), "ham", note);
+    EXPECT_NE(note.find(c.unreadable), std::string::npos) << note;
+    ASSERT_EQ(found.size(), c.found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i].node, c.found[i]);
+  }
 }
 
 TEST(FindSystemsTest, FullNetworkOf65535NodesIsSearchedFast) {

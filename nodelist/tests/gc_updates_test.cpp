@@ -404,6 +404,31 @@ TEST(ValidateGcUpdatesTest, NoGroupListFindsNothing) {
   }
 }
 
+TEST(GroupListScansTest, AGroupListThatCannotBeReadIsSaid) {
+  // Too large to be read: the scans find no group, and say why rather than seem to find none.
+  Fixture f;
+  f.tree.Write("BBSLIST.0", std::string(platform::kTextFileLimit + 1, '1'));
+  f.tree.Write("BBSLIST.257", "x");
+  f.tree.Write("BBSLIST.513", "pending");
+  ScriptedUser user;
+  EXPECT_FALSE(ValidateGcUpdates(f.Ports(user)));
+  EXPECT_NE(f.status.text.find("BBSLIST.0"), std::string::npos) << f.status.text;
+  EXPECT_EQ(f.status.text.rfind("\b...Done!"), f.status.text.size() - 9);
+  f.status.text.clear();
+  bool sent = false;
+  TransmitPendingUpdates(
+      f.Ports(user),
+      [&sent](const std::string&) {
+        sent = true;
+        return true;
+      },
+      false);
+  EXPECT_FALSE(sent);
+  EXPECT_NE(f.status.text.find("BBSLIST.0"), std::string::npos) << f.status.text;
+  EXPECT_EQ(f.status.text.rfind("\b...Done!"), f.status.text.size() - 9);
+  EXPECT_EQ(f.tree.Read("BBSLIST.513"), "pending");
+}
+
 // Records what was sent and whether the file was there at that moment.
 struct FakeSender {
   std::vector<std::string> sent;

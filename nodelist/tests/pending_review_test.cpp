@@ -82,9 +82,35 @@ struct RemoveCase {
   std::string after;  // bytes on disk; empty: the file is gone
 };
 
+TEST(PendingReviewTest, AListThatCannotBeReadIsSaid) {
+  TestTree tree;
+  tree.Write("BBSLIST.0", Dos("Groups\n:A\n3\n4\n"));
+  // Too large to be read: what the lines replace is not known, which the review must say.
+  tree.Write("BBSLIST.3", std::string(platform::kTextFileLimit + 1, 'x'));
+  tree.Write("BBSLIST.515", Dos(Line("10", "Ten") + DeletionLine(11)));
+  tree.Write("BBSLIST.4", Dos(Line("40", "Forty")));
+  tree.Write("BBSLIST.516", Dos(Line("40", "Forty Renamed")));
+  std::vector<PendingGroup> groups;
+  std::string error;
+  EXPECT_FALSE(ReadPendingUpdates(tree.dir(), groups, error));
+  EXPECT_NE(error.find("BBSLIST.3"), std::string::npos) << error;
+  ASSERT_EQ(groups.size(), 2u) << "the pending lines are still shown";
+  EXPECT_EQ(groups[0].lines.size(), 2u);
+  ASSERT_EQ(groups[1].lines.size(), 1u);
+  EXPECT_EQ(groups[1].lines[0].action, PendingAction::change) << "the other group as ever";
+
+  // Without the group list no group is known: said, not shown as nothing pending.
+  tree.Write("BBSLIST.0", std::string(platform::kTextFileLimit + 1, '3'));
+  EXPECT_FALSE(ReadPendingUpdates(tree.dir(), groups, error));
+  EXPECT_NE(error.find("BBSLIST.0"), std::string::npos) << error;
+  EXPECT_TRUE(groups.empty());
+}
+
 TEST(PendingReviewTest, RemovingOneLine) {
   const std::string a = Bare(Line("1", "One")), b = Bare(Line("2", "Two")),
                     c = Bare(DeletionLine(3));
+  // A line of any length is one line, however the reads take it in.
+  const std::string huge = "; " + std::string(std::size_t{3} << 20, 'x');
   const RemoveCase cases[] = {
       {"middle line", Dos(a + "\n" + b + "\n" + c + "\n"), 1, b, true, Dos(a + "\n" + c + "\n")},
       {"first line", Dos(a + "\n" + b + "\n"), 0, a, true, Dos(b + "\n")},
@@ -102,6 +128,8 @@ TEST(PendingReviewTest, RemovingOneLine) {
        true, Dos(a + "\n")},
       {"text after a ^Z is no reader's, but not dropped: nothing is removed",
        Dos(a + "\n") + "\x1A" + Dos(b + "\n"), 0, a, false, Dos(a + "\n") + "\x1A" + Dos(b + "\n")},
+      {"a line of megabytes stays whole", Dos(a + "\n" + huge + "\n" + b + "\n"), 2, b, true,
+       Dos(a + "\n" + huge + "\n")},
   };
   for (const RemoveCase& rc : cases) {
     SCOPED_TRACE(rc.why);
