@@ -37,10 +37,11 @@ constexpr const char* kBodyFile = "MAIL2.TMP";
 constexpr const char* kNoMail = "\n  No Mail Sent!\n";
 constexpr const char* kNoPost = "\n  No message posted!\n";
 
-// The command's work files go on every way out, sent or not.
+// The command's work files go on every way out, sent or not. Those a killed run left go first:
+// a body the editor did not write now must not go out as if it had.
 class WorkFiles {
  public:
-  explicit WorkFiles(const std::string& dir) : dir_(dir) {}
+  explicit WorkFiles(const std::string& dir) : dir_(dir) { Remove(); }
   ~WorkFiles() { Remove(); }
   WorkFiles(const WorkFiles&) = delete;
   WorkFiles& operator=(const WorkFiles&) = delete;

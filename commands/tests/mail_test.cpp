@@ -143,6 +143,12 @@ TEST_F(MailTest, MailThatCannotGoSendsNothingAndNoVerification) {
   std::vector<Row> rows = {
       {"the editor saved nothing", 0, [](MailTest& t) { t.user.body.reset(); },
        "  !! ERROR:  File MAIL2.TMP Not found !!\n\n  No Mail Sent!\n", true},
+      {"the editor saved nothing: a body a killed run left is not sent", 0,
+       [](MailTest& t) {
+         t.user.body.reset();
+         t.tree.WriteFile("NET\\MAIL2.TMP", "an old mail nobody wrote now");
+       },
+       "  !! ERROR:  File MAIL2.TMP Not found !!\n\n  No Mail Sent!\n", true},
       {"a group above 5 has no password", 6, [](MailTest&) {}, "Group 6", false},
       {"too big for an update", 0, [](MailTest& t) { t.user.body = std::string(32700, 'm'); },
        "\n'MAIL.TMP' is too big to send through the network!\n", true},
