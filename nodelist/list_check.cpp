@@ -533,6 +533,13 @@ std::string PendingLinesWarning(int lines, int group) {
   return platform::Format("Accepting replaces your %d pending lines for group %d", lines, group);
 }
 
+// The lines SplitLines would give, counted without keeping them.
+std::size_t CountLines(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1A'));
+  const auto ends = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  return ends + (!bytes.empty() && bytes.back() != '\n' ? 1 : 0);
+}
+
 std::vector<ReportLine> BuildGcUpdateReport(const GcUpdateFiles& f) {
   const int g = f.group;
   std::vector<ReportLine> body;
@@ -550,54 +557,66 @@ std::vector<ReportLine> BuildGcUpdateReport(const GcUpdateFiles& f) {
     }
   };
 
+  const auto too_long = [&](std::size_t count, const char* what) {
+    if (count <= kMostCheckedLines) return false;
+    ++errors;
+    add(ReportRole::error, platform::Format("  %zu lines, more than any %s holds: not checked line "
+                                            "by line",
+                                            count, what));
+    return true;
+  };
+
   if (f.update_list) {
-    std::string update_name = BbsListName(g + GcUpdateOffset);
-    std::string current_name = BbsListName(g);
-    lines = static_cast<int>(SplitLines(*f.update_list).size());
-    add(ReportRole::heading, update_name + ":");
-    std::vector<NodeListLine> parsed;
-    problems(CheckNodeList(*f.update_list, &parsed));
-    // Nodes the directory places in another group.
-    std::map<std::uint16_t, std::uint8_t> group_of;
-    for (const packet::NodeRecord& r : f.nodes) group_of.emplace(r.node_number, r.group);
-    for (const NodeListLine& l : parsed) {
-      auto it = group_of.find(l.node);
-      if (it != group_of.end() && it->second != g) {
-        add(ReportRole::warning,
-            platform::Format("  line %d: @%u is a node of group %u in BBSDATA.NET", l.line, l.node,
-                             it->second));
-      }
-    }
-    if (!f.current_list) {
-      add(ReportRole::note, "  " + current_name + " does not exist; every system counts as added");
-    }
-    NodeListDiff diff = DiffNodeList(f.current_list.value_or(""), parsed, current_name);
-    problems(diff.warnings);
-    for (const NodeListChange& c : diff.changes) {
-      std::string who = platform::Format("@%u \"", c.node) + Shown(c.name) + "\"";
-      switch (c.kind) {
-        case ChangeKind::added:
-          ++added;
-          add(ReportRole::change, platform::Format("  line %d: added ", c.line) + who);
-          break;
-        case ChangeKind::deleted:
-          ++deleted;
-          add(ReportRole::change, platform::Format("  line %d: deleted ", c.line) + who);
-          break;
-        case ChangeKind::changed: {
-          ++changed;
-          std::string text = platform::Format("  line %d: changed ", c.line) + who + ":";
-          for (std::size_t i = 0; i < c.fields.size(); ++i) {
-            text += (i ? ", " : " ") + c.fields[i];
-          }
-          add(ReportRole::change, text);
-          break;
+    const std::string current_name = BbsListName(g);
+    const std::size_t count = CountLines(*f.update_list);
+    lines = static_cast<int>(count);
+    add(ReportRole::heading, BbsListName(g + GcUpdateOffset) + ":");
+    if (!too_long(count, "node list")) {
+      std::vector<NodeListLine> parsed;
+      problems(CheckNodeList(*f.update_list, &parsed));
+      // Nodes the directory places in another group.
+      std::map<std::uint16_t, std::uint8_t> group_of;
+      for (const packet::NodeRecord& r : f.nodes) group_of.emplace(r.node_number, r.group);
+      for (const NodeListLine& l : parsed) {
+        auto it = group_of.find(l.node);
+        if (it != group_of.end() && it->second != g) {
+          add(ReportRole::warning,
+              platform::Format("  line %d: @%u is a node of group %u in BBSDATA.NET", l.line,
+                               l.node, it->second));
         }
       }
-    }
-    if (diff.unchanged > 0) {
-      add(ReportRole::note, platform::Format("  %d lines as %s already has them", diff.unchanged,
-                                             current_name.c_str()));
+      if (!f.current_list) {
+        add(ReportRole::note,
+            "  " + current_name + " does not exist; every system counts as added");
+      }
+      NodeListDiff diff = DiffNodeList(f.current_list.value_or(""), parsed, current_name);
+      problems(diff.warnings);
+      for (const NodeListChange& c : diff.changes) {
+        std::string who = platform::Format("@%u \"", c.node) + Shown(c.name) + "\"";
+        switch (c.kind) {
+          case ChangeKind::added:
+            ++added;
+            add(ReportRole::change, platform::Format("  line %d: added ", c.line) + who);
+            break;
+          case ChangeKind::deleted:
+            ++deleted;
+            add(ReportRole::change, platform::Format("  line %d: deleted ", c.line) + who);
+            break;
+          case ChangeKind::changed: {
+            ++changed;
+            std::string text = platform::Format("  line %d: changed ", c.line) + who + ":";
+            for (std::size_t i = 0; i < c.fields.size(); ++i) {
+              text += (i ? ", " : " ") + c.fields[i];
+            }
+            add(ReportRole::change, text);
+            break;
+          }
+        }
+      }
+      if (diff.unchanged > 0) {
+        add(ReportRole::note, platform::Format("  %d lines as %s already has them", diff.unchanged,
+                                               current_name.c_str()));
+      }
     }
   }
 
@@ -606,6 +625,8 @@ std::vector<ReportLine> BuildGcUpdateReport(const GcUpdateFiles& f) {
   int links_repriced = 0;
   if (f.update_connect) {
     add(ReportRole::heading, ConnectName(g + GcUpdateOffset) + ":");
+  }
+  if (f.update_connect && !too_long(CountLines(*f.update_connect), "connect list")) {
     problems(CheckConnectList(*f.update_connect));
     if (!f.current_connect) {
       add(ReportRole::note, "  " + ConnectName(g) + " does not exist; every link counts as added");
@@ -643,7 +664,7 @@ std::vector<ReportLine> BuildGcUpdateReport(const GcUpdateFiles& f) {
   report.push_back({ReportRole::summary, summary});
   // Only a node-list update takes the place of what is pending.
   if (f.update_list && f.pending_list) {
-    int pending = static_cast<int>(SplitLines(*f.pending_list).size());
+    int pending = static_cast<int>(CountLines(*f.pending_list));
     if (pending > 0) report.push_back({ReportRole::pending, PendingLinesWarning(pending, g)});
   }
   report.insert(report.end(), body.begin(), body.end());

@@ -21,6 +21,9 @@ inline constexpr std::size_t kMaxNodeLineLength = 97;
 inline constexpr std::size_t kMaxSystemNameLength = 40;
 // Nothing we check is larger; a bigger file is refused unread.
 inline constexpr std::size_t kMaxListFileSize = 16u << 20;
+// A GC's update of more lines than a list of every node, each deleted and added again, is not
+// checked line by line in the report: a report of each of them would take gigabytes.
+inline constexpr std::size_t kMostCheckedLines = 2 * 65536;
 
 enum class ListKind { node_list, connect_list };
 // BBSLIST.* or CONNECT.* by the name's last component, in any letter case.

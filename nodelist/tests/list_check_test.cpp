@@ -295,6 +295,39 @@ TEST(ListCheckTest, ReportSumsUpWarnsAndMarksThePendingLine) {
                            [](const ReportLine& l) { return l.role == ReportRole::pending; }));
 }
 
+TEST(ListCheckTest, AnUpdateLongerThanAnyListIsNotCheckedLineByLine) {
+  // Each "@1" line is several problems: line by line, a list of this size reports millions.
+  std::string junk;
+  for (std::size_t i = 0; i <= kMostCheckedLines; ++i) junk += "@1\r\n";
+  GcUpdateFiles f;
+  f.group = 3;
+  f.update_list = junk + "\x1A" + junk;  // what follows the ^Z is no line
+  f.update_connect = junk;
+  std::string all;
+  for (const ReportLine& l : BuildGcUpdateReport(f)) {
+    all += std::to_string(static_cast<int>(l.role)) + " " + l.text + "\n";
+  }
+  const std::string count = std::to_string(kMostCheckedLines + 1);
+  EXPECT_EQ(all,
+            "0 GC-3: " + count +
+                " lines, 0 added, 0 changed, 0 deleted, 2 errors; links: 0 added, 0 dropped, 0 "
+                "re-priced\n"
+                "1 BBSLIST.259:\n"
+                "2   " +
+                count +
+                " lines, more than any node list holds: not checked line by "
+                "line\n"
+                "1 CONNECT.259:\n"
+                "2   " +
+                count +
+                " lines, more than any connect list holds: not checked line "
+                "by line\n");
+  // One line fewer is checked as any list is.
+  f.update_list = junk.substr(4);
+  f.update_connect.reset();
+  EXPECT_GT(BuildGcUpdateReport(f).size(), kMostCheckedLines);
+}
+
 TEST(ListCheckTest, KindFromTheNameInAnyCase) {
   EXPECT_EQ(ListKindFromName("BBSLIST.259"), ListKind::node_list);
   EXPECT_EQ(ListKindFromName("net/bbslist.0"), ListKind::node_list);
