@@ -188,7 +188,9 @@ PendingSend SendPendingUpdate(platform::OutputPort& status, const std::string& d
   } else if (now.size() > before.size() && std::equal(before.begin(), before.end(), now.begin())) {
     const std::span<const std::uint8_t> rest(now.data() + before.size(),
                                              now.size() - before.size());
-    if (!lock.Rewrite(rest, error)) ReportError(status, error);
+    // Written beside and renamed over, still under the lock: a crash leaves the old file or the
+    // new one, never a mix. Appends waiting for the lock find the name replaced and open it anew.
+    if (!platform::ReplaceFile(dir + pending, rest, error)) ReportError(status, error);
   } else {
     ReportError(status, pending + " changed while it was sent; it stays as it is");
   }

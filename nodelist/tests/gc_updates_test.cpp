@@ -613,6 +613,44 @@ TEST(TransmitPendingUpdatesTest, TheCopyHoldsWhatWasSentWhenALineLandsWhileItWai
   EXPECT_EQ(Backups(f.tree), (BackupMap{{"BBSLIST.515", {sent}}}));
 }
 
+TEST(TransmitPendingUpdatesTest, WhatIsWrittenWithoutTheLockWhileItIsSentStays) {
+  // Something that takes no lock (an editor, another program) writes to the pending update while
+  // it is sent: a line added after what was sent stays alone for the next transmission, in a
+  // new file of the old one's permissions; any other change leaves the file as it is, said.
+  struct Row {
+    const char* why;
+    std::string meanwhile;  // the file's bytes once the send is over
+    std::string after;
+    bool said;
+  };
+  const Row rows[] = {
+      {"a line added after it", "pending\r\n@9 added\r\n", "@9 added\r\n", false},
+      {"changed otherwise", "other\r\n", "other\r\n", true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    Fixture f;
+    f.tree.Write("BBSLIST.0", Dos("groups\n:A\n3 South\n"));
+    f.tree.Write("BBSLIST.515", "pending\r\n");
+    std::filesystem::permissions(f.tree.path("BBSLIST.515"), std::filesystem::perms(0640));
+    ScriptedUser user;
+    TransmitPendingUpdates(
+        f.Ports(user),
+        [&](const std::string& name) {
+          if (name == "BBSLIST.515") f.tree.Write(name, r.meanwhile);
+          return true;
+        },
+        false);
+    ASSERT_TRUE(f.tree.Exists("BBSLIST.515"));
+    EXPECT_EQ(f.tree.Read("BBSLIST.515"), r.after);
+    EXPECT_EQ(std::filesystem::status(f.tree.path("BBSLIST.515")).permissions(),
+              std::filesystem::perms(0640));
+    EXPECT_EQ(f.status.text.find("BBSLIST.515 changed while it was sent") != std::string::npos,
+              r.said)
+        << f.status.text;
+  }
+}
+
 TEST(TransmitPendingUpdatesTest, NothingListedSendsNothing) {
   Fixture f;
   f.tree.Write("BBSLIST.515", "pending");
