@@ -80,7 +80,6 @@ struct Listing {
 // makes within that time is missed only as it would be had it come a moment later; what this
 // program changes itself, or a program it runs, forgets the listings.
 
-
 std::unordered_map<std::string, Listing>& Listings() {
   static std::unordered_map<std::string, Listing> listings;
   return listings;
@@ -242,6 +241,7 @@ HostPath ResolveDosPath(std::string_view dos_path) {
 
   std::string base;  // "" means the current directory
   std::string_view rest = dos_path;
+  bool on_drive = false;
   if (dos_path.size() >= 2 && dos_path[1] == ':' &&
       std::isalpha(static_cast<unsigned char>(dos_path[0]))) {
     char letter = AsciiUpper(dos_path[0]);
@@ -254,6 +254,7 @@ HostPath ResolveDosPath(std::string_view dos_path) {
     }
     base = root;
     rest = dos_path.substr(2);
+    on_drive = true;
   } else if (dos_path[0] == '/') {
     base = "/";
   }
@@ -296,9 +297,18 @@ HostPath ResolveDosPath(std::string_view dos_path) {
   }
 
   bool searching = true;  // once a component is missing, nothing below it exists either
+  std::size_t depth = 0;  // components below the drive's root
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     if (!key.empty() && searching && i + 1 == parts.size()) ResolvedDirectories()[key] = base;
+    // The parent of a drive's root is the root, as on DOS: nothing leads above the mapped
+    // directory.
+    if (part == "..") {
+      if (on_drive && depth == 0) continue;
+      if (depth > 0) --depth;
+    } else if (part != ".") {
+      ++depth;
+    }
     std::string found = part;
     if (searching && part != "." && part != "..") {
       const std::string joined =

@@ -144,6 +144,33 @@ TEST(DosPath, DriveLettersGoThroughTheEnvironment) {
   EXPECT_NE(d.error.find("KORVEX_DRIVE_D"), std::string::npos) << d.error;
 }
 
+// As on DOS, the parent of a drive's root is the root itself: no path on a mapped drive leads
+// above the directory that stands for it.
+TEST(DosPath, ParentOfADriveRootIsTheRoot) {
+  TempDir t;
+  t.Write("bbs/NET/BBSDATA.NET", "x");
+  t.Write("OUTSIDE.TXT", "x");
+  t.Write("NET/BBSDATA.NET", "x");
+  const std::filesystem::path root = t.path() / "bbs";
+  ScopedEnv drive("KORVEX_DRIVE_C", root.string().c_str());
+  struct Row {
+    const char* dos;
+    std::filesystem::path host;
+  } rows[] = {
+      {"C:\\..\\NET\\BBSDATA.NET", root / "NET/BBSDATA.NET"},
+      {"C:\\NET\\..\\..\\NET\\bbsdata.net", root / "NET/BBSDATA.NET"},
+      {"C:..\\..\\OUTSIDE.TXT", root / "OUTSIDE.TXT"},
+      {"c:/../..", root},
+      {"C:\\NET\\..\\NET\\BBSDATA.NET", root / "NET/BBSDATA.NET"},
+  };
+  for (const auto& r : rows) {
+    HostPath p = ResolveDosPath(r.dos);
+    ASSERT_TRUE(p.ok) << r.dos << ": " << p.error;
+    EXPECT_EQ(std::filesystem::weakly_canonical(p.path), std::filesystem::weakly_canonical(r.host))
+        << r.dos << " gave " << p.path;
+  }
+}
+
 TEST(DosPath, PlainFileNames) {
   for (const char* good : {"BBSLIST.NET", "DE257.EXE", "A", "CONNECT.123"}) {
     EXPECT_TRUE(IsPlainDosFileName(good)) << good;
