@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/send_log.h"
 #include "textui/keys.h"
 
 namespace ui {
@@ -41,7 +42,11 @@ bool RunFindSystem(textui::Display& display, platform::OutputPort& status,
                    nodelist::FoundSystem& chosen) {
   std::string note;
   std::vector<nodelist::FoundSystem> found = nodelist::FindSystems(network_dir, query, note);
-  if (!note.empty()) status.Printf("\r\n  %s\r\n", note.c_str());
+  // A file that could not be read: the search may have missed what it holds.
+  if (!note.empty()) {
+    status.Printf("\r\n  %s\r\n", note.c_str());
+    platform::NoteFailure(status, note);
+  }
   if (found.empty()) {
     status.Printf("\r\n  No system matches '%s'\r\n", std::string(query).c_str());
     return false;

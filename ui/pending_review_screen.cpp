@@ -21,6 +21,12 @@ std::string ActionColumn(std::string_view word) {
   return column;
 }
 
+// A file that could not be read: what is shown lacks its lines.
+void SayUnread(platform::OutputPort& status, const std::string& error) {
+  status.Printf("\r\n  %s\r\n", error.c_str());
+  platform::NoteFailure(status, error);
+}
+
 }  // namespace
 
 ScrollListLook PendingReviewLook() {
@@ -73,9 +79,7 @@ void RunPendingReview(textui::Display& display, platform::OutputPort& status,
                       const std::string& network_dir) {
   std::vector<nodelist::PendingGroup> groups;
   std::string error;
-  if (!nodelist::ReadPendingUpdates(network_dir, groups, error)) {
-    status.Printf("\r\n  %s\r\n", error.c_str());
-  }
+  if (!nodelist::ReadPendingUpdates(network_dir, groups, error)) SayUnread(status, error);
   if (groups.empty()) {
     status.Write("\r\n  No pending updates\r\n");
     return;
@@ -102,9 +106,7 @@ void RunPendingReview(textui::Display& display, platform::OutputPort& status,
       platform::NoteFailure(status, "Couldn't remove the line: " + error);
     }
     // Shown as the files are now, whether the removal went through or not.
-    if (!nodelist::ReadPendingUpdates(network_dir, groups, error)) {
-      status.Printf("\r\n  %s\r\n", error.c_str());
-    }
+    if (!nodelist::ReadPendingUpdates(network_dir, groups, error)) SayUnread(status, error);
     list.SetRows(PendingReviewRows(groups, refs));
   }
   list.Close();

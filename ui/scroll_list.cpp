@@ -67,6 +67,14 @@ void ScrollList::Reveal() {
   }
 }
 
+// On the last selectable row, going on down shows the rows under it (what a change replaces)
+// as far as the bar stays in view.
+void ScrollList::RevealBelowLast() {
+  if (highlighted_ < 0 || Selectable(highlighted_ + 1, 1) >= 0) return;
+  const int end_top = std::max(0, static_cast<int>(rows_.size()) - visible_rows());
+  top_ = std::max(top_, std::min(highlighted_, end_top));
+}
+
 void ScrollList::MoveTo(int row, int direction) {
   const int last = static_cast<int>(rows_.size()) - 1;
   row = std::clamp(row, 0, std::max(0, last));
@@ -169,12 +177,14 @@ int ScrollList::Run(textui::Display& display, const std::vector<int>& keys) {
         break;
       case key::kDown:
         if (highlighted_ >= 0) MoveTo(highlighted_ + 1, 1);
+        RevealBelowLast();
         break;
       case key::kPgUp:
         if (highlighted_ >= 0) MoveTo(highlighted_ - page, -1);
         break;
       case key::kPgDn:
         if (highlighted_ >= 0) MoveTo(highlighted_ + page, 1);
+        RevealBelowLast();
         break;
       case key::kHome:
         MoveTo(0, 1);
@@ -183,6 +193,7 @@ int ScrollList::Run(textui::Display& display, const std::vector<int>& keys) {
         break;
       case key::kEnd:
         MoveTo(last, -1);
+        RevealBelowLast();
         break;
       case key::kLeft:
         shift_ = std::max(0, shift_ - kShiftStep);

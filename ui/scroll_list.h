@@ -53,6 +53,7 @@ class ScrollList {
   void Draw();
   void MoveTo(int row, int direction);
   void Reveal();
+  void RevealBelowLast();
   int Selectable(int from, int direction) const;
   int SelectableCount(int* position) const;
 

@@ -335,6 +335,34 @@ TEST(PendingReviewScreen, NothingPendingAndAFailedRemoval) {
   }
 }
 
+// A file that cannot be read is said and counted as a failure; the rest is shown all the same.
+TEST(ListScreens, UnreadableFilesAreSaidAndCounted) {
+  {
+    Rig rig;
+    WritePending(rig);
+    // Larger than any text file is read.
+    std::filesystem::resize_file(rig.tree.Host("NET/BBSLIST.513"), platform::kTextFileLimit + 1);
+    textui::Display display = rig.display();
+    ui::RunPendingReview(display, rig.status, kNet);
+    EXPECT_NE(rig.status.text.find("BBSLIST.513"), std::string::npos) << rig.status.text;
+    EXPECT_EQ(rig.status.failures(), 1);
+    EXPECT_GT(rig.terminal.presents(), 0) << "group 2's lines are shown";
+  }
+  {
+    Rig rig;
+    WriteForty(rig);
+    std::filesystem::remove(rig.tree.Host("NET/BBSDATA.NET"));
+    std::filesystem::create_directory(rig.tree.Host("NET/BBSDATA.NET"));
+    textui::Display display = rig.display();
+    nodelist::FoundSystem chosen;
+    rig.terminal.PushKeys({key::kEnter});
+    EXPECT_TRUE(ui::RunFindSystem(display, rig.status, kNet, "500", chosen))
+        << "the pending update is searched all the same";
+    EXPECT_NE(rig.status.text.find("BBSDATA.NET"), std::string::npos) << rig.status.text;
+    EXPECT_EQ(rig.status.failures(), 1);
+  }
+}
+
 TEST(PendingReviewScreen, TheQuestion) {
   EXPECT_EQ(ui::RemoveLineQuestion(3), "Delete this line from BBSLIST.515 (Y/N)?");
 }

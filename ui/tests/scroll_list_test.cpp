@@ -106,6 +106,55 @@ TEST(ScrollList, KeysMoveTheBarOverSelectableRowsOnly) {
   }
 }
 
+// The rows under the last item (what a pending change replaces) are read by going on down: the
+// bar stays on the last item and in view.
+TEST(ScrollList, RowsUnderTheLastItemComeIntoView) {
+  ui::ScrollListLook look;
+  look.column = 10;
+  look.row = 5;
+  look.width = 20;
+  look.height = 7;
+  struct Case {
+    const char* why;
+    int notes;  // rows under the last item
+    std::vector<textui::Event> events;
+    int top;
+  };
+  const Case cases[] = {
+      {"End shows the note under the last item", 1, {K(key::kEnd)}, 8},
+      {"Down at the last item shows the note",
+       1,
+       {K(key::kEnd), K(key::kUp), K(key::kDown), K(key::kDown)},
+       8},
+      {"PgDn to the end shows the notes", 3, {K(key::kPgDn), K(key::kPgDn), K(key::kPgDn)}, 10},
+      {"more notes than fit: as many as the bar leaves room for", 6, {K(key::kEnd)}, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<ui::ListRow> rows = Rows();
+    for (int n = 1; n <= c.notes; ++n) {
+      rows.push_back({{}, platform::Format("note %d", n), false, 0x17});
+    }
+    textui::Screen screen;
+    textui::HeadlessTerminal terminal(c.events);
+    terminal.PushKeys({key::kEnter});
+    textui::Display display{screen, terminal};
+    ui::ScrollList list;
+    ASSERT_TRUE(list.Open(screen, look));
+    list.SetRows(rows);
+    EXPECT_EQ(list.Run(display), key::kEnter);
+    EXPECT_EQ(list.highlighted(), 11) << "the last item";
+    EXPECT_EQ(list.top(), c.top);
+    const textui::Screen& shown = terminal.last_presented();
+    for (int i = 0; i < list.visible_rows(); ++i) {
+      const ui::ListRow& row = rows[static_cast<std::size_t>(c.top + i)];
+      const std::string expected = (row.fixed + row.text).substr(0, 16);
+      EXPECT_EQ(shown.RowText(6 + i).substr(11, expected.size()), expected) << i;
+    }
+    list.Close();
+  }
+}
+
 TEST(ScrollList, ClosingKeysNewRowsAndTheScreenPutBack) {
   textui::Screen screen;
   screen.Fill(1, 1, textui::kColumns, textui::kRows, 178, 0x12);
