@@ -9,6 +9,7 @@
 #include "platform/dos_path.h"
 #include "platform/file_search.h"
 #include "platform/process.h"
+#include "platform/send_log.h"
 #include "textui/menu.h"
 #include "ui/fixed_colours.h"
 
@@ -26,6 +27,12 @@ bool IsNetworkDirName(std::string_view name) {
     if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
   }
   return true;
+}
+
+// A refused name is a failure of the command: said, counted and logged.
+void Refuse(platform::OutputPort& status, const std::string& shown) {
+  status.Printf("\n  %s is not a file name of the network directory.", shown.c_str());
+  platform::NoteFailure(status, shown + " is not a file name of the network directory");
 }
 
 // Each position in turn against every later one, swapped when the later one is smaller.
@@ -176,15 +183,14 @@ std::string ChooseFile(Screens& screens, std::string_view pattern, int column, i
 void EditFile(Screens& screens, std::string_view name, int column, int row) {
   std::string file(name);
   if (!file.empty() && !IsNetworkDirName(file)) {
-    screens.status().Printf("\n  %s is not a file name of the network directory.", file.c_str());
+    Refuse(screens.status(), file);
     file.clear();
   } else if (column != 0 && row != 0) {
     file = ChooseFile(screens, file, column, row);
     // A name from the directory is held to the typed rule: on Linux a backslash is an ordinary
     // character of a name, and as a DOS path it would lead out of the network directory.
     if (!file.empty() && !IsNetworkDirName(file)) {
-      screens.status().Printf("\n  %s is not a file name of the network directory.",
-                              ShownFileName(file).c_str());
+      Refuse(screens.status(), ShownFileName(file));
       file.clear();
     }
   }
@@ -195,12 +201,15 @@ void EditFile(Screens& screens, std::string_view name, int column, int row) {
   const EditorCommand command = BuildEditorCommand(screens.settings(), file);
   if (!command.ok) {
     screens.status().Printf("\n  %s\n  File Edit Aborted!", command.error.c_str());
+    platform::NoteFailure(screens.status(), command.error);
     return;
   }
   const int status = screens.RunWithScreenSaved(command.command_line);
   if (platform::NeverRan(status)) {
-    screens.status().Printf("\n  The editor could not be started: %s",
-                            EditorProgram(screens.settings()).c_str());
+    const std::string what =
+        "The editor could not be started: " + EditorProgram(screens.settings());
+    screens.status().Printf("\n  %s", what.c_str());
+    platform::NoteFailure(screens.status(), what);
   }
 }
 

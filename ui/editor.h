@@ -50,6 +50,8 @@ std::string ChooseFile(Screens& screens, std::string_view pattern, int column, i
 // around it. With column and row both non-zero the name is a pattern resolved by ChooseFile at
 // that place; otherwise it is used as it stands. An empty result gives "\n  File Edit
 // Aborted!". A name with a directory part is refused: only the network directory is edited.
+// A refused name, a path that cannot be resolved and an editor that never ran are failures of
+// the command (counted and logged); the editor's own exit status is not looked at.
 void EditFile(Screens& screens, std::string_view name, int column, int row);
 
 }  // namespace ui

@@ -285,6 +285,48 @@ TEST(EditFile, OnlyTheNetworkDirectoryAndClearFailures) {
   EXPECT_EQ(rig.Status()[1], "  The editor could not be started: " + rig.net.editor_command);
 }
 
+// What stopped the edit counts as a failure of the command (the menu's closing line and the
+// send log); the coordinator's own choices, and what the editor itself returned, do not.
+TEST(EditFile, FailuresAreCountedAndChoicesAreNot) {
+  enum class Editor { recording, missing, exits_3 };
+  struct Case {
+    const char* note;
+    const char* name;
+    int column, row;
+    const char* network_dir;
+    Editor editor;
+    bool failure;
+  };
+  const Case cases[] = {
+      {"a name outside the network directory", "..\\CONFIG.DAT", 0, 0, "NET\\", Editor::recording,
+       true},
+      {"a network directory on a drive not mapped", "FBACKHDR.NET", 0, 0, "Q:\\NET\\",
+       Editor::recording, true},
+      {"an editor that does not exist", "FBACKHDR.NET", 0, 0, "NET\\", Editor::missing, true},
+      {"an editor that ran and failed", "FBACKHDR.NET", 0, 0, "NET\\", Editor::exits_3, false},
+      {"an editor that ran", "FBACKHDR.NET", 0, 0, "NET\\", Editor::recording, false},
+      {"Escape in the chooser", "BBSLIST.*", 33, 2, "NET\\", Editor::recording, false},
+      {"no match for a pattern", "NONE*", 33, 2, "NET\\", Editor::recording, false},
+  };
+  ScopedEnv unmapped("KORVEX_DRIVE_Q", nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    EditorRig rig;
+    rig.Touch("BBSLIST.0");
+    rig.Touch("BBSLIST.1");
+    rig.net.network_dir = c.network_dir;
+    if (c.editor == Editor::missing) {
+      rig.net.editor_command = rig.tree.Host("no-such-editor").string();
+    } else if (c.editor == Editor::exits_3) {
+      rig.tree.WriteFile("fails.sh", "#!/bin/sh\nexit 3\n");
+      rig.net.editor_command = "sh " + rig.tree.Host("fails.sh").string();
+    }
+    rig.terminal.PushKeys({key::kEscape});
+    ui::EditFile(rig.screens, c.name, c.column, c.row);
+    EXPECT_EQ(rig.screens.status().failures(), c.failure ? 1 : 0);
+  }
+}
+
 // Names on disk that the chooser lists are held to the typed rule: a backslash or a control code
 // in a Linux name would, as a DOS path, lead out of the network directory.
 TEST(EditFile, ChosenNamesAreCheckedLikeTypedOnes) {
