@@ -35,12 +35,18 @@ textui::Event K(int code) {
   return textui::Event::Key(code);
 }
 
-TEST(ScrollList, KeysMoveTheBarOverSelectableRowsOnly) {
+// A window of seven rows at column 10, row 5, 20 wide.
+ui::ScrollListLook SevenRowLook() {
   ui::ScrollListLook look;
   look.column = 10;
   look.row = 5;
   look.width = 20;
   look.height = 7;
+  return look;
+}
+
+TEST(ScrollList, KeysMoveTheBarOverSelectableRowsOnly) {
+  const ui::ScrollListLook look = SevenRowLook();
   const ListCase cases[] = {
       {"starts on the first selectable row, its heading in view", {}, 1, 0, 0},
       {"Down passes over a heading", {K(key::kDown), K(key::kDown), K(key::kDown)}, 5, 1, 0},
@@ -109,11 +115,7 @@ TEST(ScrollList, KeysMoveTheBarOverSelectableRowsOnly) {
 // The rows under the last item (what a pending change replaces) are read by going on down: the
 // bar stays on the last item and in view.
 TEST(ScrollList, RowsUnderTheLastItemComeIntoView) {
-  ui::ScrollListLook look;
-  look.column = 10;
-  look.row = 5;
-  look.width = 20;
-  look.height = 7;
+  const ui::ScrollListLook look = SevenRowLook();
   struct Case {
     const char* why;
     int notes;  // rows under the last item
