@@ -35,6 +35,23 @@ textui::Event K(int code) {
   return textui::Event::Key(code);
 }
 
+// A list opened with `look` and `rows`, run through scripted `events` and then Enter.
+struct ListRun {
+  textui::Screen screen;
+  textui::HeadlessTerminal terminal;
+  ui::ScrollList list;
+  explicit ListRun(const std::vector<textui::Event>& events) : terminal(events) {
+    terminal.PushKeys({key::kEnter});
+  }
+  // The key that ended the list; -1 when it could not be opened.
+  int Run(const ui::ScrollListLook& look, const std::vector<ui::ListRow>& rows) {
+    if (!list.Open(screen, look)) return -1;
+    list.SetRows(rows);
+    textui::Display display{screen, terminal};
+    return list.Run(display);
+  }
+};
+
 // A window of seven rows at column 10, row 5, 20 wide.
 ui::ScrollListLook SevenRowLook() {
   ui::ScrollListLook look;
@@ -82,14 +99,10 @@ TEST(ScrollList, KeysMoveTheBarOverSelectableRowsOnly) {
   };
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.why);
-    textui::Screen screen;
-    textui::HeadlessTerminal terminal(c.events);
-    terminal.PushKeys({key::kEnter});
-    textui::Display display{screen, terminal};
-    ui::ScrollList list;
-    ASSERT_TRUE(list.Open(screen, look));
-    list.SetRows(Rows());
-    EXPECT_EQ(list.Run(display), key::kEnter);
+    ListRun run(c.events);
+    EXPECT_EQ(run.Run(look, Rows()), key::kEnter);
+    ui::ScrollList& list = run.list;
+    const textui::HeadlessTerminal& terminal = run.terminal;
     EXPECT_EQ(list.highlighted(), c.highlighted);
     EXPECT_EQ(list.top(), c.top);
     EXPECT_EQ(list.shift(), c.shift);
@@ -137,14 +150,10 @@ TEST(ScrollList, RowsUnderTheLastItemComeIntoView) {
     for (int n = 1; n <= c.notes; ++n) {
       rows.push_back({{}, platform::Format("note %d", n), false, 0x17});
     }
-    textui::Screen screen;
-    textui::HeadlessTerminal terminal(c.events);
-    terminal.PushKeys({key::kEnter});
-    textui::Display display{screen, terminal};
-    ui::ScrollList list;
-    ASSERT_TRUE(list.Open(screen, look));
-    list.SetRows(rows);
-    EXPECT_EQ(list.Run(display), key::kEnter);
+    ListRun run(c.events);
+    EXPECT_EQ(run.Run(look, rows), key::kEnter);
+    ui::ScrollList& list = run.list;
+    const textui::HeadlessTerminal& terminal = run.terminal;
     EXPECT_EQ(list.highlighted(), 11) << "the last item";
     EXPECT_EQ(list.top(), c.top);
     const textui::Screen& shown = terminal.last_presented();
