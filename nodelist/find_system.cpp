@@ -1,7 +1,6 @@
 #include "nodelist/find_system.h"
 
 #include <algorithm>
-#include <limits>
 #include <unordered_map>
 
 #include "nodelist/bbs_list.h"
@@ -9,14 +8,11 @@
 #include "packet/node_record.h"
 #include "platform/cp437.h"
 #include "platform/file_search.h"
+#include "platform/format.h"
 #include "platform/text_file.h"
 
 namespace nodelist {
 namespace {
-
-// Lines are taken whole here: a search has no reason to cut them where the DOS reads did, and
-// the rest of a cut line would read as a line of its own.
-constexpr std::size_t kWholeLine = std::numeric_limits<std::size_t>::max();
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -158,11 +154,6 @@ std::string SpeedName(std::uint16_t value) {
   return std::string(kSpeedTable[static_cast<std::size_t>(index)].name);
 }
 
-void AddNote(std::string& note, const std::string& text) {
-  if (!note.empty()) note += "; ";
-  note += text;
-}
-
 // Calls `take` with every whole line of a text file of the network directory that is there; one
 // that is there but cannot be read is said in `note`, so a search never misses it unawares.
 template <typename Take>
@@ -170,11 +161,13 @@ void ForEachLine(const std::string& path, std::string& note, Take take) {
   if (!platform::OrdinaryFileExists(path)) return;
   platform::TextReader reader;
   if (!reader.Open(path)) {
-    AddNote(note, reader.error());
+    platform::AddMessage(note, reader.error());
     return;
   }
   std::string line;
-  while (reader.ReadLine(line, kWholeLine)) take(line);
+  // Whole lines: a search has no reason to cut them where the DOS reads did, and the rest of a
+  // cut line would read as a line of its own.
+  while (reader.ReadLine(line, platform::kWholeLine)) take(line);
 }
 
 }  // namespace
@@ -215,7 +208,7 @@ std::vector<FoundSystem> FindSystems(const std::string& network_dir, std::string
   std::vector<std::uint16_t> listed;
   if (!ReadGroupList(network_dir, listed)) {
     const std::string unreadable = GroupListReadError(network_dir);
-    if (!unreadable.empty()) AddNote(note, unreadable);
+    if (!unreadable.empty()) platform::AddMessage(note, unreadable);
   }
   std::vector<std::uint16_t> groups;
   for (std::uint16_t g : listed) {

@@ -1,7 +1,6 @@
 #include "nodelist/pending_review.h"
 
 #include <algorithm>
-#include <limits>
 #include <unordered_map>
 
 #include "nodelist/bbs_list.h"
@@ -14,9 +13,6 @@
 namespace nodelist {
 namespace {
 
-// However long a line is, it is one line: a rewrite must not split it in two.
-constexpr std::size_t kWholeLine = std::numeric_limits<std::size_t>::max();
-
 // The lines of a text file, without their line ends; whether the last one had one.
 struct TextLines {
   std::vector<std::string> lines;
@@ -26,7 +22,8 @@ struct TextLines {
 TextLines LinesOf(platform::TextReader& reader) {
   TextLines out;
   std::string line;
-  while (reader.ReadLine(line, kWholeLine)) {
+  // However long a line is, it is one line: a rewrite must not split it in two.
+  while (reader.ReadLine(line, platform::kWholeLine)) {
     out.last_ended = line.back() == '\n';
     if (out.last_ended) line.pop_back();
     out.lines.push_back(line);
@@ -74,11 +71,6 @@ bool ListedLines(const std::string& network_dir, int group,
   return true;
 }
 
-void AddError(std::string& error, const std::string& why) {
-  if (!error.empty()) error += "; ";
-  error += why;
-}
-
 }  // namespace
 
 std::string_view PendingActionText(PendingAction action) {
@@ -114,7 +106,7 @@ bool ReadPendingUpdates(const std::string& network_dir, std::vector<PendingGroup
     bool present = false;
     std::string why;
     if (!ReadTextLines(network_dir + pending.file, file, present, why)) {
-      AddError(error, why);
+      platform::AddMessage(error, why);
       ok = false;
       continue;
     }
@@ -122,7 +114,7 @@ bool ReadPendingUpdates(const std::string& network_dir, std::vector<PendingGroup
     // What the list holds for each node, as the lines before have left it.
     std::unordered_map<std::uint16_t, std::string> state;
     if (!ListedLines(network_dir, g, state, why)) {
-      AddError(error, why);
+      platform::AddMessage(error, why);
       ok = false;
     }
     for (std::size_t i = 0; i < file.lines.size(); ++i) {

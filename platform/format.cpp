@@ -14,7 +14,8 @@ std::string FormatV(const char* format, va_list args) {
   const int n = std::vsnprintf(line, sizeof line, format, copy);
   va_end(copy);
   if (n <= 0) return {};
-  if (static_cast<std::size_t>(n) < sizeof line) return std::string(line, static_cast<std::size_t>(n));
+  if (static_cast<std::size_t>(n) < sizeof line)
+    return std::string(line, static_cast<std::size_t>(n));
   std::vector<char> buffer(static_cast<std::size_t>(n) + 1);
   std::vsnprintf(buffer.data(), buffer.size(), format, args);
   return std::string(buffer.data(), static_cast<std::size_t>(n));
@@ -33,6 +34,11 @@ std::string ErrorLine(std::string_view what) {
   line += what;
   line += " !!";
   return line;
+}
+
+void AddMessage(std::string& messages, std::string_view text) {
+  if (!messages.empty()) messages += "; ";
+  messages += text;
 }
 
 std::string Thousands(std::uint64_t n) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 namespace platform {
 
 inline constexpr std::size_t kTextFileLimit = 16u << 20;
+inline constexpr std::size_t kWholeLine = std::numeric_limits<std::size_t>::max();
 
 // "\n" becomes CR LF.
 std::string ToDosText(std::string_view text);
@@ -49,6 +51,7 @@ class TextReader {
   bool IsOpen() const;
 
   // The next piece of at most max_chars characters; false at the end of the text.
+  // kWholeLine takes a line of any length as one read.
   bool ReadLine(std::string& line, std::size_t max_chars);
 
   void Close();
