@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -625,27 +626,29 @@ std::vector<ReportLine> BuildGcUpdateReport(const GcUpdateFiles& f) {
   int links_repriced = 0;
   if (f.update_connect) {
     add(ReportRole::heading, ConnectName(g + GcUpdateOffset) + ":");
-  }
-  if (f.update_connect && !too_long(CountLines(*f.update_connect), "connect list")) {
-    problems(CheckConnectList(*f.update_connect));
-    if (!f.current_connect) {
-      add(ReportRole::note, "  " + ConnectName(g) + " does not exist; every link counts as added");
-    }
-    for (const LinkChange& c : DiffConnectList(f.current_connect.value_or(""), *f.update_connect)) {
-      std::string link = platform::Format("  link @%u -> @%u ", c.from, c.to);
-      switch (c.kind) {
-        case LinkChangeKind::added:
-          ++links_added;
-          add(ReportRole::change, link + "added, cost " + c.new_cost);
-          break;
-        case LinkChangeKind::dropped:
-          ++links_dropped;
-          add(ReportRole::change, link + "dropped (cost was " + c.old_cost + ")");
-          break;
-        case LinkChangeKind::repriced:
-          ++links_repriced;
-          add(ReportRole::change, link + "re-priced " + c.old_cost + " -> " + c.new_cost);
-          break;
+    if (!too_long(CountLines(*f.update_connect), "connect list")) {
+      problems(CheckConnectList(*f.update_connect));
+      if (!f.current_connect) {
+        add(ReportRole::note,
+            "  " + ConnectName(g) + " does not exist; every link counts as added");
+      }
+      for (const LinkChange& c :
+           DiffConnectList(f.current_connect.value_or(""), *f.update_connect)) {
+        std::string link = platform::Format("  link @%u -> @%u ", c.from, c.to);
+        switch (c.kind) {
+          case LinkChangeKind::added:
+            ++links_added;
+            add(ReportRole::change, link + "added, cost " + c.new_cost);
+            break;
+          case LinkChangeKind::dropped:
+            ++links_dropped;
+            add(ReportRole::change, link + "dropped (cost was " + c.old_cost + ")");
+            break;
+          case LinkChangeKind::repriced:
+            ++links_repriced;
+            add(ReportRole::change, link + "re-priced " + c.old_cost + " -> " + c.new_cost);
+            break;
+        }
       }
     }
   }
@@ -667,7 +670,8 @@ std::vector<ReportLine> BuildGcUpdateReport(const GcUpdateFiles& f) {
     int pending = static_cast<int>(CountLines(*f.pending_list));
     if (pending > 0) report.push_back({ReportRole::pending, PendingLinesWarning(pending, g)});
   }
-  report.insert(report.end(), body.begin(), body.end());
+  report.insert(report.end(), std::make_move_iterator(body.begin()),
+                std::make_move_iterator(body.end()));
   return report;
 }
 
