@@ -11,6 +11,7 @@
 #include "packet/group_list.h"
 #include "packet/node_record.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/text_file.h"
 
 namespace nodelist {
@@ -45,6 +46,43 @@ std::string BbsListName(int number) {
 
 std::string ConnectName(int number) {
   return "CONNECT." + std::to_string(number);
+}
+
+std::string SharedFileNote(const std::vector<std::uint16_t>& listed, int group, ListFile file,
+                           int number) {
+  const bool list = file == ListFile::bbslist;
+  const std::string name = list ? BbsListName(number) : ConnectName(number);
+  for (std::uint16_t other : listed) {
+    const int h = other;
+    // Group 0's numbers are the network-wide files, no group's update.
+    if (h == 0 || h == group) continue;
+    if (h == number) {
+      return platform::Format("%s is also the %s list of group %d", name.c_str(),
+                              list ? "node" : "connect", h);
+    }
+    if (h + GcUpdateOffset == number) {
+      return platform::Format("%s is also the %supdate from GC-%d", name.c_str(),
+                              list ? "" : "connect ", h);
+    }
+    if (list && h + PendingUpdateOffset == number) {
+      return platform::Format("%s is also the pending update of group %d", name.c_str(), h);
+    }
+  }
+  return {};
+}
+
+std::string SharedPendingNote(const std::vector<std::uint16_t>& listed, int group) {
+  return SharedFileNote(listed, group, ListFile::bbslist, group + PendingUpdateOffset);
+}
+
+std::string SharedGcUpdateNote(const std::vector<std::uint16_t>& listed, int group) {
+  for (std::string note : {SharedFileNote(listed, group, ListFile::bbslist, group + GcUpdateOffset),
+                           SharedFileNote(listed, group, ListFile::connect, group + GcUpdateOffset),
+                           SharedPendingNote(listed, group),
+                           SharedFileNote(listed, group, ListFile::connect, group)}) {
+    if (!note.empty()) return note;
+  }
+  return {};
 }
 
 std::string_view PositionChoice(Position p) {
@@ -195,6 +233,13 @@ bool FindWholeNodeLine(const std::string& network_dir, int group, std::uint16_t 
 
 bool AppendPendingUpdate(const std::string& network_dir, int group, std::string_view line,
                          std::string& error) {
+  std::vector<std::uint16_t> listed;
+  ReadGroupList(network_dir, listed);
+  error = SharedPendingNote(listed, group);
+  if (!error.empty()) {
+    error += ": nothing was added to it";
+    return false;
+  }
   const std::string dos = platform::ToDosText(line);
   return platform::AppendTextLine(
       network_dir + BbsListName(group + PendingUpdateOffset),

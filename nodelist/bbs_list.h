@@ -21,6 +21,20 @@ inline constexpr int PendingUpdateOffset = 512;
 std::string BbsListName(int number);
 std::string ConnectName(int number);
 
+// From group 256 on, the numbers overlap: BBSLIST.<g + 256> of group g is also the node list of
+// group g + 256 and the pending update of group g - 256. A file that another listed group also
+// owns is neither's to take in, add to or send: its bytes could be either.
+enum class ListFile { bbslist, connect };
+// "<name> is also <what another listed group than `group` keeps there>" ("BBSLIST.513 is also
+// the update from GC-257"); empty when no other listed group has the file.
+std::string SharedFileNote(const std::vector<std::uint16_t>& listed, int group, ListFile file,
+                           int number);
+// The same for group g's pending update, BBSLIST.<g + PendingUpdateOffset>.
+std::string SharedPendingNote(const std::vector<std::uint16_t>& listed, int group);
+// The first of the files taking in group g's update touches (the two received files, the
+// pending update and the connect list) that another listed group has; empty when none.
+std::string SharedGcUpdateNote(const std::vector<std::uint16_t>& listed, int group);
+
 // A system's role in the hierarchy of coordinators.
 enum class Position { normal, area_coordinator, group_coordinator, net_coordinator };
 

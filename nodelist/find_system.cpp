@@ -8,6 +8,7 @@
 #include "packet/node_record.h"
 #include "platform/cp437.h"
 #include "platform/file_search.h"
+#include "platform/files.h"
 #include "platform/format.h"
 #include "platform/text_file.h"
 
@@ -230,6 +231,14 @@ std::vector<FoundSystem> FindSystems(const std::string& network_dir, std::string
       }
       rows.Note(group, line.node, line.name, line.phone);
     });
+    const std::string shared = SharedPendingNote(listed, group);
+    if (!shared.empty()) {
+      if (platform::OrdinaryFileExists(network_dir + BbsListName(group + PendingUpdateOffset))) {
+        platform::AddMessage(note, shared + ": not searched as group " + std::to_string(group) +
+                                       "'s pending update");
+      }
+      continue;
+    }
     // The pending update: each line is newer than everything before it.
     ForEachLine(network_dir + BbsListName(group + PendingUpdateOffset), note,
                 [&](const std::string& text) {

@@ -268,6 +268,13 @@ bool ValidateGcUpdates(const commands::Context& ports) {
       const std::string received_list = BbsListName(g + GcUpdateOffset);
       const std::string received_connect = ConnectName(g + GcUpdateOffset);
       if (!UpdateWaiting(dir, g)) continue;
+      const std::string shared = SharedGcUpdateNote(groups, g);
+      if (!shared.empty()) {
+        ReportError(status,
+                    shared + ": the update from GC-" + std::to_string(g) + " cannot be taken in");
+        status.Write("\r\n  Checking for updates from your GC's  \b");
+        continue;
+      }
       waiting = true;
       if (ports.user.AskYesNo(
               Centred("There's an update from GC-" + std::to_string(g) + ", validate it now (Y/N)?",
@@ -297,7 +304,7 @@ bool ValidateGcUpdates(const commands::Context& ports) {
   // A declined group, or a rename or delete that failed, leaves its update waiting.
   if (ReadGroupList(dir, groups)) {
     for (std::uint16_t g : groups) {
-      if (g != 0 && UpdateWaiting(dir, g)) {
+      if (g != 0 && UpdateWaiting(dir, g) && SharedGcUpdateNote(groups, g).empty()) {
         waiting = true;
         break;
       }
@@ -319,6 +326,13 @@ void TransmitPendingUpdates(const commands::Context& ports, const FileSender& se
       if (g == 0) continue;
       const std::string pending = BbsListName(g + PendingUpdateOffset);
       if (!NetFilePresent(dir, pending)) continue;
+      const std::string shared = SharedPendingNote(groups, g);
+      if (!shared.empty()) {
+        ReportError(status, shared + ": it is not sent as group " + std::to_string(g) +
+                                "'s pending update");
+        status.Write("\r\n  Checking for pending updates  \b");
+        continue;
+      }
       if (!ask || ports.user.AskYesNo(Centred("There are updates for Group " + std::to_string(g) +
                                                   " pending transmission, transmit now (Y/N)?",
                                               11, QuestionLook::offer))) {
@@ -334,7 +348,13 @@ void TransmitPendingUpdates(const commands::Context& ports, const FileSender& se
             platform::NoteFailure(status, unsent);
             break;
         }
-        if (send_file) send_file(ConnectName(g));
+        const std::string shared_connect = SharedFileNote(groups, g, ListFile::connect, g);
+        if (!shared_connect.empty()) {
+          ReportError(status, shared_connect + ": it is not sent as group " + std::to_string(g) +
+                                  "'s connect list");
+        } else if (send_file) {
+          send_file(ConnectName(g));
+        }
         status.Write("\r\n  Checking for pending updates  ");
       }
       status.Write("\b");

@@ -98,10 +98,21 @@ bool ReadPendingUpdates(const std::string& network_dir, std::vector<PendingGroup
     error = GroupListReadError(network_dir);
     if (!error.empty()) return false;
   }
+  std::vector<std::uint16_t> all_listed;
+  ReadGroupList(network_dir, all_listed);
   for (int g : listed) {
     PendingGroup pending;
     pending.group = g;
     pending.file = BbsListName(g + PendingUpdateOffset);
+    const std::string shared = SharedPendingNote(all_listed, g);
+    if (!shared.empty()) {
+      if (platform::OrdinaryFileExists(network_dir + pending.file)) {
+        platform::AddMessage(
+            error, shared + ": not shown as group " + std::to_string(g) + "'s pending update");
+        ok = false;
+      }
+      continue;
+    }
     TextLines file;
     bool present = false;
     std::string why;
@@ -208,8 +219,11 @@ bool FindPendingLine(const std::string& network_dir, int group, std::uint16_t no
 
 bool FindPendingNode(const std::string& network_dir, std::uint16_t node, int& group,
                      std::string& line) {
+  std::vector<std::uint16_t> listed;
+  ReadGroupList(network_dir, listed);
   for (int g : PendingGroups(network_dir)) {
-    if (FindPendingLine(network_dir, g, node, line)) {
+    // Another group's file says nothing of this one's pending lines.
+    if (SharedPendingNote(listed, g).empty() && FindPendingLine(network_dir, g, node, line)) {
       group = g;
       return true;
     }

@@ -92,6 +92,41 @@ TEST(FileNamesTest, OffsetsPickTheRole) {
   EXPECT_EQ(ConnectName(0), "CONNECT.0");
 }
 
+// With groups 256 apart both listed, one file has two owners; group 300 alone keeps its files.
+TEST(FileNamesTest, AFileAnotherListedGroupOwnsIsNamed) {
+  const std::vector<std::uint16_t> listed = {0, 1, 257, 300};
+  struct Case {
+    int group;
+    ListFile file;
+    int number;
+    std::string note;
+  } cases[] = {
+      {1, ListFile::bbslist, 257, "BBSLIST.257 is also the node list of group 257"},
+      {1, ListFile::bbslist, 513, "BBSLIST.513 is also the update from GC-257"},
+      {257, ListFile::bbslist, 513, "BBSLIST.513 is also the pending update of group 1"},
+      {1, ListFile::connect, 257, "CONNECT.257 is also the connect list of group 257"},
+      {257, ListFile::connect, 257, "CONNECT.257 is also the connect update from GC-1"},
+      {257, ListFile::bbslist, 769, ""},
+      {300, ListFile::bbslist, 556, ""},
+      {300, ListFile::bbslist, 812, ""},
+      {300, ListFile::connect, 300, ""},
+      // Group 0's numbers are the network-wide files, not a group's update or pending lines.
+      {256, ListFile::bbslist, 512, ""},
+      {256, ListFile::connect, 256, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(SharedFileNote(listed, c.group, c.file, c.number), c.note);
+  }
+  EXPECT_EQ(SharedPendingNote(listed, 1), "BBSLIST.513 is also the update from GC-257");
+  EXPECT_EQ(SharedPendingNote(listed, 257), "");
+  EXPECT_EQ(SharedGcUpdateNote(listed, 1), "BBSLIST.257 is also the node list of group 257");
+  EXPECT_EQ(SharedGcUpdateNote(listed, 257), "BBSLIST.513 is also the pending update of group 1");
+  EXPECT_EQ(SharedGcUpdateNote({1, 300, 556}, 300),
+            "BBSLIST.556 is also the node list of group 556");
+  EXPECT_EQ(SharedGcUpdateNote(listed, 300), "");
+}
+
 struct GroupListCase {
   const char* why;
   std::string text;
@@ -231,6 +266,25 @@ TEST(AppendPendingUpdateTest, LineFollowsTheTextWhateverTheFileEndsWith) {
     while (reader.ReadLine(line, 200)) last = line;
     EXPECT_EQ(last, DeletionLine(42)) << "the appended line is the text's last line";
   }
+}
+
+TEST(AppendPendingUpdateTest, RefusedWhereThePendingFileIsAnotherGroupsToo) {
+  // Group 1's pending update is GC-257's received one; a node record may name an unlisted group.
+  TestTree tree;
+  tree.Write("BBSLIST.0", Dos("groups\n:A\n1 East\n257 Far\n300 Further\n"));
+  tree.Write("BBSLIST.513", "from GC-257\r\n");
+  tree.Write("BBSLIST.556", "from GC-300\r\n");
+  std::string error;
+  EXPECT_FALSE(AppendPendingUpdate(tree.dir(), 1, DeletionLine(42), error));
+  EXPECT_EQ(error, "BBSLIST.513 is also the update from GC-257: nothing was added to it");
+  EXPECT_FALSE(AppendPendingUpdate(tree.dir(), 44, DeletionLine(42), error));
+  EXPECT_EQ(error, "BBSLIST.556 is also the update from GC-300: nothing was added to it");
+  EXPECT_EQ(tree.Read("BBSLIST.513"), "from GC-257\r\n");
+  EXPECT_EQ(tree.Read("BBSLIST.556"), "from GC-300\r\n");
+  ASSERT_TRUE(AppendPendingUpdate(tree.dir(), 257, DeletionLine(42), error)) << error;
+  ASSERT_TRUE(AppendPendingUpdate(tree.dir(), 300, DeletionLine(42), error)) << error;
+  EXPECT_EQ(tree.Read("BBSLIST.769"), Dos(DeletionLine(42)));
+  EXPECT_EQ(tree.Read("BBSLIST.812"), Dos(DeletionLine(42)));
 }
 
 TEST(AppendPendingUpdateTest, RefusedWhenTextFollowsTheEndOfFileMark) {

@@ -185,6 +185,21 @@ TEST(FindSystemsTest, ListsThatAreThereButCannotBeReadAreSaid) {
   }
 }
 
+TEST(FindSystemsTest, AnotherGroupsUpdateIsNoPendingUpdate) {
+  // With groups 1 and 257 listed, BBSLIST.513 is GC-257's update, not group 1's pending lines.
+  TestTree tree;
+  tree.Write("BBSLIST.0", Dos("Groups\n:A\n1\n257\n"));
+  tree.Write("BBSLIST.1", Dos(Line("44", "555-444-4444", "9600", "Listed Ham")));
+  tree.Write("BBSLIST.513", Dos(Line("45", "555-444-4445", "9600", "Unvalidated Ham")));
+  tree.WriteNodes({});
+  std::string note;
+  const std::vector<FoundSystem> found = FindSystems(tree.dir(), "ham", note);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].node, 44);
+  EXPECT_EQ(note,
+            "BBSLIST.513 is also the update from GC-257: not searched as group 1's pending update");
+}
+
 TEST(FindSystemsTest, FullNetworkOf65535NodesIsSearchedFast) {
   TestTree tree;
   std::vector<packet::NodeRecord> nodes;

@@ -651,6 +651,66 @@ TEST(TransmitPendingUpdatesTest, WhatIsWrittenWithoutTheLockWhileItIsSentStays) 
   }
 }
 
+// Groups 1 and 257 share files: BBSLIST.257 is 257's node list and would be GC-1's update,
+// BBSLIST.513 is GC-257's update and would be group 1's pending one. Neither is taken in, sent
+// or removed under the other meaning; groups whose files are their own go on as ever.
+struct SharedNumbers : Fixture {
+  SharedNumbers() {
+    tree.Write("BBSLIST.0", Dos("groups\n:A\n1 East\n257 Far\n300 Further\n"));
+    tree.Write("BBSLIST.257", "node list of 257");
+    tree.Write("BBSLIST.513", "from GC-257");
+    tree.Write("CONNECT.257", "connect list of 257");
+    tree.Write("BBSLIST.556", "from GC-300");
+    tree.Write("BBSLIST.769", "pending of 257");
+    tree.Write("BBSLIST.812", "pending of 300");
+    tree.Write("CONNECT.300", "connect list of 300");
+  }
+};
+
+TEST(SharedNumbersTest, AnUpdateWhoseFilesAnotherGroupOwnsIsNeitherOfferedNorTouched) {
+  SharedNumbers f;
+  const auto before = f.tree.Snapshot();
+  ScriptedUser user({false, false});
+  EXPECT_TRUE(ValidateGcUpdates(f.Ports(user)));
+  EXPECT_EQ(user.questions(),
+            (std::vector<std::string>{"There's an update from GC-300, validate it now (Y/N)?"}));
+  EXPECT_EQ(f.tree.Snapshot(), before);
+  for (const char* said :
+       {"!! ERROR:  BBSLIST.257 is also the node list of group 257: the update from GC-1 cannot "
+        "be taken in !!",
+        "!! ERROR:  BBSLIST.513 is also the pending update of group 1: the update from GC-257 "
+        "cannot be taken in !!"}) {
+    EXPECT_NE(f.status.text.find(said), std::string::npos) << f.status.text;
+  }
+  EXPECT_EQ(f.status.failures(), 2) << "each is a failure, counted and logged";
+
+  // Accepting 300's update still works as ever: BBSLIST.556 becomes BBSLIST.812.
+  ScriptedUser yes({true, true});
+  ValidateGcUpdates(f.Ports(yes));
+  EXPECT_EQ(f.tree.Read("BBSLIST.812"), "from GC-300");
+  EXPECT_EQ(f.tree.Read("BBSLIST.513"), "from GC-257");
+  EXPECT_EQ(f.tree.Read("BBSLIST.257"), "node list of 257");
+}
+
+TEST(SharedNumbersTest, APendingUpdateOrConnectListAnotherGroupOwnsIsNotSent) {
+  SharedNumbers f;
+  FakeSender sender;
+  sender.tree = &f.tree;
+  ScriptedUser user;
+  TransmitPendingUpdates(f.Ports(user), sender.Fn(), false);
+  EXPECT_EQ(sender.sent, (std::vector<std::string>{"BBSLIST.769", "BBSLIST.812", "CONNECT.300"}));
+  EXPECT_EQ(f.tree.Read("BBSLIST.513"), "from GC-257") << "GC-257's update is no pending one";
+  EXPECT_FALSE(f.tree.Exists("BBSLIST.769"));
+  EXPECT_FALSE(f.tree.Exists("BBSLIST.812"));
+  for (const char* said : {"!! ERROR:  BBSLIST.513 is also the update from GC-257: it is not "
+                           "sent as group 1's pending update !!",
+                           "!! ERROR:  CONNECT.257 is also the connect update from GC-1: it is "
+                           "not sent as group 257's connect list !!"}) {
+    EXPECT_NE(f.status.text.find(said), std::string::npos) << f.status.text;
+  }
+  EXPECT_EQ(f.status.failures(), 2);
+}
+
 TEST(TransmitPendingUpdatesTest, NothingListedSendsNothing) {
   Fixture f;
   f.tree.Write("BBSLIST.515", "pending");

@@ -183,6 +183,26 @@ TEST(PendingReviewTest, FailuresKeepTheFileAndSayWhy) {
   }
 }
 
+TEST(PendingReviewTest, AnotherGroupsUpdateIsNeitherShownNorTakenForPendingLines) {
+  // With groups 1 and 257 listed, BBSLIST.513 is GC-257's update, not group 1's pending lines.
+  TestTree tree;
+  tree.Write("BBSLIST.0", Dos("Groups\n:A\n1\n257\n"));
+  tree.Write("BBSLIST.513", Dos(Line("45", "From GC-257")));
+  tree.Write("BBSLIST.769", Dos(Line("46", "Pending of 257")));
+  std::vector<PendingGroup> groups;
+  std::string error;
+  EXPECT_FALSE(ReadPendingUpdates(tree.dir(), groups, error));
+  EXPECT_EQ(error,
+            "BBSLIST.513 is also the update from GC-257: not shown as group 1's pending update");
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].group, 257);
+  int group = 0;
+  std::string line;
+  EXPECT_FALSE(FindPendingNode(tree.dir(), 45, group, line));
+  EXPECT_TRUE(FindPendingNode(tree.dir(), 46, group, line));
+  EXPECT_EQ(group, 257);
+}
+
 TEST(PendingReviewTest, PendingLookupForEditAndAdd) {
   TestTree tree;
   tree.Write("BBSLIST.0", Dos("Groups\n:A\n2\n3\n"));
