@@ -11,6 +11,7 @@
 #include "platform/exit_status.h"
 #include "platform/file_search.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/output_port.h"
 #include "platform/send_log.h"
 #include "platform/signals.h"
@@ -31,6 +32,15 @@ bool LoadRecord(const char* name, std::size_t size, platform::Bytes& bytes) {
   return platform::ReadFilePrefix(name, size, bytes, error);
 }
 
+// A directory, a pipe or a dangling link in a settings file's place is no missing file: a first
+// start could not write over it, and its message would say there is none.
+bool SomethingElseInPlace(const char* name) {
+  if (!platform::NameIsTaken(name) || platform::OrdinaryFileExists(name)) return false;
+  platform::ConsoleWrite(
+      platform::Format("Error Opening %s\r\n%s here is not an ordinary file\r\n", name, name));
+  return true;
+}
+
 constexpr const char* kInterruptedText = "\r\nInterrupted\r\n";
 
 }  // namespace
@@ -46,6 +56,7 @@ int RunKorvex(const std::vector<std::string>& args) {
   // The main directory is the current one for the whole run.
   platform::SetSendLogPath("KORVEX.LOG");
 
+  if (SomethingElseInPlace("KORVEX.DAT")) return platform::kExitFailed;
   if (!platform::OrdinaryFileExists("KORVEX.DAT")) {
     SetTerminalNeed(
         "This BBS has no Korvex settings yet (no KORVEX.DAT here): the first start must be run "
@@ -64,6 +75,7 @@ int RunKorvex(const std::vector<std::string>& args) {
   }
   s.net = settings::DecodeNetSettings(bytes);
 
+  if (SomethingElseInPlace("KORVEX.CFG")) return platform::kExitFailed;
   if (!platform::OrdinaryFileExists("KORVEX.CFG")) {
     SetTerminalNeed(
         "This BBS has no Korvex passwords yet (no KORVEX.CFG here): the first start must be run "

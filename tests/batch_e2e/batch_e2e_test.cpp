@@ -1,6 +1,7 @@
 // korvex in batch mode, end to end: the spool it leaves is compared with packets computed here
 // from the tree's files, passwords and node directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <filesystem>
@@ -407,6 +408,22 @@ TEST_F(BatchRun, ExitStatusTable) {
        },
        2,
        "Error Opening KORVEX.DAT"},
+      {"a directory in KORVEX.DAT's place: no first start",
+       {"/W"},
+       [](const fixtures::BbsTree& t) {
+         t.Remove("KORVEX.DAT");
+         t.MakeDir("KORVEX.DAT");
+       },
+       2,
+       "Error Opening KORVEX.DAT\r\nKORVEX.DAT here is not an ordinary file\r\n"},
+      {"a pipe in KORVEX.CFG's place: no first start",
+       {"/W"},
+       [](const fixtures::BbsTree& t) {
+         t.Remove("KORVEX.CFG");
+         ASSERT_EQ(::mkfifo(t.Host("KORVEX.CFG").c_str(), 0600), 0);
+       },
+       2,
+       "Error Opening KORVEX.CFG\r\nKORVEX.CFG here is not an ordinary file\r\n"},
       {"a setup switch without a terminal",
        {"/S", "/W"},
        [](const fixtures::BbsTree&) {},
