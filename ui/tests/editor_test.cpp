@@ -212,12 +212,14 @@ TEST(ChooseFile, NamesWiderThanTheScreenShowCutAndEditWhole) {
     EXPECT_EQ(shown.At(80, 4).ch, 186);
     EXPECT_EQ(shown.At(1, 5).ch, 200);
 
-    // Picked from the list, the editor gets the name as it is on disk.
-    rig.terminal.PushKeys({key::kDown, key::kEnter});
-    ui::EditFile(rig.screens, "*.*", 33, 2);
+    // Picked from the list of Edit Which's "*.*", the editor gets the name as it is on disk.
+    rig.screens.ClearMainWindows();
+    rig.terminal.PushKeys({'*', key::kDown, key::kEnter, key::kEscape});
+    ui::RunEditWhich(rig.screens, 33, 2);
     const std::vector<std::string> args = rig.EditorArgs();
     ASSERT_EQ(args.size(), 1u);
     EXPECT_EQ(Canonical(args[0]), rig.NetHost(c.host));
+    EXPECT_EQ(rig.Status(), (std::vector<std::string>{"", "", ""}));
     EXPECT_EQ(rig.screens.status().failures(), 0);
   }
 
