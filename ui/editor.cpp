@@ -75,10 +75,16 @@ bool DecodeUtf8(std::string_view bytes, std::u32string& out) {
   return true;
 }
 
+// The columns inside the list's frame and its blank either side on the widest list there is.
+constexpr std::size_t kChooserNameRoom = textui::kColumns - 4;
+
 textui::MenuDef ChooserMenu(const std::vector<std::string>& names) {
   textui::MenuDef def;
   def.title = "Which File";
-  for (const std::string& name : names) def.items.push_back(ShownFileName(name));
+  // A Linux name can be wider than the screen: shown cut, it keeps the list on the screen, and
+  // the choice is still handed back by its place in `names`.
+  for (const std::string& name : names)
+    def.items.push_back(ShownFileName(name).substr(0, kChooserNameRoom));
   def.hot_keys = false;
   def.frame = textui::FrameStyle::double_line;
   def.colours = fixed::kFileChoiceMenu;

@@ -40,7 +40,8 @@ std::vector<std::string> MatchingFiles(const settings::NetSettings& settings,
 std::string ShownFileName(std::string_view host_name);
 
 // Resolves a pattern to one file name: a chooser "Which File" at (column, row) for two or
-// more matches (Escape gives an empty name), the one match with "\n  Found %s, editing it.",
+// more matches (moved onto the screen where it would not fit there, names wider than the
+// screen shown cut; Escape gives an empty name), the one match with "\n  Found %s, editing it.",
 // and for none either the pattern itself ("\n  %s NOT found, creating it!\n") or, when the
 // pattern ends in '*', an empty name ("\n  Can't find/edit %s!\n  Enter the FULL filename of
 // the file you wish to create/edit."). Messages go to the status window.

@@ -1,5 +1,6 @@
 #include "ui/help.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/file_search.h"
@@ -129,7 +130,9 @@ void ShowHelp(textui::Display& display, HelpSection section, int item) {
     texts.emplace_back();
     texts.push_back(ReadHelpLine(kHelpClosingRecord));
   }
-  const int column = (79 - static_cast<int>(texts.front().size())) / 2;
+  // A damaged first line too long for the screen would put the left edge off it; the line
+  // itself is left out below, so the box starts in column 1 as for a 77-character one.
+  const int column = std::max(1, (79 - static_cast<int>(texts.front().size())) / 2);
   std::vector<std::string> lines;
   for (std::string& text : texts) {
     if (text.size() <= kHelpLineLimit) lines.push_back(std::move(text));

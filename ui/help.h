@@ -39,10 +39,11 @@ std::vector<int> HelpRecords(HelpSection section, int item);
 // cannot be read whole or carries another number than k. Opens and closes the file each time.
 std::string ReadHelpLine(int k);
 
-// The help box of one item at column (79 - length of the first line) / 2, row 10: the item's
-// records, an empty line and the closing record, lines over 76 characters left out; waits for
-// Enter or Escape and puts the screen back. Without KORVEX.HLP: a beep and a one-line box. A box
-// that would not fit the screen is not shown.
+// The help box of one item at column (79 - length of the first line) / 2 (at least 1), row 10:
+// the item's records, an empty line and the closing record, lines over 76 characters left out;
+// waits for Enter or Escape and puts the screen back. Without KORVEX.HLP: a beep and a one-line
+// box. A box that would reach past the right edge (a later line longer than the first) is not
+// shown.
 void ShowHelp(textui::Display& display, HelpSection section, int item);
 
 }  // namespace ui

@@ -177,6 +177,64 @@ TEST(ChooseFile, NamesShowInTheScreensCodePage) {
   EXPECT_EQ(rig.Status()[1], "  Found connect.caf\x82, editing it.");
 }
 
+// A Linux name can be wider than the screen: the list shows it cut to the 76 columns inside its
+// frame, and the editor still gets the whole name.
+TEST(ChooseFile, NamesWiderThanTheScreenShowCutAndEditWhole) {
+  std::string e_acutes;
+  for (int i = 0; i < 80; ++i) e_acutes += "\xC3\xA9";
+  const struct Case {
+    std::string host;
+    std::string shown;
+    const char* why;
+  } cases[] = {
+      {std::string(77, 'L'), std::string(76, 'L'), "one column too many"},
+      {std::string(251, 'L') + ".TXT", std::string(76, 'L'), "the longest name Linux allows"},
+      {e_acutes, std::string(76, '\x82'), "cut by the shown characters, not the bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EditorRig rig;
+    rig.Touch("BBSLIST.0");
+    rig.Touch(c.host);
+    const textui::Screen before = rig.screen;
+    rig.terminal.PushKeys({key::kDown, key::kEnter});
+    EXPECT_EQ(ui::ChooseFile(rig.screens, "*.*", 33, 2), c.host);
+    EXPECT_TRUE(ui_test::SameScreen(rig.screen, before));
+
+    // Moved left to fit, the whole width of the screen; the short name as any other.
+    const textui::Screen& shown = rig.terminal.last_presented();
+    EXPECT_EQ(shown.At(1, 2).ch, 201);
+    EXPECT_EQ(shown.At(80, 2).ch, 187);
+    EXPECT_NE(shown.RowText(2).find("Which File"), std::string::npos);
+    EXPECT_EQ(shown.RowText(3).substr(1, 78), " BBSLIST.0" + std::string(68, ' '));
+    EXPECT_EQ(shown.RowText(4).substr(1, 78), " " + c.shown + " ");
+    EXPECT_EQ(shown.At(3, 4).attr, 0x70) << "the long name is highlighted";
+    EXPECT_EQ(shown.At(80, 4).ch, 186);
+    EXPECT_EQ(shown.At(1, 5).ch, 200);
+
+    // Picked from the list of Edit Which's "*.*", the editor gets the name as it is on disk.
+    rig.screens.ClearMainWindows();
+    rig.terminal.PushKeys({'*', key::kDown, key::kEnter, key::kEscape});
+    ui::RunEditWhich(rig.screens, 33, 2);
+    const std::vector<std::string> args = rig.EditorArgs();
+    ASSERT_EQ(args.size(), 1u);
+    EXPECT_EQ(Canonical(args[0]), rig.NetHost(c.host));
+    EXPECT_EQ(rig.Status(), (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(rig.screens.status().failures(), 0);
+  }
+
+  // Two names alike in all their shown columns are still two files.
+  EditorRig rig;
+  const std::string stem(80, 'T');
+  rig.Touch(stem + ".1");
+  rig.Touch(stem + ".2");
+  rig.terminal.PushKeys({key::kDown, key::kEnter});
+  EXPECT_EQ(ui::ChooseFile(rig.screens, "*.*", 33, 2), stem + ".2");
+  const textui::Screen& shown = rig.terminal.last_presented();
+  EXPECT_EQ(shown.RowText(3).substr(2, 76), stem.substr(0, 76));
+  EXPECT_EQ(shown.RowText(4).substr(2, 76), stem.substr(0, 76));
+}
+
 TEST(ChooseFile, AtMostTwentyOneOfTheSearchSorted) {
   EditorRig rig;
   for (int i = 0; i < 30; ++i) rig.Touch(std::string("F").append(std::to_string(i)).append(".TXT"));

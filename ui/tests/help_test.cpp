@@ -209,6 +209,27 @@ TEST(ShowHelp, LongLinesLeftOutAndBoxesThatDoNotFitNotShown) {
   EXPECT_TRUE(ui_test::SameScreen(rig.screen, rig.before));
 }
 
+// A damaged first line too long for the screen would put the box's left edge at column 0 or
+// before: the box is still shown, from column 1, the long line left out as any other.
+TEST(ShowHelp, FirstLineTooLongForTheScreenStillShowsTheBox) {
+  // 77 is the longest that placed the box on the screen before; 89 is all the text field holds.
+  for (std::size_t length : {77u, 78u, 79u, 80u, 89u}) {
+    SCOPED_TRACE(length);
+    HelpRig rig;
+    // Entire Net item 7 is records 29-30.
+    rig.tree.WriteFile("KORVEX.HLP", HelpFile(112, {{29, {std::string(length, 'a'), 29}},
+                                                    {30, {std::string(76, 'b'), 30}}}));
+    const Box box = rig.Show(HelpSection::entire_net, 7);
+    ASSERT_TRUE(box.shown);
+    EXPECT_EQ(rig.terminal.pending(), 0u) << "it waited for Enter";
+    EXPECT_EQ(box.lines, (std::vector<std::string>{std::string(76, 'b'), "", "Help line 109"}));
+    EXPECT_EQ(box.column, 1);
+    EXPECT_EQ(box.row, 10);
+    EXPECT_EQ(box.width, 80);
+    EXPECT_TRUE(ui_test::SameScreen(rig.screen, rig.before));
+  }
+}
+
 TEST(HelpRecord, EncodesTheLayoutTheViewerReads) {
   const std::string by_hand = HelpFile(1, {{1, {"Press ENTER", 300}}});
   const auto encoded = ui::EncodeHelpRecord({300, "Press ENTER"});
