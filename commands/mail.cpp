@@ -316,13 +316,22 @@ bool PostMessage(platform::OutputPort& status, UserPort& user, const settings::S
     platform::NoteFailure(status, "Invalid sub-type " + sub_type);
     return false;
   }
+  // The header holds 16 bits: a wrapped number would post on another sub than the one whose
+  // subscriber file N<sub>.NET is named by the text.
+  std::uint16_t number = 0;
+  if (!by_name && !platform::LeadingUnsigned16(sub_type, number)) {
+    const std::string why =
+        platform::Format("Invalid sub-type %s (a sub-type number is 0 to 65535)", sub_type.c_str());
+    status.Printf("\r\n  %s!  Aborting!", why.c_str());
+    platform::NoteFailure(status, why);
+    return false;
+  }
   if (!EnsureSubscribed(status, s, sub_type)) return false;
   platform::Bytes text;
   if (!ComposeMessage(status, user, s, title, kPostTitleEnd, kNoPost, text)) return false;
   packet::PacketAddress a =
       by_name ? detail::OwnAddress(s, s.net.node_number, 0, kPostByNameMainType, 0, 0)
-              : detail::OwnAddress(s, s.net.node_number, 0, kPostByNumberMainType,
-                                   platform::LeadingInteger16(sub_type), 0);
+              : detail::OwnAddress(s, s.net.node_number, 0, kPostByNumberMainType, number, 0);
   if (!SendPlainMessage(status, s, a, by_name ? &sub_type : nullptr, text, kNoPost)) {
     return false;
   }

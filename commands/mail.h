@@ -43,7 +43,8 @@ bool EmailUserByName(platform::OutputPort& status, UserPort& user,
 
 // A post on a sub, addressed to our own node: by sub-type number (its leading digits) or, with
 // `by_name`, by sub-type name. Our node is added to the sub's subscriber file N<sub>.NET when
-// that file exists and lacks it. True when appended.
+// that file exists and lacks it. A number outside 0 to 65535 is refused before anything is
+// written. True when appended.
 bool PostMessage(platform::OutputPort& status, UserPort& user, const settings::SettingsInForce& s,
                  const std::string& title, const std::string& sub_type, bool by_name);
 

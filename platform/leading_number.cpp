@@ -44,4 +44,11 @@ std::uint16_t LeadingInteger16(std::string_view text) {
   return static_cast<std::uint16_t>(negative ? (0x10000u - v) & 0xFFFFu : v);
 }
 
+bool LeadingUnsigned16(std::string_view text, std::uint16_t& value) {
+  const int v = LeadingInteger(text);
+  if (v < 0 || v > 0xFFFF) return false;
+  value = static_cast<std::uint16_t>(v);
+  return true;
+}
+
 }  // namespace platform

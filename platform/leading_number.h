@@ -14,4 +14,8 @@ int LeadingInteger(std::string_view text);
 // As a 16-bit value: the arithmetic wraps, so "65537" is 1 and "-1" is 65535.
 std::uint16_t LeadingInteger16(std::string_view text);
 
+// The same number into `value` when it lies in 0 to 65535. False, `value` untouched, when it is
+// negative or larger: where the text also names a file, a wrapped value would name another.
+bool LeadingUnsigned16(std::string_view text, std::uint16_t& value);
+
 }  // namespace platform

@@ -6,9 +6,11 @@
 #include <string>
 #include <thread>
 
+#include "commands/mail_entries.h"
 #include "commands/message_text.h"
 #include "commands/tests/command_fixture.h"
 #include "platform/files.h"
+#include "platform/send_log.h"
 
 namespace commands_test {
 namespace {
@@ -429,6 +431,78 @@ TEST_F(MailTest, PostsThatCannotGoSendNothing) {
   EXPECT_EQ(status.failures(), failures + 1) << "counted and logged as a failure";
   EXPECT_TRUE(user.events.empty());
   EXPECT_FALSE(tree.Exists("NET\\P99.NET"));
+}
+
+// The sub-type as typed at the menu names both the subscriber file and the packet's 16-bit
+// sub-type: a number that would wrap is refused before either is touched.
+TEST_F(MailTest, ASubTypeNumberThatDoesNotFitItsSixteenBitsIsRefused) {
+  struct Row {
+    const char* why;
+    std::string typed;
+    bool posted;
+    std::uint16_t main_type = 0;
+    std::uint16_t minor_type = 0;
+  };
+  const Row rows[] = {
+      {"fits", "1234", true, 5, 1234},
+      {"zero", "0", true, 5, 0},
+      {"the highest that fits", "65535", true, 5, 65535},
+      {"the lowest that does not: would be sub-type 0", "65536", false},
+      {"would be sub-type 4464", "70000", false},
+      {"negative: would be sub-type 65535", "-1", false},
+      {"negative: would be sub-type 0", "-65536", false},
+      {"past every int", "99999999999", false},
+      {"no digits: sub-type 0", "ABC", true, 5, 0},
+      {"a name, whatever its digits", "70000abc", true, 26, 0},
+  };
+  const std::string log_path = tree.Host("KORVEX.LOG").string();
+  struct LogOff {
+    ~LogOff() { platform::SetSendLogPath(""); }
+  } log_off;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const commands::PostSubType sub = commands::ChoosePostSubType(r.typed);
+    const std::string subscribers = "NET\\N" + sub.sub_type + ".NET";
+    MakeNet({{1, 1}});
+    tree.Remove("NET\\P99.NET");
+    tree.Remove("KORVEX.LOG");
+    tree.WriteFile(subscribers, "5\r\n");
+    platform::SetSendLogPath(log_path);
+    user.body = "Posted text";
+    user.events.clear();
+    status.text.clear();
+    const int failures = status.failures();
+
+    const bool posted = commands::PostMessage(status, user, s, "T", sub.sub_type, sub.by_name);
+    platform::SetSendLogPath("");
+    const std::string log = tree.ReadFile("KORVEX.LOG");
+    EXPECT_EQ(posted, r.posted) << status.text;
+    if (r.posted) {
+      auto packets = Spool();
+      ASSERT_EQ(packets.size(), 1u);
+      EXPECT_TRUE(fixtures::SamePacket(
+          packets[0], MakePacket(1, 0, 1, r.main_type, r.minor_type, 0, {}, packets[0].payload),
+          clock.now()));
+      std::string name_prefix;
+      if (sub.by_name) name_prefix = sub.sub_type + '\0';
+      EXPECT_EQ(Str(packets[0].payload).substr(0, name_prefix.size() + 2),
+                name_prefix + 'T' + '\0');
+      EXPECT_EQ(tree.ReadFile(subscribers), "5\r\n1\r\n");
+      EXPECT_EQ(status.text, "\n  Message posted on sub-type " + sub.sub_type + "!\n");
+      EXPECT_EQ(status.failures(), failures);
+      EXPECT_EQ(log.find("FAILED"), std::string::npos) << log;
+    } else {
+      const std::string why =
+          "Invalid sub-type " + sub.sub_type + " (a sub-type number is 0 to 65535)";
+      EXPECT_FALSE(tree.Exists("NET\\P99.NET"));
+      EXPECT_EQ(tree.ReadFile(subscribers), "5\r\n");
+      EXPECT_TRUE(user.events.empty()) << "no editor";
+      EXPECT_EQ(status.text, "\r\n  " + why + "!  Aborting!");
+      EXPECT_EQ(status.failures(), failures + 1);
+      EXPECT_NE(log.find(" FAILED: " + why + "\n"), std::string::npos) << log;
+    }
+    ExpectWorkFilesGone();
+  }
 }
 
 // Linux editors leave bare LFs; every message packet carries CR LF line ends instead, and no
