@@ -146,9 +146,10 @@ int RunMailVerify(std::span<const std::string> args, platform::OutputPort& conso
 
   bool all_written = true;
   if (verified_title) {
-    // Written over the start; whatever followed the stamp stays behind the notice.
+    // Written over the start; whatever followed the stamp stays behind the notice. A notice
+    // cut short (a file-size limit) is taken back, so the file is never half one, half the other.
     std::string notice = VerificationNotice(*verified_title);
-    if (!platform::WriteAt(arg_path, 0, AsBytes(notice), error, &why)) {
+    if (!platform::WriteAtWhole(arg_path, 0, AsBytes(notice), error, &why)) {
       ReportFailure(console, "write", arg_path, why.code);
       all_written = false;
     }

@@ -84,6 +84,23 @@ FileIdentity IdentityOf(const struct stat& st) {
   return id;
 }
 
+// Writes all of `bytes` at `offset` with pwrite; `done` counts what went out either way.
+bool PwriteAll(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset, int& err,
+               std::size_t& done) {
+  done = 0;
+  while (done < bytes.size()) {
+    ssize_t n =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 // A failed write's reason; a file-size limit reads like a full disk, with its own cause.
 std::string WriteFailure(std::string_view dos_path, int err) {
   std::string text = Describe("Couldn't write", dos_path, err);
@@ -639,19 +656,8 @@ bool WriteAt(std::string_view dos_path, std::uint64_t offset, std::span<const st
     return false;
   }
   std::size_t done = 0;
-  bool ok = true;
   int err = 0;
-  while (done < bytes.size()) {
-    ssize_t n =
-        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n < 0 ? errno : EIO;
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  bool ok = PwriteAll(fd, bytes, offset, err, done);
   if (::close(fd) != 0 && ok) {
     err = errno;
     ok = false;
@@ -661,6 +667,73 @@ bool WriteAt(std::string_view dos_path, std::uint64_t offset, std::span<const st
     error = Describe("Couldn't write", dos_path, err);
   }
   return ok;
+}
+
+bool WriteAtWhole(std::string_view dos_path, std::uint64_t offset,
+                  std::span<const std::uint8_t> bytes, std::string& error, FileFailure* why) {
+  std::string host;
+  if (!Resolve(dos_path, host, error, why)) return false;
+  DeferTermination hold;
+  NoteChange(host);
+  int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    Note(why, FileFailure::Step::open, errno);
+    error = Describe("Couldn't open", dos_path, errno);
+    return false;
+  }
+  // What the write may cover, read through the same descriptor, so what goes back is what was
+  // there.
+  struct stat st {};
+  Bytes old;
+  int err = ::fstat(fd, &st) == 0 ? 0 : errno;
+  const std::uint64_t old_size = static_cast<std::uint64_t>(st.st_size);
+  if (err == 0 && offset < old_size) {
+    old.resize(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), old_size - offset)));
+    std::size_t got = 0;
+    while (got < old.size()) {
+      ssize_t n = ::pread(fd, old.data() + got, old.size() - got, static_cast<off_t>(offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        err = n < 0 ? errno : EIO;
+        break;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+  }
+  if (err != 0) {
+    ::close(fd);
+    Note(why, FileFailure::Step::use, err);
+    error = Describe("Couldn't read", dos_path, err);
+    return false;
+  }
+  std::size_t done = 0;
+  if (!PwriteAll(fd, bytes, offset, err, done)) {
+    Note(why, FileFailure::Step::use, err);
+    error = WriteFailure(dos_path, err);
+    // Only what went out is put back: past a file-size limit nothing could be, nor needs to be.
+    int undo_err = 0;
+    std::size_t undone = 0;
+    const std::span<const std::uint8_t> held(old.data(), std::min(done, old.size()));
+    bool undone_ok = PwriteAll(fd, held, offset, undo_err, undone);
+    if (undone_ok && offset + done > old_size &&
+        ::ftruncate(fd, static_cast<off_t>(old_size)) != 0) {
+      undo_err = errno;
+      undone_ok = false;
+    }
+    if (!undone_ok) {
+      error += "; the partial write could not be taken back: ";
+      error += std::strerror(undo_err);
+    }
+    ::close(fd);
+    return false;
+  }
+  if (::close(fd) != 0) {
+    err = errno;
+    Note(why, FileFailure::Step::use, err);
+    error = Describe("Couldn't write", dos_path, err);
+    return false;
+  }
+  return true;
 }
 
 bool DeleteFile(std::string_view dos_path, std::string& error, FileFailure* why) {

@@ -162,6 +162,13 @@ bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
 bool WriteAt(std::string_view dos_path, std::uint64_t offset, std::span<const std::uint8_t> bytes,
              std::string& error, FileFailure* why = nullptr);
 
+// The same for bytes that may reach past the file's end, growing it, written whole or not at
+// all: a write that fails part way (a file-size limit, a full disk) puts back what the file
+// held at those offsets and cuts it to its old length.
+bool WriteAtWhole(std::string_view dos_path, std::uint64_t offset,
+                  std::span<const std::uint8_t> bytes, std::string& error,
+                  FileFailure* why = nullptr);
+
 // Deletes an ordinary file. A missing file gives false with an error text.
 bool DeleteFile(std::string_view dos_path, std::string& error, FileFailure* why = nullptr);
 

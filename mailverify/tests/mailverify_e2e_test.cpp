@@ -335,6 +335,48 @@ TEST(MailVerifyRun, MailRecordThatCannotBeWrittenChangesNothingElse) {
   }
 }
 
+TEST(MailVerifyRun, NoticeThatCannotBeWrittenWholeLeavesTheArgumentFileAsItWas) {
+  // The record fills the whole mail base, bytes 0 to 99, so any limit from 100 on lets it be
+  // rewritten; its title of nearly a whole record makes a notice longer than that.
+  const std::string record = UnterminatedRecord();
+  const std::string title = ShortenedTitle(record, 10);
+  const std::string notice = Notice(title);
+  ASSERT_GT(notice.size(), 100u);
+  const std::string long_stamp = "757605909\r\n" + std::string(140, 'p') + "\r\n";
+  const struct {
+    const char* note;
+    std::string stamp;
+    std::uint64_t limit;
+    bool written;
+  } kCases[] = {
+      {"a shorter file is not left grown by part of the notice", "757605909", 100, false},
+      {"a longer file gets back what the part of the notice covered", long_stamp, 100, false},
+      {"the limit at the notice's end: written whole", "757605909", notice.size(), true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.note);
+    TempTree t;
+    ASSERT_TRUE(t.ok());
+    MakeTree(t, c.stamp, record, kGroupLog);
+    RunResult r = RunMailVerify(t / "BBS", {"STAMP.NET"}, {}, c.limit);
+    const std::string verifying = "Verifying " + platform::BlankControls(title) + "...";
+    if (c.written) {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(Visible(r.out), Visible(verifying + "Done\r"));
+      EXPECT_EQ(Visible(t.Read(kStamp)), Visible(notice));
+    } else {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(
+          Visible(r.out),
+          Visible(verifying + "\n\n!! ERROR:  Couldn't write STAMP.NET (File too large) !!\r\n"));
+      EXPECT_EQ(Visible(t.Read(kStamp)), Visible(c.stamp));
+    }
+    // The mail and its log line are done either way, as they were before the notice.
+    EXPECT_EQ(Visible(t.Read(kEmail)), Visible(AsVerified(record, 10)));
+    EXPECT_EQ(t.Read(kLog), kLogHead + kAllLine + "\r\n");
+  }
+}
+
 struct ErrorCase {
   const char* note;
   std::vector<std::string> args;

@@ -11,8 +11,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "platform/tests/temp_dir.h"
+#include "tests/fixtures/full_disk.h"
 
 namespace platform {
 namespace {
@@ -169,6 +171,51 @@ TEST(Files, ReadsWritesAtAndDeletes) {
   EXPECT_FALSE(DeleteFile("EMAIL.DAT", error));
   EXPECT_FALSE(ReadWholeFile("EMAIL.DAT", out, error));
   EXPECT_NE(error.find("EMAIL.DAT"), std::string::npos);
+}
+
+// Bytes written at an offset land whole, growing the file as far as they reach; a disk that
+// takes none past `limit` cuts the write, and the file is then exactly as it was.
+TEST(Files, WriteAtWholeLandsWholeOrLeavesTheFileAsItWas) {
+  const std::string before = "0123456789";
+  const struct {
+    const char* note;
+    std::uint64_t offset;
+    std::string bytes;
+    std::uint64_t limit;  // 0: no limit
+    std::string after;    // when the write succeeds
+  } cases[] = {
+      {"inside the file", 3, "ab", 0, "012ab56789"},
+      {"over the end", 8, "abcd", 0, "01234567abcd"},
+      {"past the end", 12, "xy", 0, before + std::string(2, '\0') + "xy"},
+      {"cut inside the old bytes", 3, "abcdefghij", 6, ""},
+      {"cut past the old end", 3, "abcdefghijkl", 12, ""},
+      {"cut after a gap past the end", 12, "xyz", 13, ""},
+      {"refused at its first byte", 3, "ab", 3, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    TempDir t;
+    t.Write("STAMP.NET", before);
+    std::string error;
+    FileFailure why;
+    bool ok = false;
+    {
+      std::optional<fixtures::ScopedFullDisk> full;
+      if (c.limit != 0) full.emplace(c.limit);
+      ok = WriteAtWhole("stamp.net", c.offset, AsBytes(c.bytes), error, &why);
+    }
+    if (c.limit == 0) {
+      ASSERT_TRUE(ok) << error;
+      EXPECT_EQ(t.Read("STAMP.NET"), c.after);
+    } else {
+      ASSERT_FALSE(ok);
+      EXPECT_EQ(why.step, FileFailure::Step::use);
+      EXPECT_EQ(why.code, EFBIG);
+      EXPECT_NE(error.find("stamp.net"), std::string::npos) << error;
+      EXPECT_EQ(error.find("taken back"), std::string::npos) << error;
+      EXPECT_EQ(t.Read("STAMP.NET"), before);
+    }
+  }
 }
 
 TEST(Files, FailuresSayWhichStepFailedAndWhy) {
