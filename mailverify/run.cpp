@@ -131,13 +131,17 @@ int RunMailVerify(std::span<const std::string> args, platform::OutputPort& conso
     std::string title = MarkVerified(record, prefix.size());
     console.Write("Verifying " + platform::BlankControls(title) + "...");
     hold.emplace();
-    if (!platform::WriteAt(email_path, offset, record, error, &why)) {
-      // A write refused part way (a file-size limit inside the record) left the record half
-      // changed: what it held goes back over it, so the mail is as it was, not torn.
-      std::string ignored;
-      const std::span<const std::uint8_t> held(email.data() + offset, kMailRecordSize);
-      platform::WriteAt(email_path, offset, held, ignored);
-      ReportFailure(console, "write", email_path, why.code);
+    // Only over the mail as it was read: the BBS may have changed the mail base meanwhile, and
+    // another mail in this place would be lost under this one. A write refused part way (a
+    // file-size limit inside the record) is taken back, so the mail is as it was, not torn.
+    const std::span<const std::uint8_t> held(email.data() + offset, kMailRecordSize);
+    bool changed = false;
+    if (!platform::WriteOver(email_path, offset, held, record, changed, error, &why)) {
+      if (changed) {
+        ReportError(console, "Couldn't verify: " + error);
+      } else {
+        ReportFailure(console, "write", email_path, why.code);
+      }
       return kExitWriteFailed;
     }
     verified_title = std::move(title);
@@ -149,7 +153,7 @@ int RunMailVerify(std::span<const std::string> args, platform::OutputPort& conso
     // Written over the start; whatever followed the stamp stays behind the notice. A notice
     // cut short (a file-size limit) is taken back, so the file is never half one, half the other.
     std::string notice = VerificationNotice(*verified_title);
-    if (!platform::WriteAtWhole(arg_path, 0, AsBytes(notice), error, &why)) {
+    if (!platform::WriteAt(arg_path, 0, AsBytes(notice), error, &why)) {
       ReportFailure(console, "write", arg_path, why.code);
       all_written = false;
     }

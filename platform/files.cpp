@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/dos_path.h"
@@ -643,34 +644,14 @@ bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
   return true;
 }
 
-bool WriteAt(std::string_view dos_path, std::uint64_t offset, std::span<const std::uint8_t> bytes,
-             std::string& error, FileFailure* why) {
-  std::string host;
-  if (!Resolve(dos_path, host, error, why)) return false;
-  DeferTermination hold;
-  NoteChange(host);
-  int fd = ::open(host.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) {
-    Note(why, FileFailure::Step::open, errno);
-    error = Describe("Couldn't open", dos_path, errno);
-    return false;
-  }
-  std::size_t done = 0;
-  int err = 0;
-  bool ok = PwriteAll(fd, bytes, offset, err, done);
-  if (::close(fd) != 0 && ok) {
-    err = errno;
-    ok = false;
-  }
-  if (!ok) {
-    Note(why, FileFailure::Step::use, err);
-    error = Describe("Couldn't write", dos_path, err);
-  }
-  return ok;
-}
+namespace {
 
-bool WriteAtWhole(std::string_view dos_path, std::uint64_t offset,
-                  std::span<const std::uint8_t> bytes, std::string& error, FileFailure* why) {
+// WriteAt, and WriteOver when `expected` is given.
+bool WriteAtChecked(std::string_view dos_path, std::uint64_t offset,
+                    std::optional<std::span<const std::uint8_t>> expected,
+                    std::span<const std::uint8_t> bytes, bool* changed, std::string& error,
+                    FileFailure* why) {
+  if (changed != nullptr) *changed = false;
   std::string host;
   if (!Resolve(dos_path, host, error, why)) return false;
   DeferTermination hold;
@@ -681,14 +662,15 @@ bool WriteAtWhole(std::string_view dos_path, std::uint64_t offset,
     error = Describe("Couldn't open", dos_path, errno);
     return false;
   }
-  // What the write may cover, read through the same descriptor, so what goes back is what was
-  // there.
+  // What the write may cover (and what must still be there), read through the same
+  // descriptor, so what goes back is what was there.
+  const std::size_t span = std::max(bytes.size(), expected ? expected->size() : 0);
   struct stat st {};
   Bytes old;
   int err = ::fstat(fd, &st) == 0 ? 0 : errno;
   const std::uint64_t old_size = static_cast<std::uint64_t>(st.st_size);
   if (err == 0 && offset < old_size) {
-    old.resize(static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), old_size - offset)));
+    old.resize(static_cast<std::size_t>(std::min<std::uint64_t>(span, old_size - offset)));
     std::size_t got = 0;
     while (got < old.size()) {
       ssize_t n = ::pread(fd, old.data() + got, old.size() - got, static_cast<off_t>(offset + got));
@@ -704,6 +686,14 @@ bool WriteAtWhole(std::string_view dos_path, std::uint64_t offset,
     ::close(fd);
     Note(why, FileFailure::Step::use, err);
     error = Describe("Couldn't read", dos_path, err);
+    return false;
+  }
+  if (expected && (old.size() < expected->size() ||
+                   !std::equal(expected->begin(), expected->end(), old.begin()))) {
+    ::close(fd);
+    if (changed != nullptr) *changed = true;
+    Note(why, FileFailure::Step::use, 0);
+    error = std::string(dos_path) + " changed since it was read; nothing was written";
     return false;
   }
   std::size_t done = 0;
@@ -734,6 +724,19 @@ bool WriteAtWhole(std::string_view dos_path, std::uint64_t offset,
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteAt(std::string_view dos_path, std::uint64_t offset, std::span<const std::uint8_t> bytes,
+             std::string& error, FileFailure* why) {
+  return WriteAtChecked(dos_path, offset, std::nullopt, bytes, nullptr, error, why);
+}
+
+bool WriteOver(std::string_view dos_path, std::uint64_t offset,
+               std::span<const std::uint8_t> expected, std::span<const std::uint8_t> bytes,
+               bool& changed, std::string& error, FileFailure* why) {
+  return WriteAtChecked(dos_path, offset, expected, bytes, &changed, error, why);
 }
 
 bool DeleteFile(std::string_view dos_path, std::string& error, FileFailure* why) {

@@ -158,16 +158,17 @@ bool WriteWholeFile(std::string_view dos_path, std::span<const std::uint8_t> byt
 bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes, std::string& error,
                  FileFailure* why = nullptr, std::string_view work_path = {});
 
-// Overwrites `bytes` at `offset` of an existing file without changing its length otherwise.
+// Writes `bytes` at `offset` of an existing file, growing it as far as they reach, whole or not
+// at all: a write that fails part way (a file-size limit, a full disk) puts back what the file
+// held at those offsets and cuts it to its old length.
 bool WriteAt(std::string_view dos_path, std::uint64_t offset, std::span<const std::uint8_t> bytes,
              std::string& error, FileFailure* why = nullptr);
 
-// The same for bytes that may reach past the file's end, growing it, written whole or not at
-// all: a write that fails part way (a file-size limit, a full disk) puts back what the file
-// held at those offsets and cuts it to its old length.
-bool WriteAtWhole(std::string_view dos_path, std::uint64_t offset,
-                  std::span<const std::uint8_t> bytes, std::string& error,
-                  FileFailure* why = nullptr);
+// The same, while the file still holds `expected` at `offset`: another program may have changed
+// it since it was read. When it no longer does, nothing is written and `changed` is set.
+bool WriteOver(std::string_view dos_path, std::uint64_t offset,
+               std::span<const std::uint8_t> expected, std::span<const std::uint8_t> bytes,
+               bool& changed, std::string& error, FileFailure* why = nullptr);
 
 // Deletes an ordinary file. A missing file gives false with an error text.
 bool DeleteFile(std::string_view dos_path, std::string& error, FileFailure* why = nullptr);

@@ -9,9 +9,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <thread>
+#include <utility>
 
+#include "mailverify/run.h"
 #include "mailverify/tests/bbs_tree.h"
 #include "platform/ascii.h"
 
@@ -407,6 +411,35 @@ const ErrorCase kErrorCases[] = {
      255,
      "\n\n!! ERROR:  Couldn't open C:\\WWIV\\DATA\\email.dat !!\r\n"},
 };
+
+// The BBS may change the mail base between the read and the write (another node's mail, a
+// pack): a mail that has taken the awaited one's place is never written over.
+TEST(MailVerifyRun, AMailBaseChangedSinceItWasReadIsNotWrittenOver) {
+  struct ChangingPort : platform::OutputPort {
+    std::function<void()> on_verifying;
+    std::string text;
+    void Write(std::string_view s) override {
+      text += s;
+      if (s.starts_with("Verifying") && on_verifying) std::exchange(on_verifying, nullptr)();
+    }
+  };
+  TempTree t;
+  MakeTree(t, "757605909", MailRec(kTitle, 511, 0, 1), kGroupLog);
+  const std::string other = MailRec("Another mail", 0, 0, 2);
+  ChangingPort port;
+  port.on_verifying = [&] { t.Write(kEmail, other); };
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(t / "BBS");
+  const std::vector<std::string> args = {"mailverify", "STAMP.NET"};
+  const int status = ::mailverify::RunMailVerify(args, port);
+  std::filesystem::current_path(was);
+  EXPECT_EQ(status, kExitWriteFailed);
+  EXPECT_NE(port.text.find("changed since it was read; nothing was written"), std::string::npos)
+      << port.text;
+  EXPECT_EQ(t.Read(kEmail), other);
+  EXPECT_EQ(t.Read(kStamp), "757605909") << "no notice for a mail not verified";
+  EXPECT_EQ(t.Read(kLog), kGroupLog);
+}
 
 TEST(MailVerifyRun, ErrorsLeaveTheFilesAlone) {
   for (const ErrorCase& c : kErrorCases) {

@@ -175,7 +175,7 @@ TEST(Files, ReadsWritesAtAndDeletes) {
 
 // Bytes written at an offset land whole, growing the file as far as they reach; a disk that
 // takes none past `limit` cuts the write, and the file is then exactly as it was.
-TEST(Files, WriteAtWholeLandsWholeOrLeavesTheFileAsItWas) {
+TEST(Files, WriteAtLandsWholeOrLeavesTheFileAsItWas) {
   const std::string before = "0123456789";
   const struct {
     const char* note;
@@ -202,7 +202,7 @@ TEST(Files, WriteAtWholeLandsWholeOrLeavesTheFileAsItWas) {
     {
       std::optional<fixtures::ScopedFullDisk> full;
       if (c.limit != 0) full.emplace(c.limit);
-      ok = WriteAtWhole("stamp.net", c.offset, AsBytes(c.bytes), error, &why);
+      ok = WriteAt("stamp.net", c.offset, AsBytes(c.bytes), error, &why);
     }
     if (c.limit == 0) {
       ASSERT_TRUE(ok) << error;
@@ -214,6 +214,34 @@ TEST(Files, WriteAtWholeLandsWholeOrLeavesTheFileAsItWas) {
       EXPECT_NE(error.find("stamp.net"), std::string::npos) << error;
       EXPECT_EQ(error.find("taken back"), std::string::npos) << error;
       EXPECT_EQ(t.Read("STAMP.NET"), before);
+    }
+  }
+}
+
+// Only over the bytes the caller read: a file changed since then is not written at all.
+TEST(Files, WriteOverWritesOnlyOverWhatWasRead) {
+  const struct {
+    const char* note;
+    std::string expected;
+    bool written;
+  } cases[] = {
+      {"still as read", "345", true},
+      {"changed", "3x5", false},
+      {"shorter than what was read", "3456789AB", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    TempDir t;
+    t.Write("EMAIL.DAT", "0123456789");
+    std::string error;
+    bool changed = true;
+    EXPECT_EQ(WriteOver("email.dat", 3, AsBytes(c.expected), AsBytes("abc"), changed, error),
+              c.written)
+        << error;
+    EXPECT_EQ(changed, !c.written);
+    EXPECT_EQ(t.Read("EMAIL.DAT"), c.written ? "012abc6789" : "0123456789");
+    if (!c.written) {
+      EXPECT_EQ(error, "email.dat changed since it was read; nothing was written");
     }
   }
 }
