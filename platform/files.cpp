@@ -486,6 +486,32 @@ bool AppendUnderLock(std::string_view dos_path, std::string& error, const Append
   return ok;
 }
 
+// Puts `total` bytes of `source` at the end through one buffer of at most `piece` bytes.
+bool WriteFromSource(int fd, off_t old_size, std::uint64_t total, std::size_t piece,
+                     const PieceSource& source, std::string_view dos_path, std::uint64_t& added,
+                     std::string& error) {
+  Bytes buffer(
+      static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::size_t>(piece, 1), total)));
+  while (added < total) {
+    const std::span<std::uint8_t> next(
+        buffer.data(),
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), total - added)));
+    if (!source(added, next, error)) {
+      TakeBack(fd, old_size, added, error);
+      return false;
+    }
+    int err = 0;
+    std::size_t written = 0;
+    if (!WriteAll(fd, next, err, &written)) {
+      error = WriteFailure(dos_path, err);
+      TakeBack(fd, old_size, added + written, error);
+      return false;
+    }
+    added += next.size();
+  }
+  return true;
+}
+
 }  // namespace
 
 bool AppendWhole(std::string_view dos_path, std::span<const ByteSpan> pieces, std::string& error,
@@ -502,26 +528,8 @@ bool AppendInPieces(std::string_view dos_path, std::uint64_t total, std::size_t 
                     const PieceSource& source, std::string& error, const AppendOptions& options) {
   return AppendUnderLock(dos_path, error, options,
                          [&](int fd, off_t old_size, std::uint64_t& added, std::string& why) {
-                           Bytes buffer(static_cast<std::size_t>(
-                               std::min<std::uint64_t>(std::max<std::size_t>(piece, 1), total)));
-                           while (added < total) {
-                             const std::span<std::uint8_t> next(
-                                 buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(
-                                                    buffer.size(), total - added)));
-                             if (!source(added, next, why)) {
-                               TakeBack(fd, old_size, added, why);
-                               return false;
-                             }
-                             int err = 0;
-                             std::size_t written = 0;
-                             if (!WriteAll(fd, next, err, &written)) {
-                               why = WriteFailure(dos_path, err);
-                               TakeBack(fd, old_size, added + written, why);
-                               return false;
-                             }
-                             added += next.size();
-                           }
-                           return true;
+                           return WriteFromSource(fd, old_size, total, piece, source, dos_path,
+                                                  added, why);
                          });
 }
 
