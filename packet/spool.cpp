@@ -199,24 +199,37 @@ bool CutTornTail(const std::string& network_dir, std::uint64_t& cut, std::uint64
   }
   at = end.boundary;
   if (end.fault == SpoolFault::none) return true;
-  platform::Bytes tail(end.file_size - end.boundary);
-  std::size_t got = 0;
-  while (got < tail.size()) {
-    ssize_t n = ::pread(lock.fd(), tail.data() + got, tail.size() - got,
-                        static_cast<off_t>(end.boundary + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = std::string("Couldn't read P99.NET: ") + std::strerror(n < 0 ? errno : EIO);
-      return false;
+  const std::uint64_t tail = end.file_size - end.boundary;
+  const int spool = lock.fd();
+  const platform::PieceSource read = [&](std::uint64_t offset, std::span<std::uint8_t> out,
+                                         std::string& failure) {
+    std::size_t got = 0;
+    while (got < out.size()) {
+      ssize_t n = ::pread(spool, out.data() + got, out.size() - got,
+                          static_cast<off_t>(end.boundary + offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failure = std::string("Couldn't read P99.NET: ") + std::strerror(n < 0 ? errno : EIO);
+        return false;
+      }
+      got += static_cast<std::size_t>(n);
     }
-    got += static_cast<std::size_t>(n);
-  }
+    return true;
+  };
+  const std::string bad = BadSpoolPath(network_dir);
+  const bool bad_existed = platform::NameIsTaken(bad);
+  // No termination between the copy and the cut: a run ended there would leave the tail in
+  // both files, and the next cut would copy it again.
+  platform::DeferTermination hold;
   // The cut bytes are safe in P99.BAD before they leave P99.NET.
   platform::AppendOptions keep;
   keep.sync = true;
-  if (!platform::AppendWhole(BadSpoolPath(network_dir), tail, error, keep)) return false;
+  if (!platform::AppendInPieces(bad, tail, kCutPiece, read, error, keep)) {
+    if (!bad_existed) platform::RemoveIfEmpty(bad);
+    return false;
+  }
   if (!lock.Truncate(end.boundary, error)) return false;
-  cut = tail.size();
+  cut = tail;
   g_whole = WholeSpool{};
   g_torn_known = false;
   return true;

@@ -80,10 +80,15 @@ bool TakeTornSpool(TornSpool& out);
 // "<network_dir>\P99.BAD": where a torn tail goes when it is cut off.
 std::string BadSpoolPath(const std::string& network_dir);
 
+// A torn tail moves through a buffer of this many bytes: after a bad header it is the rest of
+// the spool, however large that is.
+inline constexpr std::size_t kCutPiece = std::size_t{1} << 20;
+
 // Under the spool's lock: the bytes after the last whole packet are appended to P99.BAD beside
 // the spool (created when missing, never through a symlink, flushed) and only then cut off
 // P99.NET. `cut` is how many bytes moved and `at` where they began; a spool that is whole
-// moves nothing and gives true with cut 0.
+// moves nothing and gives true with cut 0. When the copy fails, P99.BAD is as it was (a file
+// the copy created is removed again) and P99.NET is not touched.
 bool CutTornTail(const std::string& network_dir, std::uint64_t& cut, std::uint64_t& at,
                  std::string& error);
 

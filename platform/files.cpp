@@ -109,27 +109,32 @@ std::string WriteFailure(std::string_view dos_path, int err) {
   return text;
 }
 
+// Takes back the `added` bytes a failed append put at the end of a file we hold the lock of,
+// `old_size` long before it: appends by other runs wait for our lock, so the file is our old
+// size plus our bytes; when it is not (something outside the lock emptied or extended it),
+// cutting could only remove bytes that are not ours. What could not be done is added to `error`.
+void TakeBack(int fd, off_t old_size, std::uint64_t added, std::string& error) {
+  if (added == 0) return;
+  struct stat now {};
+  if (::fstat(fd, &now) == 0 && now.st_size == old_size + static_cast<off_t>(added)) {
+    if (::ftruncate(fd, old_size) != 0) {
+      error += "; the partial write could not be taken back: ";
+      error += std::strerror(errno);
+    }
+  } else {
+    error += "; the partial write was not taken back: the file changed meanwhile";
+  }
+}
+
 // Writes the pieces at the end of a file we hold the lock of, `old_size` long and positioned
-// there. A failed or short write takes back exactly what it added: appends by other runs wait
-// for our lock, so the file is our old size plus our bytes; when it is not (something outside
-// the lock emptied or extended it), cutting could only remove bytes that are not ours.
+// there. A failed or short write takes back exactly what it added.
 bool WriteAtEnd(int fd, off_t old_size, std::span<const ByteSpan> pieces, std::string_view dos_path,
                 std::string& error) {
   int err = 0;
   std::size_t written = 0;
   if (WriteAll(fd, pieces, err, &written)) return true;
   error = WriteFailure(dos_path, err);
-  struct stat now {};
-  if (written > 0) {
-    if (::fstat(fd, &now) == 0 && now.st_size == old_size + static_cast<off_t>(written)) {
-      if (::ftruncate(fd, old_size) != 0) {
-        error += "; the partial write could not be taken back: ";
-        error += std::strerror(errno);
-      }
-    } else {
-      error += "; the partial write was not taken back: the file changed meanwhile";
-    }
-  }
+  TakeBack(fd, old_size, written, error);
   return false;
 }
 
@@ -444,8 +449,16 @@ bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes,
   return AppendWhole(dos_path, one, error, options);
 }
 
-bool AppendWhole(std::string_view dos_path, std::span<const ByteSpan> pieces, std::string& error,
-                 const AppendOptions& options) {
+namespace {
+
+// Adds bytes at the end of the open file, `old_size` long, under its lock; `added` says how
+// many went in. A failure takes its own bytes back.
+using EndWriter =
+    std::function<bool(int fd, off_t old_size, std::uint64_t& added, std::string& error)>;
+
+// The appends' common frame: open, lock, check, `write`, flush, close.
+bool AppendUnderLock(std::string_view dos_path, std::string& error, const AppendOptions& options,
+                     const EndWriter& write) {
   if (options.refused != nullptr) *options.refused = false;
   std::string host;
   if (!Resolve(dos_path, host, error)) return false;
@@ -473,17 +486,69 @@ bool AppendWhole(std::string_view dos_path, std::span<const ByteSpan> pieces, st
       return false;
     }
   }
-  bool ok = WriteAtEnd(fd, st.st_size, pieces, dos_path, error);
+  std::uint64_t added = 0;
+  bool ok = write(fd, st.st_size, added, error);
   if (ok && options.sync && ::fsync(fd) != 0) {
+    // Bytes that may never reach the disk are not left to look appended.
     error = WriteFailure(dos_path, errno);
+    TakeBack(fd, st.st_size, added, error);
     ok = false;
   }
   if (ok && options.after != nullptr && ::fstat(fd, &st) == 0) *options.after = IdentityOf(st);
-  if (::close(fd) != 0 && ok) {
+  // Once flushed, the bytes are on the disk whatever the close says: failing then would only
+  // have the caller append them a second time.
+  if (::close(fd) != 0 && ok && !options.sync) {
     error = WriteFailure(dos_path, errno);
     ok = false;
   }
   return ok;
+}
+
+// Puts `total` bytes of `source` at the end through one buffer of at most `piece` bytes.
+bool WriteFromSource(int fd, off_t old_size, std::uint64_t total, std::size_t piece,
+                     const PieceSource& source, std::string_view dos_path, std::uint64_t& added,
+                     std::string& error) {
+  Bytes buffer(
+      static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::size_t>(piece, 1), total)));
+  while (added < total) {
+    const std::span<std::uint8_t> next(
+        buffer.data(),
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), total - added)));
+    if (!source(added, next, error)) {
+      TakeBack(fd, old_size, added, error);
+      return false;
+    }
+    int err = 0;
+    std::size_t written = 0;
+    if (!WriteAll(fd, next, err, &written)) {
+      error = WriteFailure(dos_path, err);
+      TakeBack(fd, old_size, added + written, error);
+      return false;
+    }
+    added += next.size();
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AppendWhole(std::string_view dos_path, std::span<const ByteSpan> pieces, std::string& error,
+                 const AppendOptions& options) {
+  return AppendUnderLock(dos_path, error, options,
+                         [&](int fd, off_t old_size, std::uint64_t& added, std::string& why) {
+                           if (!WriteAtEnd(fd, old_size, pieces, dos_path, why)) return false;
+                           for (ByteSpan piece : pieces) added += piece.size();
+                           return true;
+                         });
+}
+
+bool AppendInPieces(std::string_view dos_path, std::uint64_t total, std::size_t piece,
+                    const PieceSource& source, std::string& error, const AppendOptions& options) {
+  return AppendUnderLock(dos_path, error, options,
+                         [&](int fd, off_t old_size, std::uint64_t& added, std::string& why) {
+                           return WriteFromSource(fd, old_size, total, piece, source, dos_path,
+                                                  added, why);
+                         });
 }
 
 ExclusiveFileLock::~ExclusiveFileLock() {

@@ -94,7 +94,8 @@ struct AppendOptions {
 // while we waited for the lock is opened again. A failed or short write takes back what this
 // write added, measured under the lock (never more, and it never lengthens the file). The
 // termination signals wait until the file is whole again (platform/signals.h). EFBIG (a
-// file-size limit) is reported like a full disk, as a failed write.
+// file-size limit) is reported like a full disk, as a failed write. With `sync`, a failed flush
+// takes the bytes back as a failed write does.
 bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes,
                  std::string& error);
 bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes, std::string& error,
@@ -102,6 +103,19 @@ bool AppendWhole(std::string_view dos_path, std::span<const std::uint8_t> bytes,
 // The same for bytes that lie in pieces: they go in with one writev, in order, as one append.
 bool AppendWhole(std::string_view dos_path, std::span<const ByteSpan> pieces, std::string& error,
                  const AppendOptions& options);
+
+// Fills all of `out` with the bytes at `offset` of what is being appended; false, with `error`
+// saying why, ends the append.
+using PieceSource =
+    std::function<bool(std::uint64_t offset, std::span<std::uint8_t> out, std::string& error)>;
+
+// Appends `total` bytes that `source` hands over at most `piece` bytes at a time, for more than
+// is to be held in memory at once. Opened, locked, checked and flushed as AppendWhole is, all
+// the pieces under one lock; a failure anywhere, the source's too, takes back everything this
+// append added.
+bool AppendInPieces(std::string_view dos_path, std::uint64_t total, std::size_t piece,
+                    const PieceSource& source, std::string& error,
+                    const AppendOptions& options = {});
 
 // Writes the pieces to `fd` in order, with as few writev calls as the system takes. An
 // interrupted write is tried again when `retry_interrupted`, otherwise it ends the write, as

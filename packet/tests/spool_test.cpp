@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "packet/packet_header.h"
 #include "packet/send.h"
+#include "packet/tests/random_bytes.h"
 #include "tests/fixtures/bbs_tree.h"
 #include "tests/fixtures/fixed_clock.h"
+#include "tests/fixtures/full_disk.h"
 #include "tests/fixtures/spool_packets.h"
 
 namespace {
@@ -186,6 +189,125 @@ TEST(Spool, APacketTheHeaderCannotDescribeIsRefusedBeforeAnythingIsPrinted) {
     EXPECT_EQ(out.text.rfind(c.starts, 0), 0u) << out.text;
     EXPECT_EQ(out.text.find("Sending"), std::string::npos) << out.text;
     EXPECT_FALSE(tree.Exists("NET/P99.NET"));
+  }
+}
+
+// A whole packet, then a header whose length has its high bits set and `tail_bytes` after it in
+// all: the torn tail is the rest of the spool, whatever its size.
+struct TornAfterBadHeader {
+  std::vector<std::uint8_t> whole;
+  std::vector<std::uint8_t> spool;
+  std::vector<std::uint8_t> Tail() const {
+    return std::vector<std::uint8_t>(spool.begin() + static_cast<std::ptrdiff_t>(whole.size()),
+                                     spool.end());
+  }
+};
+TornAfterBadHeader MakeTornAfterBadHeader(std::size_t tail_bytes, unsigned seed) {
+  TornAfterBadHeader t;
+  t.whole = fixtures::EncodePacket(fixtures::MakePacket(0, 1, 1, 20, 0, 0, {1, 7}, {'!'}));
+  packet::PacketHeader bad = packet::BuildPacketHeader(7, 1, 1, 20, 0, 0, 0x0300, 0);
+  bad.length = 0x00050010;
+  const auto header = packet::EncodePacketHeader(bad);
+  t.spool = t.whole;
+  t.spool.insert(t.spool.end(), header.begin(), header.end());
+  const std::vector<std::uint8_t> rest = packet_test::RandomBytes(tail_bytes - header.size(), seed);
+  t.spool.insert(t.spool.end(), rest.begin(), rest.end());
+  return t;
+}
+
+TEST(CutTornTail, ATailOfManyPiecesMovesToTheBadFileByteForByte) {
+  const struct {
+    const char* why;
+    std::size_t tail;
+    const char* bad_before;  // null: no P99.BAD
+  } cases[] = {
+      {"two and a half pieces into a new P99.BAD", packet::kCutPiece * 5 / 2, nullptr},
+      {"two and a half pieces after what P99.BAD held", packet::kCutPiece * 5 / 2, "older"},
+      {"exactly two pieces", packet::kCutPiece * 2, "older"},
+      {"one piece and a byte", packet::kCutPiece + 1, nullptr},
+  };
+  unsigned seed = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    fixtures::BbsTree tree;
+    tree.MakeDir("NET");
+    const TornAfterBadHeader torn = MakeTornAfterBadHeader(c.tail, seed++);
+    tree.WriteBytes("NET/P99.NET", torn.spool);
+    if (c.bad_before != nullptr) tree.WriteFile("NET/P99.BAD", c.bad_before);
+    std::uint64_t cut = 0, at = 0;
+    std::string error;
+    ASSERT_TRUE(packet::CutTornTail("NET\\", cut, at, error)) << error;
+    EXPECT_EQ(cut, c.tail);
+    EXPECT_EQ(at, torn.whole.size());
+    EXPECT_EQ(tree.ReadBytes("NET/P99.NET"), torn.whole);
+    std::vector<std::uint8_t> bad = fixtures::BytesOf(c.bad_before != nullptr ? c.bad_before : "");
+    const std::vector<std::uint8_t> tail = torn.Tail();
+    bad.insert(bad.end(), tail.begin(), tail.end());
+    EXPECT_TRUE(tree.ReadBytes("NET/P99.BAD") == bad) << "P99.BAD is not what it held and the tail";
+  }
+}
+
+// A cut that cannot copy the whole tail leaves both files as they were, so that once the cause
+// is gone, the cut puts the tail in P99.BAD once.
+TEST(CutTornTail, ACopyThatFailsPartWayLeavesBothFilesAsTheyWere) {
+  const std::size_t tail = packet::kCutPiece * 5 / 2;
+  const std::string older = "older";
+  const struct {
+    const char* why;
+    bool bad_before;           // P99.BAD holds `older`
+    std::uint64_t size_limit;  // RLIMIT_FSIZE during the cut (0: none)
+    void (*prepare)(const fixtures::BbsTree&);
+    const char* says;
+    bool needs_permissions;
+  } cases[] = {
+      {"a file-size limit in the second piece", true, older.size() + packet::kCutPiece * 3 / 2,
+       nullptr, "file-size limit", false},
+      {"a file-size limit in the first piece, no P99.BAD before", false, packet::kCutPiece / 2,
+       nullptr, "file-size limit", false},
+      {"a read-only P99.BAD", true, 0,
+       [](const fixtures::BbsTree& t) {
+         std::filesystem::permissions(t.Host("NET/P99.BAD"), std::filesystem::perms::owner_read);
+       },
+       "Couldn't open", true},
+      {"a directory in P99.BAD's place", false, 0,
+       [](const fixtures::BbsTree& t) { t.MakeDir("NET/P99.BAD"); }, "Couldn't open", false},
+  };
+  unsigned seed = 11;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    if (c.needs_permissions && ::geteuid() == 0) continue;  // root writes anyway
+    fixtures::BbsTree tree;
+    tree.MakeDir("NET");
+    const TornAfterBadHeader torn = MakeTornAfterBadHeader(tail, seed++);
+    tree.WriteBytes("NET/P99.NET", torn.spool);
+    if (c.bad_before) tree.WriteFile("NET/P99.BAD", older);
+    if (c.prepare != nullptr) c.prepare(tree);
+    std::uint64_t cut = 1, at = 0;
+    std::string error;
+    bool ok = true;
+    {
+      std::optional<fixtures::ScopedFullDisk> limit;
+      if (c.size_limit != 0) limit.emplace(c.size_limit);
+      ok = packet::CutTornTail("NET\\", cut, at, error);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(cut, 0u);
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_NE(error.find("P99.BAD"), std::string::npos) << error;
+    EXPECT_TRUE(tree.ReadBytes("NET/P99.NET") == torn.spool) << "P99.NET changed";
+    if (c.bad_before) {
+      EXPECT_EQ(tree.ReadFile("NET/P99.BAD"), older);
+    } else if (c.prepare == nullptr) {
+      EXPECT_FALSE(tree.Exists("NET/P99.BAD")) << "the failed copy left a P99.BAD behind";
+    }
+    if (c.size_limit == 0) continue;
+    ASSERT_TRUE(packet::CutTornTail("NET\\", cut, at, error)) << error;
+    EXPECT_EQ(cut, tail);
+    EXPECT_EQ(tree.ReadBytes("NET/P99.NET"), torn.whole);
+    std::vector<std::uint8_t> bad = fixtures::BytesOf(c.bad_before ? older : "");
+    const std::vector<std::uint8_t> moved = torn.Tail();
+    bad.insert(bad.end(), moved.begin(), moved.end());
+    EXPECT_TRUE(tree.ReadBytes("NET/P99.BAD") == bad) << "the tail is not in P99.BAD once";
   }
 }
 

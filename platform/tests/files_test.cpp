@@ -79,6 +79,66 @@ TEST(Files, AppendToAFullDeviceTakesThePartBack) {
   EXPECT_FALSE(error.empty());
 }
 
+// An append too large to hold in memory goes in piece by piece under one lock, and is all there
+// or not there at all: a source that fails, or a write that meets a file-size limit, part-way
+// takes back the pieces already written.
+TEST(Files, AnAppendInPiecesIsWholeOrNothing) {
+  const std::string data = "0123456789abcdefghijklmnopqrstuvwxyzABCD";  // 40 bytes
+  constexpr std::size_t kPiece = 7;
+  const struct {
+    const char* why;
+    const char* before;        // the file's bytes; null: no file
+    std::uint64_t fail_from;   // the source fails at this offset (none: past the data)
+    std::uint64_t size_limit;  // RLIMIT_FSIZE while appending (0: none)
+    bool appended;
+  } cases[] = {
+      {"onto a file: every piece, in order", "old", 99, 0, true},
+      {"a new file is created", nullptr, 99, 0, true},
+      {"the source fails in the fourth piece", "old", 21, 0, false},
+      {"the source fails at once", "old", 0, 0, false},
+      {"a size limit inside the third piece", "old", 99, 3 + 17, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    TempDir t;
+    if (c.before != nullptr) t.Write("P99.BAD", c.before);
+    std::size_t largest = 0;
+    std::uint64_t next = 0;
+    const PieceSource source = [&](std::uint64_t offset, std::span<std::uint8_t> out,
+                                   std::string& why) {
+      EXPECT_EQ(offset, next) << "pieces come in order, each once";
+      next = offset + out.size();
+      largest = std::max(largest, out.size());
+      if (offset + out.size() > c.fail_from) {
+        why = "the source gave out";
+        return false;
+      }
+      std::memcpy(out.data(), data.data() + offset, out.size());
+      return true;
+    };
+    std::string error;
+    AppendOptions options;
+    options.sync = true;
+    bool ok = false;
+    {
+      std::optional<fixtures::ScopedFullDisk> limit;
+      if (c.size_limit != 0) limit.emplace(c.size_limit);
+      ok = AppendInPieces("P99.BAD", data.size(), kPiece, source, error, options);
+    }
+    EXPECT_EQ(ok, c.appended) << error;
+    EXPECT_LE(largest, kPiece);
+    const std::string before = c.before != nullptr ? c.before : "";
+    EXPECT_EQ(t.Read("P99.BAD"), c.appended ? before + data : before);
+    if (c.fail_from < data.size()) {
+      EXPECT_EQ(error, "the source gave out");
+    }
+    if (c.size_limit != 0) {
+      EXPECT_NE(error.find("Couldn't write P99.BAD"), std::string::npos) << error;
+      EXPECT_NE(error.find("file-size limit"), std::string::npos) << error;
+    }
+  }
+}
+
 TEST(Files, ReplaceAndRenameKeepOnlyWholeFiles) {
   TempDir t;
   t.Write("KORVEX.DAT", "old contents");

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -368,6 +369,65 @@ TEST(MenuInTmux, ATornSpoolIsCutOffOnYesAndATerminationSignalEndsTheRunCleanly) 
   EXPECT_FALSE(t.tree.Exists("NET\\NET2.TMP"));
   EXPECT_FALSE(t.tree.Exists("NET\\NET.TMP"));
   EXPECT_EQ(t.Spool().size(), 3u);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVEX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVEX_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// After a header whose length has its high bits set, the torn tail is the rest of the spool: here
+// gigabytes (a sparse file). Under `ulimit -v` far below that the cut must not hold the tail in
+// memory, and under `ulimit -f` its copy into P99.BAD fails part-way: both files stay as they
+// were and the run goes on.
+TEST(MenuInTmux, ACutThatMeetsTheFileSizeLimitLeavesBothFilesAsTheyWere) {
+  SKIP_WITHOUT_TMUX();
+  MenuTree t;
+  const Bytes whole = fixtures::EncodePacket(Ssm(kAllNodes, "Before the crash"));
+  Bytes bad = fixtures::EncodePacket(Ssm(kAllNodes, "A length no sender writes"));
+  bad[20] = 0x05;  // the high 16 bits of the length
+  Bytes start = whole;
+  start.insert(start.end(), bad.begin(), bad.end());
+  t.tree.WriteBytes("NET\\P99.NET", start);
+  const std::uint64_t spool_size = (std::uint64_t{4} << 30) + 7;
+  std::filesystem::resize_file(t.tree.Host("NET\\P99.NET"), spool_size);
+  t.tree.WriteFile("NET\\P99.BAD", "older");
+  // 4 MB in 512-byte blocks; 1 GB of address space in kilobytes (a sanitizer reserves more).
+  std::string limits = "ulimit -f 8192";
+#if !defined(KORVEX_ADDRESS_SANITIZER)
+  limits += " && ulimit -v 1048576";
+#endif
+  KorvexSession k(t.Dir(), "", "", limits);
+  ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+
+  k.Type("mf");  // Send Misc. File
+  k.Answer("notes.txt");
+  ASSERT_TRUE(k.Shows("P99.NET ends inside a packet at offset " + std::to_string(whole.size()) +
+                      ": nothing was sent"))
+      << k.Text();
+  ASSERT_TRUE(k.Shows("Cut the torn end of P99.NET off into P99.BAD (Y/N)?")) << k.Text();
+  k.Type("y");
+  // The status window shows the end of the message; the send log has all of it.
+  ASSERT_TRUE(k.Shows("limit of this run was reached) !!")) << k.Text();
+  const std::string log = t.tree.ReadFile("KORVEX.LOG");
+  EXPECT_NE(log.find(" FAILED: Couldn't write NET\\P99.BAD: File too large (the file-size limit "
+                     "of this run was reached)\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(k.Text().find("[exit"), std::string::npos) << k.Text();
+  EXPECT_EQ(k.Text().find("Moved "), std::string::npos) << k.Text();
+
+  EXPECT_EQ(std::filesystem::file_size(t.tree.Host("NET\\P99.NET")), spool_size);
+  std::ifstream spool(t.tree.Host("NET\\P99.NET"), std::ios::binary);
+  Bytes head(start.size());
+  spool.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  EXPECT_EQ(head, start);
+  EXPECT_EQ(t.tree.ReadFile("NET\\P99.BAD"), "older");
+  // The menu still takes keys.
+  ASSERT_TRUE(k.Escape("Send File to 1 Node")) << k.Text();
 }
 
 TEST(MenuInTmux, ATerminationSignalAfterANetworkChangeRemovesTheNewNetworksWorkFiles) {
