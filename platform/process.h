@@ -6,8 +6,9 @@
 
 namespace platform {
 
-// Runs the command line through /bin/sh -c and waits for it. Returns the exit status, or -1
-// when it could not be started.
+// Runs the command line through /bin/sh -c and waits for it. Meanwhile Ctrl-C and Ctrl-\ are
+// the child's alone, and a SIGTERM or SIGHUP is passed on to the child and acts here only once
+// it has ended. Returns the exit status, or -1 when it could not be started.
 int RunCommandLine(const std::string& command_line);
 
 // Whether RunCommandLine's status says the program never ran: not started, or the shell could

@@ -5,10 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/output_port.h"
+#include "platform/signals.h"
 #include "platform/tests/temp_dir.h"
 
 namespace platform {
@@ -61,6 +66,67 @@ TEST(Process, AnIgnoredChildSignalInheritedFromTheParentChangesNoStatus) {
                                        "3: our own disposition was not put back";
   // The command starts as from a shell: SIGCHLD at its default.
   EXPECT_EQ(t.Read("IGNORED.TXT"), "0\n");
+}
+
+bool Eventually(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+// The command: writes down a SIGTERM or SIGHUP it gets, says its pid and lives while PID does.
+constexpr const char* kWaitsAndWritesDownItsSignals =
+    "trap 'echo TERM > GOT.NEW; mv GOT.NEW GOT' TERM; "
+    "trap 'echo HUP > GOT.NEW; mv GOT.NEW GOT' HUP; "
+    "echo $$ > PID.NEW; mv PID.NEW PID; "
+    "while [ -e PID ]; do sleep 0.02; done";
+
+TEST(Process, ATerminationSignalThatComesWhileTheCommandRunsIsItsToo) {
+  enum class Ours { dies, notes, ignores };
+  struct Row {
+    const char* why;
+    int sig;
+    Ours ours;
+  };
+  const Row rows[] = {
+      {"default TERM: passed on, and ours once the command ended", SIGTERM, Ours::dies},
+      {"default HUP: passed on, and ours once the command ended", SIGHUP, Ours::dies},
+      {"noted TERM: passed on, and noted for the run to ask", SIGTERM, Ours::notes},
+      {"noted HUP: passed on, and noted for the run to ask", SIGHUP, Ours::notes},
+      {"ignored HUP (nohup): not ours, so not the command's either", SIGHUP, Ours::ignores},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TempDir t;
+    const pid_t caller = ::fork();
+    if (caller == 0) {
+      for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) ::signal(sig, SIG_DFL);
+      if (row.ours == Ours::notes) NoteTermination();
+      if (row.ours == Ours::ignores) ::signal(row.sig, SIG_IGN);
+      const int code = RunCommandLine(kWaitsAndWritesDownItsSignals);
+      const int want = row.ours == Ours::notes ? row.sig : 0;
+      ::_exit(code == 0 && TerminationRequested() == want ? 7 : 8);
+    }
+    ASSERT_TRUE(Eventually([] { return std::filesystem::exists("PID"); }));
+    ::kill(caller, row.sig);
+    if (row.ours != Ours::ignores) {
+      EXPECT_TRUE(Eventually([] { return std::filesystem::exists("GOT"); }));
+      int early = 0;
+      EXPECT_EQ(::waitpid(caller, &early, WNOHANG), 0) << "ours acted before the command ended";
+    }
+    std::filesystem::remove("PID");
+    int status = 0;
+    ASSERT_EQ(::waitpid(caller, &status, 0), caller);
+    if (row.ours == Ours::dies) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.sig) << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+    }
+    const char* name = row.sig == SIGTERM ? "TERM\n" : "HUP\n";
+    EXPECT_EQ(t.Read("GOT"), row.ours == Ours::ignores ? "" : name);
+  }
 }
 
 TEST(OutputPortTest, PrintfFormatsLongTexts) {

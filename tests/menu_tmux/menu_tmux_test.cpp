@@ -461,6 +461,77 @@ TEST(MenuInTmux, ATerminationSignalAfterANetworkChangeRemovesTheNewNetworksWorkF
   EXPECT_TRUE(t.tree.Exists("NET\\MAIL2.TMP"));
 }
 
+// Whether the process is there and not yet a zombie.
+bool Running(pid_t pid) {
+  const std::string stat = ShellOutput("cat /proc/" + std::to_string(pid) + "/stat 2>/dev/null");
+  const std::size_t name_end = stat.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] != 'Z';
+}
+
+TEST(MenuInTmux, ATerminationSignalWhileTheEditorRunsReachesItAndTheRunEndsAfterIt) {
+  SKIP_WITHOUT_TMUX();
+  struct Case {
+    int sig;
+    const char* name;
+    bool traps;  // the editor writes the signal down and ends only when let go
+  };
+  const Case cases[] = {
+      {SIGTERM, "TERM", true},
+      {SIGHUP, "HUP", true},
+      {SIGTERM, "TERM", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.traps ? ", trapped" : ", default"));
+    MenuTree t;
+    const std::string root = t.Dir();
+    // The editor writes the body into MAIL2.TMP as a user would, says its pid and lives while
+    // its pid file does (so it ends by itself when the tree goes, whatever went wrong).
+    std::string script = "#!/bin/sh\ndir=" + ShellQuote(root) + "\nfile=\"$1\"\n";
+    if (c.traps) {
+      script +=
+          "got() {\n"
+          "  if [ -e \"$file\" ]; then state=open; else state=removed; fi\n"
+          "  echo \"$1 $state\" > \"$dir/signal.new\" && mv \"$dir/signal.new\" \"$dir/signal\"\n"
+          "}\n"
+          "trap 'got TERM' TERM\ntrap 'got HUP' HUP\n";
+    }
+    script +=
+        "printf 'Hello sysops,\\r\\n' > \"$file\"\n"
+        "echo $$ > \"$dir/editor.new\" && mv \"$dir/editor.new\" \"$dir/editor.pid\"\n"
+        "while [ -e \"$dir/editor.pid\" ]; do sleep 0.05; done\n";
+    t.tree.WriteFile("editor.sh", script);
+    // exec: the editor is korvex's own child whichever shell runs the line.
+    t.s.net.editor_command = "exec " + t.editor;
+    t.tree.WriteSettings(t.s.net);
+
+    KorvexSession k(t.Dir());
+    ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+    const pid_t korvex = KorvexPid(k);
+    k.Type("em");  // Mail To All SysOps: the editor on MAIL2.TMP
+    ASSERT_TRUE(fixtures::WaitUntil([&] { return t.tree.Exists("editor.pid"); })) << k.Text();
+    const pid_t editor = static_cast<pid_t>(std::atoi(t.tree.ReadFile("editor.pid").c_str()));
+    ASSERT_GT(editor, 0);
+    ASSERT_TRUE(t.tree.Exists("NET\\MAIL2.TMP"));
+
+    ::kill(korvex, c.sig);
+    if (c.traps) {
+      ASSERT_TRUE(fixtures::WaitUntil([&] { return t.tree.Exists("signal"); }))
+          << "the editor never got the signal";
+      // The file it has open was not removed under it.
+      EXPECT_EQ(t.tree.ReadFile("signal"), std::string(c.name) + " open\n");
+      EXPECT_TRUE(Running(korvex)) << "the run did not wait for the editor";
+      EXPECT_EQ(k.Text().find("[exit"), std::string::npos) << k.Text();
+      t.tree.Remove("editor.pid");
+    }
+    ASSERT_TRUE(k.Shows("[exit 2]")) << k.Text();
+    EXPECT_NE(k.Text().find("Interrupted"), std::string::npos) << k.Text();
+    // Waited for, so gone before the run ended: nothing is left fighting the shell for input.
+    EXPECT_FALSE(Running(editor)) << "the editor was left running";
+    EXPECT_FALSE(t.tree.Exists("NET\\MAIL2.TMP"));
+    EXPECT_TRUE(t.Spool().empty());
+  }
+}
+
 TEST(MenuInTmux, SubListModuleRunsWithTheScreenHandedOverAndBack) {
   // A KORVEXSC.EXE in the main directory takes the place of the Options menu: it gets the
   // terminal with "@" as its argument, and the menu comes back as it was.
