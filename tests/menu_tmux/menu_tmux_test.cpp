@@ -332,6 +332,16 @@ pid_t KorvexPid(const KorvexSession& k) {
   return static_cast<pid_t>(std::atoi(children.c_str()));
 }
 
+// Send Misc. File into a spool torn at `boundary`: refused, and the cut offered.
+void SendIntoTornSpool(KorvexSession& k, std::size_t boundary) {
+  k.Type("mf");
+  k.Answer("notes.txt");
+  ASSERT_TRUE(k.Shows("P99.NET ends inside a packet at offset " + std::to_string(boundary) +
+                      ": nothing was sent"))
+      << k.Text();
+  ASSERT_TRUE(k.Shows("Cut the torn end of P99.NET off into P99.BAD (Y/N)?")) << k.Text();
+}
+
 TEST(MenuInTmux, ATornSpoolIsCutOffOnYesAndATerminationSignalEndsTheRunCleanly) {
   SKIP_WITHOUT_TMUX();
   MenuTree t;
@@ -343,12 +353,7 @@ TEST(MenuInTmux, ATornSpoolIsCutOffOnYesAndATerminationSignalEndsTheRunCleanly) 
   KorvexSession k(t.Dir());
   ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
 
-  k.Type("mf");  // Send Misc. File
-  k.Answer("notes.txt");
-  ASSERT_TRUE(k.Shows("P99.NET ends inside a packet at offset " + std::to_string(whole.size()) +
-                      ": nothing was sent"))
-      << k.Text();
-  ASSERT_TRUE(k.Shows("Cut the torn end of P99.NET off into P99.BAD (Y/N)?")) << k.Text();
+  ASSERT_NO_FATAL_FAILURE(SendIntoTornSpool(k, whole.size()));
   EXPECT_EQ(t.tree.ReadBytes("NET\\P99.NET"), spool);
   k.Type("y");
   ASSERT_TRUE(k.Shows("Moved 30 bytes from offset " + std::to_string(whole.size()) +
@@ -403,12 +408,7 @@ TEST(MenuInTmux, ACutThatMeetsTheFileSizeLimitLeavesBothFilesAsTheyWere) {
   KorvexSession k(t.Dir(), "", "", limits);
   ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
 
-  k.Type("mf");  // Send Misc. File
-  k.Answer("notes.txt");
-  ASSERT_TRUE(k.Shows("P99.NET ends inside a packet at offset " + std::to_string(whole.size()) +
-                      ": nothing was sent"))
-      << k.Text();
-  ASSERT_TRUE(k.Shows("Cut the torn end of P99.NET off into P99.BAD (Y/N)?")) << k.Text();
+  ASSERT_NO_FATAL_FAILURE(SendIntoTornSpool(k, whole.size()));
   k.Type("y");
   // The status window shows the end of the message; the send log has all of it.
   ASSERT_TRUE(k.Shows("limit of this run was reached) !!")) << k.Text();
