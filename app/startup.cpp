@@ -34,8 +34,9 @@ bool LoadRecord(const char* name, std::size_t size, platform::Bytes& bytes) {
 
 // A directory, a pipe or a dangling link in a settings file's place is no missing file: a first
 // start could not write over it, and its message would say there is none.
+// Asked only of a name that is no ordinary file.
 bool SomethingElseInPlace(const char* name) {
-  if (!platform::NameIsTaken(name) || platform::OrdinaryFileExists(name)) return false;
+  if (!platform::NameIsTaken(name)) return false;
   platform::ConsoleWrite(
       platform::Format("Error Opening %s\r\n%s here is not an ordinary file\r\n", name, name));
   return true;
@@ -56,8 +57,8 @@ int RunKorvex(const std::vector<std::string>& args) {
   // The main directory is the current one for the whole run.
   platform::SetSendLogPath("KORVEX.LOG");
 
-  if (SomethingElseInPlace("KORVEX.DAT")) return platform::kExitFailed;
   if (!platform::OrdinaryFileExists("KORVEX.DAT")) {
+    if (SomethingElseInPlace("KORVEX.DAT")) return platform::kExitFailed;
     SetTerminalNeed(
         "This BBS has no Korvex settings yet (no KORVEX.DAT here): the first start must be run "
         "in a terminal of at least 80x25, where Korvex asks for them");
@@ -75,8 +76,8 @@ int RunKorvex(const std::vector<std::string>& args) {
   }
   s.net = settings::DecodeNetSettings(bytes);
 
-  if (SomethingElseInPlace("KORVEX.CFG")) return platform::kExitFailed;
   if (!platform::OrdinaryFileExists("KORVEX.CFG")) {
+    if (SomethingElseInPlace("KORVEX.CFG")) return platform::kExitFailed;
     SetTerminalNeed(
         "This BBS has no Korvex passwords yet (no KORVEX.CFG here): the first start must be run "
         "in a terminal of at least 80x25, where Korvex asks for them");
