@@ -113,6 +113,13 @@ std::uint16_t ReadLineNode(std::string_view text, std::size_t field_width, Probl
     p.Error("node number " + std::string(text.substr(1, digits)) + " is over 65535");
     return 0;
   }
+  // Lines are looked up by "@<node>" as the add command writes it, without leading zeros.
+  if (digits > 1 && text[1] == '0') {
+    p.Error("node number " + std::string(text.substr(1, digits)) +
+            " begins with a zero: the node's line is looked for as @" +
+            std::to_string(std::stoul(std::string(text.substr(1, digits)))));
+    return 0;
+  }
   return ReadNodeField(text.substr(1, field_width), p);
 }
 
@@ -271,6 +278,9 @@ bool ParseNode(std::string_view text, NodeListLine& out, Problems& p) {
     p.Error("name not quoted: no '\"' at the end of the line");
   } else {
     out.name = std::string(text.substr(name_at + 1, text.size() - name_at - 2));
+    if (out.name.find('"') != std::string::npos) {
+      p.Error("name holds a '\"', which ends it early for whoever reads the line");
+    }
   }
   if (out.name.size() > kMaxSystemNameLength) {
     p.Error(platform::Format("name longer than 40 characters (%zu)", out.name.size()));
