@@ -196,7 +196,10 @@ bool RemovePendingLine(const std::string& network_dir, int group, std::size_t in
       path, std::span(reinterpret_cast<const std::uint8_t*>(dos.data()), dos.size()), error);
 }
 
-bool FindPendingLine(const std::string& network_dir, int group, std::uint16_t node,
+namespace {
+
+// FindPendingLine once the file is known to be the group's own.
+bool LastPendingLine(const std::string& network_dir, int group, std::uint16_t node,
                      std::string& line) {
   line.clear();
   TextLines file;
@@ -217,13 +220,25 @@ bool FindPendingLine(const std::string& network_dir, int group, std::uint16_t no
   return found;
 }
 
+}  // namespace
+
+bool FindPendingLine(const std::string& network_dir, int group, std::uint16_t node,
+                     std::string& line) {
+  line.clear();
+  // Another group's file says nothing of this one's pending lines.
+  std::vector<std::uint16_t> listed;
+  ReadGroupList(network_dir, listed);
+  return SharedPendingNote(listed, group).empty() &&
+         LastPendingLine(network_dir, group, node, line);
+}
+
 bool FindPendingNode(const std::string& network_dir, std::uint16_t node, int& group,
                      std::string& line) {
   std::vector<std::uint16_t> listed;
   ReadGroupList(network_dir, listed);
   for (int g : PendingGroups(network_dir)) {
     // Another group's file says nothing of this one's pending lines.
-    if (SharedPendingNote(listed, g).empty() && FindPendingLine(network_dir, g, node, line)) {
+    if (SharedPendingNote(listed, g).empty() && LastPendingLine(network_dir, g, node, line)) {
       group = g;
       return true;
     }

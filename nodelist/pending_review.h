@@ -53,7 +53,8 @@ bool RemovePendingLine(const std::string& network_dir, int group, std::size_t in
                        std::string_view expected_text, std::string& error);
 
 // The node's last line in group g's pending update (node or deletion line, without its line
-// end); false when the group has no pending line for it or no pending update.
+// end); false when the group has no pending line for it or no pending update, or when its
+// pending file is another listed group's too (SharedPendingNote).
 bool FindPendingLine(const std::string& network_dir, int group, std::uint16_t node,
                      std::string& line);
 

@@ -201,6 +201,11 @@ TEST(PendingReviewTest, AnotherGroupsUpdateIsNeitherShownNorTakenForPendingLines
   EXPECT_FALSE(FindPendingNode(tree.dir(), 45, group, line));
   EXPECT_TRUE(FindPendingNode(tree.dir(), 46, group, line));
   EXPECT_EQ(group, 257);
+  // Asked for by the group itself (editing or adding a system of group 1), the same.
+  EXPECT_FALSE(FindPendingLine(tree.dir(), 1, 45, line)) << line;
+  EXPECT_TRUE(line.empty()) << line;
+  EXPECT_TRUE(FindPendingLine(tree.dir(), 257, 46, line));
+  EXPECT_EQ(line, Bare(Line("46", "Pending of 257")));
 }
 
 TEST(PendingReviewTest, PendingLookupForEditAndAdd) {

@@ -68,6 +68,45 @@ TEST(Process, AnIgnoredChildSignalInheritedFromTheParentChangesNoStatus) {
   EXPECT_EQ(t.Read("IGNORED.TXT"), "0\n");
 }
 
+void NoteNothing(int) {}
+
+// The command starts with the dispositions exec gives it from ours before the run: one we
+// ignore stays ignored, one we handle or leave at its default is at its default; the ignoring of
+// Ctrl-C and Ctrl-\ while we wait is ours alone.
+TEST(Process, TheCommandStartsWithTheDispositionsExecGivesFromOurs) {
+  enum class Ours { default_action, handled, ignored };
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    for (Ours ours : {Ours::default_action, Ours::handled, Ours::ignored}) {
+      const char* const kOurs[] = {"at its default", "handled", "ignored"};
+      SCOPED_TRACE(::testing::Message()
+                   << "signal " << sig << ", ours " << kOurs[static_cast<int>(ours)]);
+      TempDir t;
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::signal(sig, ours == Ours::ignored   ? SIG_IGN
+                      : ours == Ours::handled ? NoteNothing
+                                              : SIG_DFL);
+        const int code =
+            RunCommandLine("sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status > SIGNORED");
+        struct sigaction now {};
+        ::sigaction(sig, nullptr, &now);
+        const bool kept = ours == Ours::ignored   ? now.sa_handler == SIG_IGN
+                          : ours == Ours::handled ? now.sa_handler == NoteNothing
+                                                  : now.sa_handler == SIG_DFL;
+        ::_exit(code != 0 ? 1 : !kept ? 2 : 0);
+      }
+      int status = -1;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the command failed, 2: ours was not put back";
+      const std::string mask = t.Read("SIGNORED");
+      ASSERT_FALSE(mask.empty());
+      EXPECT_EQ((std::stoull(mask, nullptr, 16) >> (sig - 1)) & 1, ours == Ours::ignored ? 1u : 0u)
+          << mask;
+    }
+  }
+}
+
 bool Eventually(const std::function<bool()>& done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!done() && std::chrono::steady_clock::now() < end) {
@@ -76,8 +115,10 @@ bool Eventually(const std::function<bool()>& done) {
   return done();
 }
 
-// The command: writes down a SIGTERM or SIGHUP it gets, says its pid and lives while PID does.
+// The command: writes down the signals it started with ignored (SIGNORED, the kernel's SigIgn
+// mask, before its traps), a SIGTERM or SIGHUP it gets, says its pid and lives while PID does.
 constexpr const char* kWaitsAndWritesDownItsSignals =
+    "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > SIGNORED; "
     "trap 'echo TERM > GOT.NEW; mv GOT.NEW GOT' TERM; "
     "trap 'echo HUP > GOT.NEW; mv GOT.NEW GOT' HUP; "
     "echo $$ > PID.NEW; mv PID.NEW PID; "
@@ -96,6 +137,7 @@ TEST(Process, ATerminationSignalThatComesWhileTheCommandRunsIsItsToo) {
       {"noted TERM: passed on, and noted for the run to ask", SIGTERM, Ours::notes},
       {"noted HUP: passed on, and noted for the run to ask", SIGHUP, Ours::notes},
       {"ignored HUP (nohup): not ours, so not the command's either", SIGHUP, Ours::ignores},
+      {"ignored TERM: not ours, so not the command's either", SIGTERM, Ours::ignores},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
@@ -110,6 +152,11 @@ TEST(Process, ATerminationSignalThatComesWhileTheCommandRunsIsItsToo) {
       ::_exit(code == 0 && TerminationRequested() == want ? 7 : 8);
     }
     ASSERT_TRUE(Eventually([] { return std::filesystem::exists("PID"); }));
+    // An ignored one stays ignored for the command, as exec leaves it; a handled or default one
+    // is the command's to have at its default.
+    const unsigned long long ignored = std::stoull(t.Read("SIGNORED"), nullptr, 16);
+    EXPECT_EQ((ignored >> (row.sig - 1)) & 1, row.ours == Ours::ignores ? 1u : 0u)
+        << t.Read("SIGNORED");
     ::kill(caller, row.sig);
     if (row.ours != Ours::ignores) {
       EXPECT_TRUE(Eventually([] { return std::filesystem::exists("GOT"); }));
