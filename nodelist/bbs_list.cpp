@@ -233,11 +233,13 @@ bool FindWholeNodeLine(const std::string& network_dir, int group, std::uint16_t 
 
 bool AppendPendingUpdate(const std::string& network_dir, int group, std::string_view line,
                          std::string& error) {
+  error.clear();
   std::vector<std::uint16_t> listed;
-  ReadGroupList(network_dir, listed);
-  error = SharedPendingNote(listed, group);
+  // Without the group list no one can say whose the file is; a missing list lists no group.
+  if (!ReadGroupList(network_dir, listed)) error = GroupListReadError(network_dir);
+  if (error.empty()) error = SharedPendingNote(listed, group);
   if (!error.empty()) {
-    error += ": nothing was added to it";
+    error += ": nothing was added to " + BbsListName(group + PendingUpdateOffset);
     return false;
   }
   const std::string dos = platform::ToDosText(line);

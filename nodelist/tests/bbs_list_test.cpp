@@ -276,15 +276,22 @@ TEST(AppendPendingUpdateTest, RefusedWhereThePendingFileIsAnotherGroupsToo) {
   tree.Write("BBSLIST.556", "from GC-300\r\n");
   std::string error;
   EXPECT_FALSE(AppendPendingUpdate(tree.dir(), 1, DeletionLine(42), error));
-  EXPECT_EQ(error, "BBSLIST.513 is also the update from GC-257: nothing was added to it");
+  EXPECT_EQ(error, "BBSLIST.513 is also the update from GC-257: nothing was added to BBSLIST.513");
   EXPECT_FALSE(AppendPendingUpdate(tree.dir(), 44, DeletionLine(42), error));
-  EXPECT_EQ(error, "BBSLIST.556 is also the update from GC-300: nothing was added to it");
+  EXPECT_EQ(error, "BBSLIST.556 is also the update from GC-300: nothing was added to BBSLIST.556");
   EXPECT_EQ(tree.Read("BBSLIST.513"), "from GC-257\r\n");
   EXPECT_EQ(tree.Read("BBSLIST.556"), "from GC-300\r\n");
   ASSERT_TRUE(AppendPendingUpdate(tree.dir(), 257, DeletionLine(42), error)) << error;
   ASSERT_TRUE(AppendPendingUpdate(tree.dir(), 300, DeletionLine(42), error)) << error;
   EXPECT_EQ(tree.Read("BBSLIST.769"), Dos(DeletionLine(42)));
   EXPECT_EQ(tree.Read("BBSLIST.812"), Dos(DeletionLine(42)));
+
+  // A group list that is there but cannot be read cannot say: nothing is added.
+  tree.Write("BBSLIST.0", std::string(platform::kTextFileLimit + 1, '1'));
+  EXPECT_FALSE(AppendPendingUpdate(tree.dir(), 3, DeletionLine(42), error));
+  EXPECT_NE(error.find("BBSLIST.0"), std::string::npos) << error;
+  EXPECT_NE(error.find(": nothing was added to BBSLIST.515"), std::string::npos) << error;
+  EXPECT_FALSE(tree.Exists("BBSLIST.515"));
 }
 
 TEST(AppendPendingUpdateTest, RefusedWhenTextFollowsTheEndOfFileMark) {
