@@ -663,8 +663,7 @@ DirectoryLock::Outcome DirectoryLock::TryAcquire(std::string_view dos_dir, std::
   std::string host;
   if (!Resolve(dos_dir, host, error, why)) return Outcome::failed;
   // The network directory may be the current one.
-  if (host.empty()) host = ".";
-  const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(host.empty() ? "." : host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
     Note(why, FileFailure::Step::open, err);

@@ -382,7 +382,7 @@ TEST_F(MailTest, ASubscriberFileChangedByAnotherRunMeanwhileIsReadAgain) {
     platform::ExclusiveFileLock other;
     std::string error;
     ASSERT_TRUE(other.Acquire(tree.Host("NET/N1234.NET").string(), error)) << error;
-    user.body = "x";
+    user.body = std::string(1, 'x');
     status.text.clear();
     std::thread post(
         [&] { EXPECT_TRUE(commands::PostMessage(status, user, s, "T", "1234", false)); });
