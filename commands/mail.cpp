@@ -68,7 +68,7 @@ class WorkFiles {
             status, packet::Voice::status,
             platform::Format("Another Korvex run is writing a message in this network "
                              "directory (%s) - try again once it has finished",
-                             platform::ShownPath(dir_).c_str()));
+                             dir_.empty() ? "." : platform::ShownPath(dir_).c_str()));
         status.Write(nothing_sent);
         return false;
       case platform::DirectoryLock::Outcome::failed:

@@ -660,9 +660,9 @@ DirectoryLock::~DirectoryLock() {
 DirectoryLock::Outcome DirectoryLock::TryAcquire(std::string_view dos_dir, std::string& error,
                                                  FileFailure* why) {
   Release();
+  // An empty name is the current directory (a network directory given as none).
   std::string host;
-  if (!Resolve(dos_dir, host, error, why)) return Outcome::failed;
-  // The network directory may be the current one.
+  if (!dos_dir.empty() && !Resolve(dos_dir, host, error, why)) return Outcome::failed;
   const int fd = ::open(host.empty() ? "." : host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;

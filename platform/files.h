@@ -171,7 +171,8 @@ class DirectoryLock {
   DirectoryLock& operator=(const DirectoryLock&) = delete;
 
   // busy: another open of the directory holds the lock now. failed: the directory cannot be
-  // opened (`why` has the error number, `error` the message).
+  // opened (`why` has the error number, `error` the message). An empty name is the current
+  // directory.
   Outcome TryAcquire(std::string_view dos_dir, std::string& error, FileFailure* why = nullptr);
   void Release();
   bool held() const { return fd_ >= 0; }

@@ -481,6 +481,14 @@ TEST_F(MailTest, OneRunAtATimeComposesInANetworkDirectory) {
   }
   user.while_editing = nullptr;
   platform::SetSendLogPath("");
+
+  // A network directory that is not there holds nobody's letters: said as ever.
+  MakeNet({{1, 1}});
+  s.net.network_dir = "GONE\\";
+  status.text.clear();
+  EXPECT_FALSE(commands::MailAllSysops(status, user, s, 0));
+  EXPECT_NE(status.text.find("BBSDATA.NET"), std::string::npos) << status.text;
+  EXPECT_EQ(status.text.find("Another Korvex run"), std::string::npos) << status.text;
 }
 
 // A subscriber file that is a link is neither written through nor replaced: the post stops.

@@ -505,6 +505,11 @@ TEST(DirectoryLock, HadAtOnceOrNotAtAllAndKeptThroughARenameButNotByAProgramStar
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
 
+  // An empty name is the current directory, as an empty network directory is.
+  DirectoryLock here;
+  ASSERT_EQ(here.TryAcquire("", error), DirectoryLock::Outcome::held) << error;
+  EXPECT_EQ(other.TryAcquire(t.path().string(), error), DirectoryLock::Outcome::busy);
+
   FileFailure why;
   DirectoryLock missing;
   EXPECT_EQ(missing.TryAcquire("NONE\\", error, &why), DirectoryLock::Outcome::failed);
