@@ -1,5 +1,6 @@
 #include "commands/mail.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <span>
 
@@ -16,6 +17,7 @@
 #include "platform/format.h"
 #include "platform/leading_number.h"
 #include "platform/send_log.h"
+#include "platform/signals.h"
 #include "platform/text_file.h"
 
 namespace commands {
@@ -37,15 +39,55 @@ constexpr const char* kBodyFile = "MAIL2.TMP";
 constexpr const char* kNoMail = "\n  No Mail Sent!\n";
 constexpr const char* kNoPost = "\n  No message posted!\n";
 
-// The command's work files go on every way out, sent or not. Those a killed run left go first:
-// a body the editor did not write now must not go out as if it had.
+// The command's work files, MAIL.TMP and MAIL2.TMP, have fixed names in the network directory,
+// so a run composes only while it holds the directory's lock: otherwise two runs would edit,
+// send or remove each other's text. Held, those a killed run left go first (its lock went
+// with it): a body the editor did not write now must not go out as if it had. They go again
+// on every way out, sent or not, and a termination signal removes them only while we hold it.
 class WorkFiles {
  public:
-  explicit WorkFiles(const std::string& dir) : dir_(dir) { Remove(); }
-  ~WorkFiles() { Remove(); }
+  explicit WorkFiles(const std::string& dir) : dir_(dir) {}
+  ~WorkFiles() {
+    Remove();
+    if (lock_.held()) platform::ClearInterruptedEndingHeldFiles();
+  }
   WorkFiles(const WorkFiles&) = delete;
   WorkFiles& operator=(const WorkFiles&) = delete;
+
+  // False, with the command's "nothing sent" line, while another run composes here: it is
+  // said at once rather than waited for behind an editor that may stay open for long.
+  bool Claim(platform::OutputPort& status, const char* nothing_sent) {
+    std::string error;
+    platform::FileFailure why;
+    switch (lock_.TryAcquire(dir_, error, &why)) {
+      case platform::DirectoryLock::Outcome::held:
+        platform::SetInterruptedEndingHeldFiles({dir_ + kMessageFile, dir_ + kBodyFile});
+        break;
+      case platform::DirectoryLock::Outcome::busy:
+        packet::ReportError(
+            status, packet::Voice::status,
+            platform::Format("Another Korvex run is writing a message in this network "
+                             "directory (%s) - try again once it has finished",
+                             dir_.empty() ? "." : platform::ShownPath(dir_).c_str()));
+        status.Write(nothing_sent);
+        return false;
+      case platform::DirectoryLock::Outcome::failed:
+        // A directory that is not there holds no one's work files: the command's own checks
+        // say what is missing, as they always did.
+        if (why.code != ENOENT && why.code != ENOTDIR) {
+          packet::ReportError(status, packet::Voice::status, error);
+          status.Write(nothing_sent);
+          return false;
+        }
+        break;
+    }
+    claimed_ = true;
+    Remove();
+    return true;
+  }
+
   void Remove() {
+    if (!claimed_) return;
     std::string ignored;
     if (platform::OrdinaryFileExists(dir_ + kMessageFile)) {
       platform::DeleteFile(dir_ + kMessageFile, ignored);
@@ -57,6 +99,8 @@ class WorkFiles {
 
  private:
   std::string dir_;
+  platform::DirectoryLock lock_;
+  bool claimed_ = false;
 };
 
 // The editor on MAIL2.TMP, fresh windows, then the whole message text. False (with the
@@ -129,6 +173,7 @@ bool SendEmail(platform::OutputPort& status, UserPort& user, const settings::Set
                const std::string& title, std::uint16_t user_number, const std::string* user_name,
                std::uint16_t node) {
   WorkFiles work(s.net.network_dir);
+  if (!work.Claim(status, kNoMail)) return false;
   if (!FindNodeForEmail(status, s, node)) return false;
   platform::Bytes text;
   if (!ComposeMessage(status, user, s, title, kMailTitleEnd, kNoMail, text)) return false;
@@ -213,8 +258,7 @@ bool EnsureSubscribed(platform::OutputPort& status, const settings::SettingsInFo
 }  // namespace
 
 std::vector<std::string> RunWorkFiles(const std::string& network_dir) {
-  return {packet::PayloadPath(network_dir), packet::WorkCopyPath(network_dir),
-          network_dir + kMessageFile, network_dir + kBodyFile};
+  return {packet::PayloadPath(network_dir), packet::WorkCopyPath(network_dir)};
 }
 
 bool SendMailVerification(platform::OutputPort& status, const settings::SettingsInForce& s,
@@ -237,6 +281,7 @@ bool SendMailVerification(platform::OutputPort& status, const settings::Settings
 bool MailAllSysops(platform::OutputPort& status, UserPort& user, const settings::SettingsInForce& s,
                    std::uint16_t group) {
   WorkFiles work(s.net.network_dir);
+  if (!work.Claim(status, kNoMail)) return false;
   if (group > kHighestMailGroup) {
     const std::string why =
         platform::Format("Group %u has no mail password (only groups 1 to %u have one)",
@@ -311,6 +356,7 @@ bool EmailUserByName(platform::OutputPort& status, UserPort& user,
 bool PostMessage(platform::OutputPort& status, UserPort& user, const settings::SettingsInForce& s,
                  const std::string& title, const std::string& sub_type, bool by_name) {
   WorkFiles work(s.net.network_dir);
+  if (!work.Claim(status, kNoPost)) return false;
   if (!IsSafeSubType(sub_type)) {
     status.Printf("\r\n  Invalid sub-type %s!  Aborting!", sub_type.c_str());
     platform::NoteFailure(status, "Invalid sub-type " + sub_type);

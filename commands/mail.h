@@ -1,6 +1,7 @@
 // Mail to the sysops of the network or of a group, e-mail to one user, posts on a sub. The
 // coordinator writes the body in the editor (MAIL2.TMP); the command builds MAIL.TMP from it
-// and appends one packet. MAIL.TMP and MAIL2.TMP are deleted whatever happens.
+// and appends one packet. MAIL.TMP and MAIL2.TMP are deleted whatever happens. One run at a
+// time composes in a network directory: another is told so, and sends and removes nothing.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,9 @@
 
 namespace commands {
 
-// The work files of a run in the network directory: the update's and the mail commands'. A run
-// ended by a termination signal removes them.
+// The work files a run keeps in the network directory between commands, the update's: a run
+// ended by a termination signal removes them. The mail commands' are removed too, but only
+// while the command composing in them holds their lock (another run may be composing).
 std::vector<std::string> RunWorkFiles(const std::string& network_dir);
 
 // Group mail has password slots for groups 1 to 5 only.

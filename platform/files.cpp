@@ -653,6 +653,42 @@ bool ExclusiveFileLock::Remove(std::string& error) const {
   return true;
 }
 
+DirectoryLock::~DirectoryLock() {
+  Release();
+}
+
+DirectoryLock::Outcome DirectoryLock::TryAcquire(std::string_view dos_dir, std::string& error,
+                                                 FileFailure* why) {
+  Release();
+  // An empty name is the current directory (a network directory given as none).
+  std::string host;
+  if (!dos_dir.empty() && !Resolve(dos_dir, host, error, why)) return Outcome::failed;
+  const int fd = ::open(host.empty() ? "." : host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    Note(why, FileFailure::Step::open, err);
+    error = Describe("Couldn't open the directory", dos_dir, err);
+    return Outcome::failed;
+  }
+  int got;
+  while ((got = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (got != 0) {
+    const int err = errno;
+    ::close(fd);
+    Note(why, FileFailure::Step::open, err);
+    error = Describe("Couldn't lock the directory", dos_dir, err);
+    return err == EWOULDBLOCK ? Outcome::busy : Outcome::failed;
+  }
+  fd_ = fd;
+  return Outcome::held;
+}
+
+void DirectoryLock::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
 bool WriteWholeFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
                     std::string& error) {
   std::string host;

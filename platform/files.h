@@ -158,6 +158,29 @@ class ExclusiveFileLock {
   std::string name_;
 };
 
+// An exclusive flock on a directory, had at once or not at all: the lock of work files with
+// fixed names that a program outside ours rewrites, perhaps by renaming a new file over the
+// old (an editor). A lock on the directory outlives such a rename, leaves no file behind, and
+// goes with the process however it ends. Not inherited by the programs the run starts.
+class DirectoryLock {
+ public:
+  enum class Outcome { held, busy, failed };
+  DirectoryLock() = default;
+  ~DirectoryLock();
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+  // busy: another open of the directory holds the lock now. failed: the directory cannot be
+  // opened (`why` has the error number, `error` the message). An empty name is the current
+  // directory.
+  Outcome TryAcquire(std::string_view dos_dir, std::string& error, FileFailure* why = nullptr);
+  void Release();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
 // Files are created and replaced without following a symbolic link in their place: a link in the
 // way is refused with a message saying so. Reading through a link stays allowed.
 

@@ -46,6 +46,9 @@ constexpr std::size_t kMaxEndingFiles = 8;
 constexpr std::size_t kMaxPath = 4096;
 char g_files[kMaxEndingFiles][kMaxPath];
 std::size_t g_file_count = 0;
+constexpr std::size_t kMaxHeldFiles = 4;
+char g_held_files[kMaxHeldFiles][kMaxPath];
+std::size_t g_held_count = 0;
 char g_text[256];
 std::size_t g_text_length = 0;
 int g_status = 0;
@@ -104,16 +107,36 @@ void IgnoreBrokenOutputSignals() {
   ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-void SetInterruptedEndingFiles(const std::vector<std::string>& files_to_remove) {
-  DeferTermination hold;
-  g_file_count = 0;
-  for (const std::string& name : files_to_remove) {
-    if (g_file_count == kMaxEndingFiles) break;
+namespace {
+
+template <std::size_t N>
+void StorePaths(const std::vector<std::string>& names, char (&paths)[N][kMaxPath],
+                std::size_t& count) {
+  count = 0;
+  for (const std::string& name : names) {
+    if (count == N) break;
     const HostPath p = ResolveDosPath(name);
     if (!p.ok || p.path.size() >= kMaxPath) continue;
-    std::memcpy(g_files[g_file_count], p.path.c_str(), p.path.size() + 1);
-    ++g_file_count;
+    std::memcpy(paths[count], p.path.c_str(), p.path.size() + 1);
+    ++count;
   }
+}
+
+}  // namespace
+
+void SetInterruptedEndingFiles(const std::vector<std::string>& files_to_remove) {
+  DeferTermination hold;
+  StorePaths(files_to_remove, g_files, g_file_count);
+}
+
+void SetInterruptedEndingHeldFiles(const std::vector<std::string>& files_to_remove) {
+  DeferTermination hold;
+  StorePaths(files_to_remove, g_held_files, g_held_count);
+}
+
+void ClearInterruptedEndingHeldFiles() {
+  DeferTermination hold;
+  g_held_count = 0;
 }
 
 void SetInterruptedEnding(const std::vector<std::string>& files_to_remove,
@@ -134,6 +157,7 @@ bool InterruptedEndingSet() {
 void EndInterruptedNow() {
   if (!g_ending_set) return;
   for (std::size_t i = 0; i < g_file_count; ++i) ::unlink(g_files[i]);
+  for (std::size_t i = 0; i < g_held_count; ++i) ::unlink(g_held_files[i]);
   std::size_t done = 0;
   while (done < g_text_length) {
     const ssize_t n = ::write(STDOUT_FILENO, g_text + done, g_text_length - done);

@@ -47,6 +47,11 @@ void SetInterruptedEnding(const std::vector<std::string>& files_to_remove,
                           const std::string& console_text, int status);
 // The files of an ending set already, in place of its list (the run changed networks).
 void SetInterruptedEndingFiles(const std::vector<std::string>& files_to_remove);
+// Files the ending removes as well, for as long as the run holds what makes them its own alone
+// (a lock other runs respect): set once it is held, cleared before it goes, so an ending never
+// removes files another run is working in.
+void SetInterruptedEndingHeldFiles(const std::vector<std::string>& files_to_remove);
+void ClearInterruptedEndingHeldFiles();
 bool InterruptedEndingSet();
 // Removes the files, writes the text and exits; does nothing when no ending was set.
 void EndInterruptedNow();

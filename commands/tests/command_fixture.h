@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -38,11 +39,14 @@ class ScriptedUser : public commands::UserPort {
   void EditFile(const std::string& name, int column, int row) override {
     events.push_back("edit " + name + " " + std::to_string(column) + "," + std::to_string(row));
     if (body) tree_.WriteFile(dir_ + name, *body);
+    if (while_editing) while_editing();
   }
   void ReopenMainWindows() override { events.push_back("reopen"); }
 
   std::optional<std::string> body;
   std::vector<std::string> events;
+  // What else happens before the editor ends (another run, say).
+  std::function<void()> while_editing;
 
  private:
   const fixtures::BbsTree& tree_;

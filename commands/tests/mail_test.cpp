@@ -1,5 +1,9 @@
 #include "commands/mail.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -10,6 +14,7 @@
 #include "commands/message_text.h"
 #include "commands/tests/command_fixture.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/send_log.h"
 
 namespace commands_test {
@@ -377,7 +382,7 @@ TEST_F(MailTest, ASubscriberFileChangedByAnotherRunMeanwhileIsReadAgain) {
     platform::ExclusiveFileLock other;
     std::string error;
     ASSERT_TRUE(other.Acquire(tree.Host("NET/N1234.NET").string(), error)) << error;
-    user.body = "x";
+    user.body = std::string(1, 'x');
     status.text.clear();
     std::thread post(
         [&] { EXPECT_TRUE(commands::PostMessage(status, user, s, "T", "1234", false)); });
@@ -389,6 +394,101 @@ TEST_F(MailTest, ASubscriberFileChangedByAnotherRunMeanwhileIsReadAgain) {
     post.join();
     EXPECT_EQ(tree.ReadFile("NET\\N1234.NET"), r.after);
   }
+}
+
+// Another run's hold on the message work files of a network directory, taken as every run
+// takes it: an flock on the directory itself. -1 when it cannot be had now.
+int LockAsAnotherRun(const std::filesystem::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
+TEST_F(MailTest, OneRunAtATimeComposesInANetworkDirectory) {
+  struct Row {
+    const char* why;
+    std::function<bool(MailTest&)> send;
+    std::string nothing_sent;
+  };
+  const std::vector<Row> rows = {
+      {"mail to all sysops",
+       [](MailTest& t) { return commands::MailAllSysops(t.status, t.user, t.s, 0); },
+       "\n  No Mail Sent!\n"},
+      {"group mail", [](MailTest& t) { return commands::MailAllSysops(t.status, t.user, t.s, 3); },
+       "\n  No Mail Sent!\n"},
+      {"e-mail by number",
+       [](MailTest& t) { return commands::EmailUserByNumber(t.status, t.user, t.s, "Hi", 12, 5); },
+       "\n  No Mail Sent!\n"},
+      {"e-mail by name",
+       [](MailTest& t) {
+         return commands::EmailUserByName(t.status, t.user, t.s, "Hi", "SYSOP", 5);
+       },
+       "\n  No Mail Sent!\n"},
+      {"post",
+       [](MailTest& t) { return commands::PostMessage(t.status, t.user, t.s, "T", "7", false); },
+       "\n  No message posted!\n"},
+  };
+  const std::string refused =
+      "Another Korvex run is writing a message in this network directory (NET\\) - try again "
+      "once it has finished";
+  const std::filesystem::path net = tree.Host("NET");
+  platform::SetSendLogPath("KORVEX.LOG");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    MakeNet({{1, 1}, {5, 3}});
+    tree.Remove("NET\\P99.NET");
+    tree.WriteFile("NET\\MAIL.TMP", "the other run's message");
+    tree.WriteFile("NET\\MAIL2.TMP", "the other run's text");
+
+    // While another run composes: said at once, nothing sent, its files untouched.
+    const int other = LockAsAnotherRun(net);
+    ASSERT_GE(other, 0);
+    user.body = "this run's text";
+    user.events.clear();
+    user.while_editing = nullptr;
+    status.text.clear();
+    const int failures = status.failures();
+    const std::size_t logged = tree.Exists("KORVEX.LOG") ? tree.ReadFile("KORVEX.LOG").size() : 0;
+    EXPECT_FALSE(r.send(*this));
+    EXPECT_EQ(status.text, "  " + platform::ErrorLine(refused) + "\n" + r.nothing_sent);
+    EXPECT_EQ(status.failures(), failures + 1);
+    EXPECT_NE(tree.ReadFile("KORVEX.LOG").find("FAILED: " + refused, logged), std::string::npos);
+    EXPECT_TRUE(user.events.empty()) << "the editor ran";
+    EXPECT_EQ(tree.ReadFile("NET\\MAIL.TMP"), "the other run's message");
+    EXPECT_EQ(tree.ReadFile("NET\\MAIL2.TMP"), "the other run's text");
+    EXPECT_FALSE(tree.Exists("NET\\P99.NET"));
+    ::close(other);
+
+    // That run is gone (killed: its files stay): this one composes, and holds the lock all
+    // through the editor, also once the editor has put a new file in MAIL2.TMP's place.
+    int held_while_editing = 0;
+    user.while_editing = [&] {
+      if (LockAsAnotherRun(net) < 0) ++held_while_editing;
+      tree.WriteFile("NET\\MAIL2.NEW", "this run's text, saved anew");
+      std::filesystem::rename(tree.Host("NET/MAIL2.NEW"), tree.Host("NET/MAIL2.TMP"));
+      if (LockAsAnotherRun(net) < 0) ++held_while_editing;
+    };
+    status.text.clear();
+    EXPECT_TRUE(r.send(*this)) << status.text;
+    EXPECT_EQ(held_while_editing, 2);
+    ExpectWorkFilesGone();
+    const int after = LockAsAnotherRun(net);
+    EXPECT_GE(after, 0) << "the lock outlived the command";
+    if (after >= 0) ::close(after);
+  }
+  user.while_editing = nullptr;
+  platform::SetSendLogPath("");
+
+  // A network directory that is not there holds nobody's letters: said as ever.
+  MakeNet({{1, 1}});
+  s.net.network_dir = "GONE\\";
+  status.text.clear();
+  EXPECT_FALSE(commands::MailAllSysops(status, user, s, 0));
+  EXPECT_NE(status.text.find("BBSDATA.NET"), std::string::npos) << status.text;
+  EXPECT_EQ(status.text.find("Another Korvex run"), std::string::npos) << status.text;
 }
 
 // A subscriber file that is a link is neither written through nor replaced: the post stops.

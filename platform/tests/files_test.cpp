@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -469,6 +470,51 @@ TEST(Files, OpensForUpdateChangesNothing) {
     ::chmod((t.path() / "MAIL.DAT").c_str(), 0444);
     EXPECT_FALSE(OpensForUpdate("MAIL.DAT")) << "read-only";
   }
+}
+
+TEST(DirectoryLock, HadAtOnceOrNotAtAllAndKeptThroughARenameButNotByAProgramStarted) {
+  TempDir t;
+  std::filesystem::create_directories(t.path() / "NET");
+  std::string error;
+  DirectoryLock ours;
+  ASSERT_EQ(ours.TryAcquire("NET\\", error), DirectoryLock::Outcome::held) << error;
+  DirectoryLock other;
+  EXPECT_EQ(other.TryAcquire("net", error), DirectoryLock::Outcome::busy);
+  EXPECT_FALSE(other.held());
+  // What an editor does when it saves.
+  t.Write("NET/MAIL2.NEW", "saved");
+  std::filesystem::rename(t.path() / "NET/MAIL2.NEW", t.path() / "NET/MAIL2.TMP");
+  EXPECT_EQ(other.TryAcquire("NET\\", error), DirectoryLock::Outcome::busy);
+
+  // A program started meanwhile (that may outlive the run) does not keep the lock: the pipe's
+  // end closes at its exec.
+  int ready[2];
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execl("/bin/sh", "sh", "-c", "exec sleep 30", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(ready[1]);
+  char byte;
+  while (::read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+  ::close(ready[0]);
+  ours.Release();
+  EXPECT_EQ(other.TryAcquire("NET\\", error), DirectoryLock::Outcome::held) << error;
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+
+  // An empty name is the current directory, as an empty network directory is.
+  DirectoryLock here;
+  ASSERT_EQ(here.TryAcquire("", error), DirectoryLock::Outcome::held) << error;
+  EXPECT_EQ(other.TryAcquire(t.path().string(), error), DirectoryLock::Outcome::busy);
+
+  FileFailure why;
+  DirectoryLock missing;
+  EXPECT_EQ(missing.TryAcquire("NONE\\", error, &why), DirectoryLock::Outcome::failed);
+  EXPECT_EQ(why.code, ENOENT);
+  EXPECT_NE(error.find("NONE"), std::string::npos) << error;
 }
 
 }  // namespace

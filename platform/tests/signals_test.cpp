@@ -117,6 +117,28 @@ TEST(DeferTermination, TheInterruptedEndingRemovesTheFilesAndExitsWithItsStatus)
   EXPECT_EQ(Read("KEEP"), "mine");
 }
 
+TEST(DeferTermination, TheInterruptedEndingRemovesHeldFilesOnlyWhileTheyAreHeld) {
+  struct Case {
+    const char* why;
+    bool cleared;  // the hold ended before the signal
+  };
+  for (const Case& c : {Case{"held", false}, Case{"no longer held", true}}) {
+    SCOPED_TRACE(c.why);
+    TempDir t;
+    { std::ofstream("NET2.TMP") << "work"; }
+    { std::ofstream("MAIL2.TMP") << "a message"; }
+    Ending e = InChild([&c] {
+      SetInterruptedEnding({"NET2.TMP"}, "", kInterruptedExitStatus);
+      SetInterruptedEndingHeldFiles({"MAIL2.TMP"});
+      if (c.cleared) ClearInterruptedEndingHeldFiles();
+      EndInterruptedNow();
+    });
+    EXPECT_EQ(e.code, kInterruptedExitStatus);
+    EXPECT_FALSE(std::ifstream("NET2.TMP").good());
+    EXPECT_EQ(std::ifstream("MAIL2.TMP").good(), c.cleared);
+  }
+}
+
 TEST(ExclusiveFileLock, AnAppendWaitsForTheLockAndARemovedFileIsBegunAgain) {
   struct Row {
     const char* why;

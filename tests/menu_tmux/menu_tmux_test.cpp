@@ -452,12 +452,14 @@ TEST(MenuInTmux, ATerminationSignalAfterANetworkChangeRemovesTheNewNetworksWorkF
   ASSERT_NE(k.Text().find("good luck running OTHERNET!!"), std::string::npos) << k.Text();
   // What a send or a mail of the new network leaves while it runs.
   t.tree.WriteFile("OTHER\\NET2.TMP", "left by an update");
-  t.tree.WriteFile("OTHER\\MAIL2.TMP", "left by a mail");
+  // A mail's files are removed only by the run composing in them, and this one composes none:
+  // another run's, in either network.
+  t.tree.WriteFile("OTHER\\MAIL2.TMP", "another run's mail");
   t.tree.WriteFile("NET\\MAIL2.TMP", "not this run's any more");
   ::kill(KorvexPid(k), SIGTERM);
   ASSERT_TRUE(k.Shows("[exit 2]")) << k.Text();
   EXPECT_FALSE(t.tree.Exists("OTHER\\NET2.TMP"));
-  EXPECT_FALSE(t.tree.Exists("OTHER\\MAIL2.TMP"));
+  EXPECT_TRUE(t.tree.Exists("OTHER\\MAIL2.TMP"));
   EXPECT_TRUE(t.tree.Exists("NET\\MAIL2.TMP"));
 }
 
@@ -666,6 +668,63 @@ TEST(MenuInTmux, MailToAllSysopsWrittenInTheEditorWithItsVerification) {
   ExpectPackets(got, {want_mail, want_verification}, earliest, latest);
   EXPECT_FALSE(t.tree.Exists("NET\\MAIL.TMP"));
   EXPECT_FALSE(t.tree.Exists("NET\\MAIL2.TMP"));
+}
+
+TEST(MenuInTmux, TwoRunsInOneTreeNeitherComposeInNorRemoveEachOthersMessage) {
+  SKIP_WITHOUT_TMUX();
+  MenuTree t;
+  const std::string root = t.Dir();
+  // Every start of the editor is written down; it saves the body at once and stays open while
+  // the file "editing" is there (so it ends by itself when the tree goes).
+  t.tree.WriteFile("editor.sh", "#!/bin/sh\ndir=" + ShellQuote(root) +
+                                    "\necho \"$1\" >> \"$dir/editors\"\n"
+                                    "printf 'From the first run,\\r\\n' > \"$1\"\n"
+                                    ": > \"$dir/editing\"\n"
+                                    "while [ -e \"$dir/editing\" ]; do sleep 0.05; done\n");
+  t.s.net.editor_command = "exec " + t.editor;
+  t.tree.WriteSettings(t.s.net);
+
+  KorvexSession first(root);
+  ASSERT_TRUE(first.Shows("Checking for updates from your GC's")) << first.Text();
+  first.Type("em");  // Mail To All SysOps: the editor stays open
+  ASSERT_TRUE(fixtures::WaitUntil([&] { return t.tree.Exists("editing"); })) << first.Text();
+  const std::string composed = t.tree.ReadFile("NET\\MAIL2.TMP");
+  ASSERT_EQ(composed, "From the first run,\r\n");
+
+  // A second run's mail is refused at once: no editor of its own on the first run's file.
+  KorvexSession second(root);
+  ASSERT_TRUE(second.Shows("Checking for updates from your GC's")) << second.Text();
+  const pid_t second_pid = KorvexPid(second);
+  second.Type("em");
+  // Counted as a failure; the status window has scrolled on, the send log has the reason.
+  ASSERT_TRUE(second.Shows("1 failure - F3=Messages")) << second.Text();
+  EXPECT_NE(second.Text().find("No Mail Sent!"), std::string::npos) << second.Text();
+  EXPECT_NE(t.tree.ReadFile("KORVEX.LOG")
+                .find("FAILED: Another Korvex run is writing a message in this network directory "
+                      "(NET\\) - try again once it has finished"),
+            std::string::npos)
+      << t.tree.ReadFile("KORVEX.LOG");
+  EXPECT_EQ(t.tree.ReadFile("editors"), t.tree.Host("NET/MAIL2.TMP").string() + "\n");
+  EXPECT_EQ(t.tree.ReadFile("NET\\MAIL2.TMP"), composed);
+
+  // A termination signal to the second run, which composes nothing, leaves the first's file.
+  ::kill(second_pid, SIGTERM);
+  ASSERT_TRUE(second.Shows("[exit 2]")) << second.Text();
+  EXPECT_EQ(t.tree.ReadFile("NET\\MAIL2.TMP"), composed);
+  EXPECT_TRUE(t.Spool().empty());
+
+  // The first run sends its own text.
+  t.tree.Remove("editing");
+  ASSERT_TRUE(first.Shows("Sent Mail Verification To 4 Systems")) << first.Text();
+  const std::vector<Packet> got = t.Spool();
+  ASSERT_EQ(got.size(), 2u);
+  ASSERT_GT(got[0].payload.size(), 124u);
+  const Bytes data = Unscramble(Bytes(got[0].payload.begin() + 124, got[0].payload.end()));
+  EXPECT_NE(std::string(data.begin(), data.end()).find(composed), std::string::npos);
+  EXPECT_FALSE(t.tree.Exists("NET\\MAIL2.TMP"));
+  ASSERT_TRUE(first.Escape("Specific CONNECT")) << first.Text();
+  first.Key("Escape");
+  ASSERT_TRUE(first.Shows("[exit 0]")) << first.Text();
 }
 
 TEST(MenuInTmux, GcUpdateValidatedNewSystemAddedAndPendingUpdateTransmittedAtTheEnd) {
