@@ -169,6 +169,14 @@ bool ReadGroupList(const std::string& network_dir, std::vector<std::uint16_t>& g
   return true;
 }
 
+std::vector<std::uint16_t> DistinctGroups(const std::vector<std::uint16_t>& listed) {
+  std::vector<std::uint16_t> groups;
+  for (std::uint16_t g : listed) {
+    if (g != 0 && std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
+  }
+  return groups;
+}
+
 bool IsGroupListed(const std::string& network_dir, std::uint16_t group) {
   std::vector<std::uint16_t> groups;
   if (!ReadGroupList(network_dir, groups)) return false;

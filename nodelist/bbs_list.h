@@ -97,6 +97,10 @@ inline constexpr std::size_t kNodeListPiece = 89;
 // in file order, a line without a number giving 0.
 bool ReadGroupList(const std::string& network_dir, std::vector<std::uint16_t>& groups);
 
+// Each group of `listed` once, in file order, without group 0 (whose BBSLIST file is the group
+// list itself).
+std::vector<std::uint16_t> DistinctGroups(const std::vector<std::uint16_t>& listed);
+
 // Whether a group line of BBSLIST.0 carries this number. A missing file lists nothing.
 bool IsGroupListed(const std::string& network_dir, std::uint16_t group);
 // Why a BBSLIST.0 that is there cannot be read (a directory, no permission); empty when it can

@@ -211,12 +211,7 @@ std::vector<FoundSystem> FindSystems(const std::string& network_dir, std::string
     const std::string unreadable = GroupListReadError(network_dir);
     if (!unreadable.empty()) platform::AddMessage(note, unreadable);
   }
-  std::vector<std::uint16_t> groups;
-  for (std::uint16_t g : listed) {
-    // Group 0's BBSLIST file is the group list itself.
-    if (g != 0 && std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
-  }
-  for (std::uint16_t g : groups) {
+  for (std::uint16_t g : DistinctGroups(listed)) {
     const int group = g;
     // The group's list: its first line of a node is the node's line, as FindNodeLine has it.
     std::unordered_map<std::uint16_t, bool> seen;

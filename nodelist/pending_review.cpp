@@ -1,6 +1,5 @@
 #include "nodelist/pending_review.h"
 
-#include <algorithm>
 #include <unordered_map>
 
 #include "nodelist/bbs_list.h"
@@ -46,16 +45,6 @@ bool ReadTextLines(const std::string& path, TextLines& out, bool& present, std::
   return true;
 }
 
-std::vector<int> PendingGroups(const std::string& network_dir) {
-  std::vector<std::uint16_t> listed;
-  ReadGroupList(network_dir, listed);
-  std::vector<int> groups;
-  for (std::uint16_t g : listed) {
-    if (g != 0 && std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
-  }
-  return groups;
-}
-
 // The first line of every node of the group's list, as FindNodeLine takes it. False, with
 // `error`, when the list is there but cannot be read: then nothing is known to be in it.
 bool ListedLines(const std::string& network_dir, int group,
@@ -92,15 +81,13 @@ bool ReadPendingUpdates(const std::string& network_dir, std::vector<PendingGroup
   groups.clear();
   error.clear();
   bool ok = true;
-  const std::vector<int> listed = PendingGroups(network_dir);
-  if (listed.empty()) {
+  std::vector<std::uint16_t> all_listed;
+  if (!ReadGroupList(network_dir, all_listed)) {
     // No group is known, which is not the same as nothing pending.
     error = GroupListReadError(network_dir);
     if (!error.empty()) return false;
   }
-  std::vector<std::uint16_t> all_listed;
-  ReadGroupList(network_dir, all_listed);
-  for (int g : listed) {
+  for (int g : DistinctGroups(all_listed)) {
     PendingGroup pending;
     pending.group = g;
     pending.file = BbsListName(g + PendingUpdateOffset);
@@ -236,7 +223,7 @@ bool FindPendingNode(const std::string& network_dir, std::uint16_t node, int& gr
                      std::string& line) {
   std::vector<std::uint16_t> listed;
   ReadGroupList(network_dir, listed);
-  for (int g : PendingGroups(network_dir)) {
+  for (int g : DistinctGroups(listed)) {
     // Another group's file says nothing of this one's pending lines.
     if (SharedPendingNote(listed, g).empty() && LastPendingLine(network_dir, g, node, line)) {
       group = g;
