@@ -48,6 +48,13 @@ bool RewriteNetLog(const std::string& gfiles_dir, platform::OutputPort& console)
     ReportError(console, "Couldn't open " + unreachable);
     return false;
   }
+  // Runs at once would share the work file, and one could rename another's half-written copy
+  // over the log: under the log's lock they rewrite it one after the other, each reading what
+  // the one before left. A log that cannot be locked (missing, one we may only read) is read
+  // and said as before.
+  platform::ExclusiveFileLock lock;
+  std::string not_locked;
+  lock.Acquire(log_path, not_locked);
   platform::Bytes old_log;
   std::string error;
   platform::FileFailure why;

@@ -573,6 +573,54 @@ TEST(MailVerifyRun, ATerminationSignalNeverLeavesTheMailVerifiedWithoutItsLogLin
   EXPECT_GT(interrupted, 0) << "no signal met a run";
 }
 
+// Two mails of the network verified at once each rewrite the network log through one work
+// file: taken one after the other, the log stays whole and is changed once.
+TEST(MailVerifyRun, RunsAtOnceRewriteTheLogOneAfterTheOther) {
+  constexpr int kRuns = 4;
+  // A long log keeps each rewrite going long enough for the runs to meet.
+  std::string head = kLogHead;
+  while (head.size() < (std::size_t{4} << 20)) head += "Received 3 files from @1234\r\n";
+  const std::string log = head + kGroupLine + "\r\n";
+  const std::string rewritten = head + kAllLine + "\r\n";
+  for (int round = 0; round < 8; ++round) {
+    TempTree t;
+    ASSERT_TRUE(t.ok());
+    std::vector<std::string> records;
+    for (int i = 0; i < kRuns; ++i) {
+      records.push_back(
+          MailRec(std::to_string(757605900 + i) + " Mail To All TestNet SysOps", 511, 0, i + 1));
+    }
+    MakeTree(t, "", Join(records), log);
+    std::vector<pid_t> runs;
+    for (int i = 0; i < kRuns; ++i) {
+      const std::string stamp = "STAMP" + std::to_string(i) + ".NET";
+      t.Write("BBS/" + stamp, std::to_string(757605900 + i));
+      const fixtures::ArgumentVector argv =
+          fixtures::MakeArgumentVector(MAILVERIFY_PROGRAM, {stamp});
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        fixtures::GiveShellSignalDispositions();
+        const int null_fd = ::open("/dev/null", O_RDWR);
+        ::dup2(null_fd, STDOUT_FILENO);
+        if (::chdir((t / "BBS").c_str()) != 0) ::_exit(127);
+        ::execv(argv.pointers[0], argv.pointers.data());
+        ::_exit(127);
+      }
+      ASSERT_GT(pid, 0);
+      runs.push_back(pid);
+    }
+    for (pid_t pid : runs) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+    const std::string now = t.Read(kLog);
+    EXPECT_EQ(now.size(), rewritten.size()) << "round " << round;
+    EXPECT_TRUE(now == rewritten) << "round " << round;
+    EXPECT_FALSE(t.Exists("BBS/GFILES/net_log.tmp")) << "round " << round;
+  }
+}
+
 TEST(MailVerifyRun, VersionIsPrintedAnywhere) {
   TempTree t;
   ASSERT_TRUE(t.ok());
