@@ -35,9 +35,18 @@ void ReportFailure(platform::OutputPort& console, std::string_view what, std::st
                            std::strerror(err) + ")");
 }
 
+// Runs at once would share the log's work file, and one could rename another's half-written
+// copy over the log: under the log's lock they rewrite it one after the other, each reading
+// what the one before left. A log that cannot be locked (missing, one we may only read) is
+// read and said as before.
+void TakeTurnAtNetLog(const std::string& gfiles_dir, platform::ExclusiveFileLock& lock) {
+  std::string not_locked;
+  lock.Acquire(gfiles_dir + "NETDAT0.LOG", not_locked);
+}
+
 // The log is changed only by renaming a complete new copy over it, so it is never lost. A log
 // that is not there needs no change; one that cannot be read or replaced (an unwritable
-// directory for the work file, say) is left as it is and said.
+// directory for the work file, say) is left as it is and said. Called in the log's turn.
 bool RewriteNetLog(const std::string& gfiles_dir, platform::OutputPort& console) {
   const std::string log_path = gfiles_dir + "NETDAT0.LOG";
   const std::string tmp_path = gfiles_dir + "net_log.tmp";
@@ -48,13 +57,6 @@ bool RewriteNetLog(const std::string& gfiles_dir, platform::OutputPort& console)
     ReportError(console, "Couldn't open " + unreachable);
     return false;
   }
-  // Runs at once would share the work file, and one could rename another's half-written copy
-  // over the log: under the log's lock they rewrite it one after the other, each reading what
-  // the one before left. A log that cannot be locked (missing, one we may only read) is read
-  // and said as before.
-  platform::ExclusiveFileLock lock;
-  std::string not_locked;
-  lock.Acquire(log_path, not_locked);
   platform::Bytes old_log;
   std::string error;
   platform::FileFailure why;
@@ -129,6 +131,7 @@ int RunMailVerify(std::span<const std::string> args, platform::OutputPort& conso
   // From the record's write to the log's, a termination signal waits: a mail verified without
   // its notice and its log line is never left.
   std::optional<platform::DeferTermination> hold;
+  platform::ExclusiveFileLock log_turn;
   for (std::size_t offset = 0; offset + kMailRecordSize <= email.size();
        offset += kMailRecordSize) {
     MailRecordBytes record{};
@@ -137,6 +140,9 @@ int RunMailVerify(std::span<const std::string> args, platform::OutputPort& conso
     if (!AwaitsVerification(DecodeMailRecord(record), prefix)) continue;
     std::string title = MarkVerified(record, prefix.size());
     console.Write("Verifying " + platform::BlankControls(title) + "...");
+    // Waited for before the hold, which would keep a signal from ending the wait: another
+    // run's turn may last (a program stuck with the lock), and so far nothing is changed.
+    TakeTurnAtNetLog(host.gfiles_dir, log_turn);
     hold.emplace();
     // Only over the mail as it was read: the BBS may have changed the mail base meanwhile, and
     // another mail in this place would be lost under this one. A write refused part way (a

@@ -3,21 +3,26 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <thread>
 #include <utility>
 
 #include "mailverify/run.h"
 #include "mailverify/tests/bbs_tree.h"
 #include "platform/ascii.h"
+#include "tests/fixtures/tmux_session.h"
 
 namespace mailverify::testing {
 namespace {
@@ -618,6 +623,65 @@ TEST(MailVerifyRun, RunsAtOnceRewriteTheLogOneAfterTheOther) {
     EXPECT_EQ(now.size(), rewritten.size()) << "round " << round;
     EXPECT_TRUE(now == rewritten) << "round " << round;
     EXPECT_FALSE(t.Exists("BBS/GFILES/net_log.tmp")) << "round " << round;
+  }
+}
+
+// Whether `pid` waits for an flock some other process holds (a "->" line of /proc/locks).
+bool WaitsForALock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string place, arrow, kind, advisory, mode;
+    pid_t who = 0;
+    if (fields >> place >> arrow >> kind >> advisory >> mode >> who && arrow == "->" &&
+        who == pid) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A run whose turn at the log does not come (the lock held by a stuck program) still ends at a
+// termination signal, as a shell's kill or Ctrl-C sends it, and has changed nothing.
+TEST(MailVerifyRun, ARunWaitingForItsTurnAtTheLogEndsAtATerminationSignal) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempTree t;
+    ASSERT_TRUE(t.ok());
+    const std::string mail = MailRec(kTitle, 511, 0, 1);
+    MakeTree(t, "757605909", mail, kGroupLog);
+    const int holder = ::open((t / kLog).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const fixtures::ArgumentVector argv =
+        fixtures::MakeArgumentVector(MAILVERIFY_PROGRAM, {"STAMP.NET"});
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      fixtures::GiveShellSignalDispositions();
+      const int null_fd = ::open("/dev/null", O_RDWR);
+      ::dup2(null_fd, STDIN_FILENO);
+      ::dup2(null_fd, STDOUT_FILENO);
+      if (::chdir((t / "BBS").c_str()) != 0) ::_exit(127);
+      ::execv(argv.pointers[0], argv.pointers.data());
+      ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    const bool waited = fixtures::WaitUntil([pid] { return WaitsForALock(pid); });
+    if (waited) ::kill(pid, sig);
+    int status = 0;
+    const bool ended = waited && fixtures::WaitUntil(
+                                     [&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 3000);
+    ::close(holder);
+    if (!ended) {
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    }
+    EXPECT_TRUE(waited) << "the run never waited for the log";
+    EXPECT_TRUE(ended) << "the signal did not end the wait";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+    EXPECT_EQ(t.Read(kEmail), mail);
+    EXPECT_EQ(t.Read(kStamp), "757605909");
+    EXPECT_EQ(t.Read(kLog), kGroupLog);
   }
 }
 
