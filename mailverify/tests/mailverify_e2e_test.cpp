@@ -519,6 +519,25 @@ TEST(MailVerifyRun, DirectoryStringsThatFillTheirFieldsEndThere) {
 
 // SIGTERM at random moments of real runs, as a shell's kill sends it: whatever moment it meets,
 // the mail is verified with its notice and its log line, or nothing was changed.
+// The real program started in the tree's main directory with `argument`, as from a shell (its
+// signal dispositions), its input and output on /dev/null; not waited for. -1 when no process.
+pid_t StartMailVerify(const TempTree& t, const std::string& argument) {
+  const fixtures::ArgumentVector argv =
+      fixtures::MakeArgumentVector(MAILVERIFY_PROGRAM, {argument});
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    fixtures::GiveShellSignalDispositions();
+    const int null_fd = ::open("/dev/null", O_RDWR);
+    ::dup2(null_fd, STDIN_FILENO);
+    ::dup2(null_fd, STDOUT_FILENO);
+    ::dup2(null_fd, STDERR_FILENO);
+    if (::chdir((t / "BBS").c_str()) != 0) ::_exit(127);
+    ::execv(argv.pointers[0], argv.pointers.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
 TEST(MailVerifyRun, ATerminationSignalNeverLeavesTheMailVerifiedWithoutItsLogLine) {
   const std::string mail = MailRec(kTitle, 511, 0, 1);
   struct State {
@@ -549,19 +568,7 @@ TEST(MailVerifyRun, ATerminationSignalNeverLeavesTheMailVerifiedWithoutItsLogLin
     TempTree t;
     ASSERT_TRUE(t.ok());
     MakeTree(t, "757605909", mail, kGroupLog);
-    const fixtures::ArgumentVector argv =
-        fixtures::MakeArgumentVector(MAILVERIFY_PROGRAM, {"STAMP.NET"});
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      fixtures::GiveShellSignalDispositions();
-      const int null_fd = ::open("/dev/null", O_RDWR);
-      ::dup2(null_fd, STDIN_FILENO);
-      ::dup2(null_fd, STDOUT_FILENO);
-      ::dup2(null_fd, STDERR_FILENO);
-      if (::chdir((t / "BBS").c_str()) != 0) ::_exit(127);
-      ::execv(argv.pointers[0], argv.pointers.data());
-      ::_exit(127);
-    }
+    const pid_t pid = StartMailVerify(t, "STAMP.NET");
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::nanoseconds(moment(random)));
     ::kill(pid, SIGTERM);
@@ -600,17 +607,7 @@ TEST(MailVerifyRun, RunsAtOnceRewriteTheLogOneAfterTheOther) {
     for (int i = 0; i < kRuns; ++i) {
       const std::string stamp = "STAMP" + std::to_string(i) + ".NET";
       t.Write("BBS/" + stamp, std::to_string(757605900 + i));
-      const fixtures::ArgumentVector argv =
-          fixtures::MakeArgumentVector(MAILVERIFY_PROGRAM, {stamp});
-      const pid_t pid = ::fork();
-      if (pid == 0) {
-        fixtures::GiveShellSignalDispositions();
-        const int null_fd = ::open("/dev/null", O_RDWR);
-        ::dup2(null_fd, STDOUT_FILENO);
-        if (::chdir((t / "BBS").c_str()) != 0) ::_exit(127);
-        ::execv(argv.pointers[0], argv.pointers.data());
-        ::_exit(127);
-      }
+      const pid_t pid = StartMailVerify(t, stamp);
       ASSERT_GT(pid, 0);
       runs.push_back(pid);
     }
@@ -654,18 +651,7 @@ TEST(MailVerifyRun, ARunWaitingForItsTurnAtTheLogEndsAtATerminationSignal) {
     const int holder = ::open((t / kLog).c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-    const fixtures::ArgumentVector argv =
-        fixtures::MakeArgumentVector(MAILVERIFY_PROGRAM, {"STAMP.NET"});
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      fixtures::GiveShellSignalDispositions();
-      const int null_fd = ::open("/dev/null", O_RDWR);
-      ::dup2(null_fd, STDIN_FILENO);
-      ::dup2(null_fd, STDOUT_FILENO);
-      if (::chdir((t / "BBS").c_str()) != 0) ::_exit(127);
-      ::execv(argv.pointers[0], argv.pointers.data());
-      ::_exit(127);
-    }
+    const pid_t pid = StartMailVerify(t, "STAMP.NET");
     ASSERT_GT(pid, 0);
     const bool waited = fixtures::WaitUntil([pid] { return WaitsForALock(pid); });
     if (waited) ::kill(pid, sig);
