@@ -12,6 +12,7 @@
 #include "packet/packet_header.h"
 #include "packet/spool_inspect.h"
 #include "platform/dos_path.h"
+#include "platform/files.h"
 #include "platform/format.h"
 #include "platform/signals.h"
 
@@ -203,18 +204,10 @@ bool CutTornTail(const std::string& network_dir, std::uint64_t& cut, std::uint64
   const int spool = lock.fd();
   const platform::PieceSource read = [&](std::uint64_t offset, std::span<std::uint8_t> out,
                                          std::string& failure) {
-    std::size_t got = 0;
-    while (got < out.size()) {
-      ssize_t n = ::pread(spool, out.data() + got, out.size() - got,
-                          static_cast<off_t>(end.boundary + offset + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failure = std::string("Couldn't read P99.NET: ") + std::strerror(n < 0 ? errno : EIO);
-        return false;
-      }
-      got += static_cast<std::size_t>(n);
-    }
-    return true;
+    int err = 0;
+    if (platform::ReadAllAt(spool, out, end.boundary + offset, err)) return true;
+    failure = std::string("Couldn't read P99.NET: ") + std::strerror(err);
+    return false;
   };
   const std::string bad = BadSpoolPath(network_dir);
   const bool bad_existed = platform::NameIsTaken(bad);

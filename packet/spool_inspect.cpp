@@ -15,6 +15,7 @@
 #include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
+#include "platform/files.h"
 #include "platform/format.h"
 #include "platform/le_bytes.h"
 
@@ -212,14 +213,8 @@ bool WalkSpoolFd(int fd, const SpoolVisitor& visit, SpoolWalkEnd& end, std::stri
 
 SpoolReader FdReader(int fd) {
   return [fd](std::uint64_t offset, std::span<std::uint8_t> out) {
-    std::size_t got = 0;
-    while (got < out.size()) {
-      ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      got += static_cast<std::size_t>(n);
-    }
-    return true;
+    int err = 0;
+    return platform::ReadAllAt(fd, out, offset, err);
   };
 }
 
@@ -403,18 +398,9 @@ int InspectSpool(const std::string& dos_path, const InspectContext& ctx, const I
   SpoolVisitor show = [&](const SpoolPacketAt& at) {
     list_bytes.resize(2u * at.header.list_len);
     payload.resize(at.header.length);
-    auto pread_all = [&](std::uint64_t offset, std::vector<std::uint8_t>& buf) {
-      std::size_t got = 0;
-      while (got < buf.size()) {
-        ssize_t n =
-            ::pread(fd, buf.data() + got, buf.size() - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        got += static_cast<std::size_t>(n);
-      }
-      return true;
-    };
-    if (!pread_all(at.list_offset(), list_bytes) || !pread_all(at.payload_offset(), payload)) {
+    int err = 0;
+    if (!platform::ReadAllAt(fd, list_bytes, at.list_offset(), err) ||
+        !platform::ReadAllAt(fd, payload, at.payload_offset(), err)) {
       read_failed = true;
       return false;
     }

@@ -745,6 +745,20 @@ bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
   return true;
 }
 
+bool ReadAllAt(int fd, std::span<std::uint8_t> out, std::uint64_t offset, int& err) {
+  std::size_t got = 0;
+  while (got < out.size()) {
+    ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : EIO;
+      return false;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 namespace {
 
 // WriteAt, and WriteOver when `expected` is given.
@@ -772,16 +786,7 @@ bool WriteAtChecked(std::string_view dos_path, std::uint64_t offset,
   const std::uint64_t old_size = static_cast<std::uint64_t>(st.st_size);
   if (err == 0 && offset < old_size) {
     old.resize(static_cast<std::size_t>(std::min<std::uint64_t>(span, old_size - offset)));
-    std::size_t got = 0;
-    while (got < old.size()) {
-      ssize_t n = ::pread(fd, old.data() + got, old.size() - got, static_cast<off_t>(offset + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        err = n < 0 ? errno : EIO;
-        break;
-      }
-      got += static_cast<std::size_t>(n);
-    }
+    ReadAllAt(fd, old, offset, err);
   }
   if (err != 0) {
     ::close(fd);

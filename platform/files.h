@@ -195,6 +195,10 @@ bool WriteWholeFile(std::string_view dos_path, std::span<const std::uint8_t> byt
 bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes, std::string& error,
                  FileFailure* why = nullptr, std::string_view work_path = {});
 
+// Fills `out` from `offset` of the open file, going on after short reads. False, with `err` set
+// (EIO for an end of file before `out` is full), when it cannot.
+bool ReadAllAt(int fd, std::span<std::uint8_t> out, std::uint64_t offset, int& err);
+
 // Writes `bytes` at `offset` of an existing file, growing it as far as they reach, whole or not
 // at all: a write that fails part way (a file-size limit, a full disk) puts back what the file
 // held at those offsets and cuts it to its old length.
