@@ -24,6 +24,22 @@ inline constexpr int FunctionKeyNumber(int code) {
 inline constexpr bool IsChar(int code) {
   return code >= 0 && code <= 0xFF;
 }
+// Alt with an ASCII letter or digit, as a terminal sends it (Escape, then the character); the
+// letter is kept in lower case, so Alt+E and Alt+e are one key.
+inline constexpr int kAltBase = 0x180;
+inline constexpr bool IsAltable(int c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+inline constexpr int Alt(int c) {
+  return kAltBase + ((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+}
+inline constexpr bool IsAlt(int code) {
+  const int c = code - kAltBase;
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+}
+inline constexpr int AltChar(int code) {
+  return code - kAltBase;
+}
 }  // namespace key
 
 enum class MouseButton { left, right };

@@ -92,6 +92,7 @@ int MenuBar::TitleAt(int column, int row) const {
 }
 
 int MenuBar::HotKeyTitle(int code) const {
+  if (key::IsAlt(code)) code = key::AltChar(code);
   if (!key::IsChar(code)) return 0;
   for (int i = 1; i <= title_count(); ++i) {
     const std::string& text = def_.titles[static_cast<std::size_t>(i - 1)].text;
@@ -159,10 +160,21 @@ MenuBarChoice MenuBar::Run(Display& display) {
       Event outside;
       std::vector<int> extra = {key::kLeft, key::kRight};
       extra.insert(extra.end(), def_.hooked_keys.begin(), def_.hooked_keys.end());
+      // Alt with a title's letter goes to that title from inside a pull-down too, where the
+      // letter alone picks an item.
+      for (const MenuBarTitle& t : def_.titles) {
+        const auto letter = static_cast<unsigned char>(t.text[0]);
+        if (key::IsAltable(letter)) extra.push_back(key::Alt(letter));
+      }
       const int result = menu->RunWith(display, extra, &outside);
       if (MenuChose(result)) return {open_, result};
       if (const int code = HookedKey(result, true); code != 0) {
         def_.key_hook(code);
+        continue;
+      }
+      if (const int title = key::IsAlt(-result) ? HotKeyTitle(-result) : 0; title != 0) {
+        ClosePullDown();
+        if (take(title, &chosen)) return chosen;
         continue;
       }
       if (result == MenuClosedBy(key::kLeft) || result == MenuClosedBy(key::kRight)) {

@@ -322,9 +322,11 @@ Event NcursesTerminal::NextEvent() {
       continue;
     }
     const bool named = c >= KEY_MIN;
-    if (c == 0x1B && SkipUnknownSequence()) {
-      typed_.Drop();
-      continue;
+    if (c == 0x1B) {
+      const int after = ReadAfterEscape();
+      if (after != kPlainEscape) typed_.Drop();
+      if (after == kDroppedSequence || (after != kPlainEscape && too_small_)) continue;
+      if (after != kPlainEscape) return Event::Key(after);
     }
     wint_t ch = static_cast<wint_t>(c);
     if (named) {
@@ -360,15 +362,17 @@ Event NcursesTerminal::NextEvent() {
 // as an Escape and the sequence's other bytes: read as they are, that would be an Escape and
 // typing. A control sequence (ESC [ parameters final) or a single shift (ESC O final) after the
 // Escape is dropped whole instead, however long; kMaxSequence only bounds a stream that never
-// ends one.
-bool NcursesTerminal::SkipUnknownSequence() {
+// ends one. A letter or digit that came with the Escape is Alt held with it: read apart, Alt+E
+// would end a menu and then type an E.
+int NcursesTerminal::ReadAfterEscape() {
   constexpr int kMaxSequence = 4096;
   nodelay(stdscr, TRUE);
   int c = getch();
   if (c != '[' && c != 'O') {
-    if (c != ERR) ungetch(c);
     nodelay(stdscr, FALSE);
-    return false;
+    if (c != ERR && c < KEY_MIN && key::IsAltable(c)) return key::Alt(c);
+    if (c != ERR) ungetch(c);
+    return kPlainEscape;
   }
   const bool control = c == '[';
   // The rest may come a little later, as the rest of a known key may.
@@ -385,7 +389,7 @@ bool NcursesTerminal::SkipUnknownSequence() {
     if (!control || final_byte) break;
   }
   timeout(-1);
-  return true;
+  return kDroppedSequence;
 }
 
 // A click is reported at the press. A press and release that arrive in one read come as

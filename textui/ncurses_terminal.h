@@ -53,7 +53,9 @@ class NcursesTerminal : public Terminal {
   void Draw();
   void HandleResize();
   std::optional<MouseButton> MouseClick(unsigned long state);
-  bool SkipUnknownSequence();
+  // What came with an Escape: kPlainEscape, kDroppedSequence, or an Alt key's code.
+  static constexpr int kPlainEscape = 0, kDroppedSequence = -1;
+  int ReadAfterEscape();
 
   ColourMode mode_ = ColourMode::monochrome;
   Charset charset_ = Charset::utf8;

@@ -375,6 +375,10 @@ TEST(KitTmuxTest, DecodesKeysAndClicks) {
       {"C-c", "Ctrl-C"},
       {"C-z", "Ctrl-Z"},
       {"x", "Char x"},
+      // Alt with a letter or digit comes as Escape and the character.
+      {"M-e", "Alt+e"},
+      {"M-E", "Alt+e"},
+      {"M-7", "Alt+7"},
       // Typed non-ASCII comes back as its code page 437 byte; the euro sign has none.
       {"-l " + ShellQuote("\u20ac\u00e4"), "Char 0x84"},
       // X10 mouse reports: a right press at 20,8, its release (no event); then a left press
@@ -520,6 +524,18 @@ TEST(KitTmuxTest, TheEscapeDelayIsTheOneTheTerminalIsOpenedWith) {
   tmux.Tmux("send-keys -H 1b \\; run-shell 'sleep 0.3' \\; send-keys -l '[15~'");
   EXPECT_TRUE(tmux.WaitForText("Last key: F5")) << tmux.Text();
   tmux.Type("q");
+  EXPECT_TRUE(tmux.WaitForText("[exit 0 tty same]")) << tmux.Text();
+}
+
+// Only a letter or digit joins an Escape into an Alt key: Escape and a punctuation mark are an
+// Escape still, which ends the showcase.
+TEST(KitTmuxTest, EscapeWithAnythingButALetterOrDigitIsStillEscape) {
+  SKIP_WITHOUT_TMUX();
+  TmuxSession tmux(80, 25, PaneCommand({}));
+  ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
+  tmux.Keys("M-e");
+  ASSERT_TRUE(tmux.WaitForText("Last key: Alt+e")) << tmux.Text();
+  tmux.Keys("-H 1b 3b");  // Alt+;
   EXPECT_TRUE(tmux.WaitForText("[exit 0 tty same]")) << tmux.Text();
 }
 

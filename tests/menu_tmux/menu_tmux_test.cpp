@@ -922,7 +922,14 @@ TEST(MenuInTmux, DemoTreeOpensTheMenu) {
   KorvexSession k(demo, "KORVEX_DRIVE_C=" + ShellQuote(demo));
   ASSERT_TRUE(k.Shows("Miscellaneous/Other")) << k.Text();
   ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
-  k.Type("q");
+  // Alt and a title's letter open its pull-down, from the bar and from another pull-down: the
+  // Escape a terminal sends for Alt does not end the menu.
+  k.Keys("M-g");
+  ASSERT_TRUE(k.Shows("Send Group BBSLIST")) << k.Text();
+  k.Keys("M-m");
+  ASSERT_TRUE(k.Shows("WWIVNEWS.NET Update")) << k.Text();
+  EXPECT_EQ(k.Text().find("Send Group BBSLIST"), std::string::npos) << k.Text();
+  k.Keys("M-q");
   ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
 }
 

@@ -86,6 +86,7 @@ std::string KeyName(const Event& e) {
   const int c = e.code;
   if (key::IsFunctionKey(c))
     return std::string("F").append(std::to_string(key::FunctionKeyNumber(c)));
+  if (key::IsAlt(c)) return std::string("Alt+").append(1, static_cast<char>(key::AltChar(c)));
   switch (c) {
     case key::kEnter:
       return "Enter";
