@@ -10,6 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/exit_status.h"
+#include "platform/files.h"
 #include "platform/send_log.h"
 #include "textui/ncurses_terminal.h"
 #include "textui/screen.h"
@@ -134,7 +135,11 @@ void RunPasswordSetup(settings::SettingsInForce& s, platform::OutputPort* consol
 }
 
 void RunMainMenu(settings::SettingsInForce& s) {
-  Finish(ui::RunMainMenu(ScreensFor(s.net), s));
+  ui::Screens& screens = ScreensFor(s.net);
+  platform::SetLockWaitPort(&screens.status());
+  const ui::SetupEnd end = ui::RunMainMenu(screens, s);
+  platform::SetLockWaitPort(nullptr);
+  Finish(end);
 }
 
 int RestoreWholeScreen() {

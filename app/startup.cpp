@@ -110,7 +110,9 @@ int RunKorvex(const std::vector<std::string>& args) {
     hooks.password_setup = [&console](settings::SettingsInForce& in_force) {
       RunPasswordSetup(in_force, &console);
     };
+    platform::SetLockWaitPort(&console);
     RunSwitches(console, s, args, hooks);
+    platform::SetLockWaitPort(nullptr);
     batch_failed = console.failures() > 0;
   }
 

@@ -166,11 +166,10 @@ bool SpoolReady(const std::string& network_dir, std::string& error, SpoolRefusal
     return true;
   }
   // Shared with other checks, not with an append under way: its half-written packet is no tear.
-  while (::flock(fd, LOCK_SH) != 0) {
-    if (errno != EINTR || platform::TerminationRequested() != 0) {
-      ::close(fd);
-      return true;
-    }
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0 &&
+      !platform::WaitForLock(fd, LOCK_SH, SpoolPath(network_dir))) {
+    ::close(fd);
+    return true;
   }
   platform::FileIdentity now;
   const bool whole =

@@ -10,10 +10,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <unordered_map>
 
 #include "platform/dos_path.h"
+#include "platform/format.h"
+#include "platform/output_port.h"
 #include "platform/signals.h"
 
 namespace platform {
@@ -138,12 +141,14 @@ bool WriteAtEnd(int fd, off_t old_size, std::span<const ByteSpan> pieces, std::s
   return false;
 }
 
+OutputPort* g_lock_wait_port = nullptr;
+
 // Opens `host` and takes an exclusive flock on it. Another run may replace or remove the file
 // while we wait (a transmission removing what it sent, the network software taking the spool):
 // then the lock is on a file nobody will read, and the name is opened again. -1 on failure with
 // errno set (EINVAL: no ordinary file); a termination signal noted while waiting gives EINTR.
 // `locked` is the file's stat once the lock is held.
-int OpenLocked(const std::string& host, int flags, struct stat& locked) {
+int OpenLocked(const std::string& host, std::string_view dos_path, int flags, struct stat& locked) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
@@ -151,11 +156,7 @@ int OpenLocked(const std::string& host, int flags, struct stat& locked) {
     // as it can after the check below, so there is nothing to look at again.
     int got = ::flock(fd, LOCK_EX | LOCK_NB);
     const bool waited = got != 0;
-    if (waited) {
-      while ((got = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-        if (TerminationRequested() != 0) break;
-      }
-    }
+    if (waited) got = WaitForLock(fd, LOCK_EX, dos_path) ? 0 : -1;
     int err = errno;
     if (got == 0 && ::fstat(fd, &locked) != 0) {
       got = -1;
@@ -467,8 +468,9 @@ bool AppendUnderLock(std::string_view dos_path, std::string& error, const Append
   // and never waiting on a pipe there.
   const int flags = O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK;
   struct stat st {};
-  int fd = OpenLocked(host, O_RDWR | flags, st);
-  if (fd < 0 && errno == EACCES && !options.check) fd = OpenLocked(host, O_WRONLY | flags, st);
+  int fd = OpenLocked(host, dos_path, O_RDWR | flags, st);
+  if (fd < 0 && errno == EACCES && !options.check)
+    fd = OpenLocked(host, dos_path, O_WRONLY | flags, st);
   if (fd < 0) {
     if (errno == EINVAL) {
       error = "Couldn't append to " + ShownPath(dos_path) + ": not an ordinary file";
@@ -563,7 +565,7 @@ bool ExclusiveFileLock::Acquire(std::string_view dos_path, std::string& error, F
   struct stat st {};
   // Held to change the file in place, as an append would: never through a link, and never
   // waiting at a pipe.
-  fd_ = OpenLocked(host_, O_RDWR | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), st);
+  fd_ = OpenLocked(host_, dos_path, O_RDWR | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), st);
   if (fd_ < 0) {
     const int err = errno;
     Note(why, FileFailure::Step::open, err);
@@ -651,6 +653,35 @@ bool ExclusiveFileLock::Remove(std::string& error) const {
     return false;
   }
   return true;
+}
+
+void SetLockWaitPort(OutputPort* port) {
+  g_lock_wait_port = port;
+}
+
+bool WaitForLock(int fd, int operation, std::string_view dos_path) {
+  // Another run's append holds a lock for a moment, and is waited for without a word.
+  constexpr int kQuietMs = 1000, kStepMs = 2;
+  for (int waited_ms = 0; waited_ms < kQuietMs; waited_ms += kStepMs) {
+    if (::flock(fd, operation | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (TerminationRequested() != 0) {
+      errno = EINTR;
+      return false;
+    }
+    const timespec step{0, kStepMs * 1000000L};
+    ::nanosleep(&step, nullptr);
+  }
+  if (g_lock_wait_port != nullptr) {
+    g_lock_wait_port->Write(
+        Format("\nWaiting for %s: another program holds its lock...", ShownPath(dos_path).c_str()));
+    g_lock_wait_port->Show();
+  }
+  int got;
+  while ((got = ::flock(fd, operation)) != 0 && errno == EINTR) {
+    if (TerminationRequested() != 0) break;
+  }
+  return got == 0;
 }
 
 DirectoryLock::~DirectoryLock() {

@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class OutputPort;
+
 using Bytes = std::vector<std::uint8_t>;
 // One piece of what a single write puts in a file.
 using ByteSpan = std::span<const std::uint8_t>;
@@ -122,6 +124,14 @@ bool AppendInPieces(std::string_view dos_path, std::uint64_t total, std::size_t 
 // any failure does. False with `err` set then; `written` counts what went out either way.
 bool WritePieces(int fd, std::span<const ByteSpan> pieces, bool retry_interrupted, int& err,
                  std::size_t* written = nullptr);
+
+// Where a run announces a wait for a lock that another program holds for longer than a
+// moment, once per wait, so that a run standing still says why. None by default.
+void SetLockWaitPort(OutputPort* port);
+// flock(fd, operation) that waits for a lock held elsewhere, announced as above with the
+// file's name. False with errno set on failure; a termination signal noted while waiting ends
+// the wait (EINTR).
+bool WaitForLock(int fd, int operation, std::string_view dos_path);
 
 // An exclusive flock on an ordinary file for as long as the object lives, the lock the appends
 // take: what is read while it is held cannot grow under the reader. The file is opened for

@@ -6,7 +6,9 @@
 // recognises every packet by its payload, computed here from the files and the password.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,6 +133,23 @@ std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// Reads the output until it holds `text` or `timeout` passes; what was read stays in `got`.
+bool ReadUntil(Child& c, const std::string& text, std::string& got,
+               std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  char buf[65536];
+  while (got.find(text) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{c.output, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    const ssize_t n = ::read(c.output, buf, sizeof buf);
+    if (n == 0) return false;
+    if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 class HostConditions : public ::testing::Test {
@@ -458,6 +477,58 @@ TEST_F(HostConditions, AMenuSendAmidBatchSendsSendsItsOwnFile) {
   ASSERT_TRUE(WellFormed(Spool(), &names));
   EXPECT_EQ(std::count(names.begin(), names.end(), "WWIVNEWS.NET"), 12);
   EXPECT_EQ(std::count(names.begin(), names.end(), "NETWORKS.LST"), 16);
+}
+
+// The network software, or anything else, holding the spool's lock: the run waits for it. A
+// moment's hold is waited for without a word; a longer one is said, once, and a termination
+// signal still ends the wait with nothing appended.
+TEST_F(HostConditions, ASpoolLockHeldElsewhereIsWaitedForAndALongWaitIsSaid) {
+  const std::string waiting = "\nWaiting for NET\\P99.NET: another program holds its lock...";
+  tree.WriteFile("NET/P99.NET", "");
+  const fs::path spool = tree.root() / "NET" / "P99.NET";
+  struct Case {
+    const char* name;
+    int hold_ms;  // released after this long; 0: once the wait is said
+    int signal;   // sent once the wait is said, instead of a release
+  } cases[] = {
+      {"a moment", 150, 0},
+      {"until said", 0, 0},
+      {"ended by SIGTERM", 0, SIGTERM},
+      {"ended by SIGHUP", 0, SIGHUP},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    tree.WriteFile("NET/P99.NET", "");
+    const int holder = ::open(spool.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    Child c = Start(tree.root(), {"/W"});
+    std::string first;
+    if (k.hold_ms > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(k.hold_ms));
+    } else {
+      ASSERT_TRUE(ReadUntil(c, waiting, first, std::chrono::seconds(20))) << first;
+      EXPECT_TRUE(Spool().empty()) << "nothing is appended while the lock is held elsewhere";
+    }
+    if (k.signal != 0) {
+      ::kill(c.pid, k.signal);
+    } else {
+      ::close(holder);
+    }
+    Ended e = Finish(c);
+    e.output.insert(0, first);
+    if (k.signal != 0) ::close(holder);
+    EXPECT_FALSE(e.by_signal) << "killed by signal " << e.code;
+    EXPECT_EQ(Count(e.output, waiting), k.hold_ms > 0 ? 0u : 1u) << e.output;
+    if (k.signal != 0) {
+      EXPECT_EQ(e.code, 2) << e.output;
+      EXPECT_TRUE(Spool().empty());
+    } else {
+      EXPECT_EQ(e.code, 1) << e.output;
+      EXPECT_EQ(Packets(), 1u);
+    }
+    EXPECT_FALSE(WorkFilesLeft());
+  }
 }
 
 }  // namespace
