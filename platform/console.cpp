@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <poll.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <span>
 
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -54,18 +57,46 @@ std::string WithoutStrayControls(std::string_view text) {
 
 int g_write_error = 0;
 
+// Drops what a write took from the front of the pieces.
+void Skip(std::span<ByteSpan>& pieces, std::size_t written) {
+  while (!pieces.empty() && written >= pieces.front().size()) {
+    written -= pieces.front().size();
+    pieces = pieces.subspan(1);
+  }
+  if (!pieces.empty()) pieces.front() = pieces.front().subspan(written);
+}
+
+std::int64_t NowMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 // One write for the whole text where the system takes it, what stdio may hold going first.
-// A failed write gives up, as stdio does: an interrupted write to a stalled pipe must give way.
+// A failed write gives up, as stdio does. An interrupted one goes on while the reader takes the
+// rest within a second: a termination signal must not cut the line that says a file was sent,
+// and a stalled pipe still gives way.
 void WriteOut(std::string_view first, std::string_view second = {}) {
+  constexpr int kPatienceMs = 1000;
   std::fflush(stdout);
   const auto bytes = [](std::string_view text) {
     return ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   };
-  const ByteSpan pieces[2] = {bytes(first), bytes(second)};
+  ByteSpan pieces[2] = {bytes(first), bytes(second)};
+  std::span<ByteSpan> rest(pieces);
   int err = 0;
-  if (!WritePieces(STDOUT_FILENO, pieces, false, err) && g_write_error == 0) {
-    g_write_error = err != 0 ? err : EIO;
+  const std::int64_t give_up = NowMs() + kPatienceMs;
+  for (;;) {
+    std::size_t written = 0;
+    if (WritePieces(STDOUT_FILENO, rest, false, err, &written)) return;
+    Skip(rest, written);
+    if (err != EINTR) break;
+    const std::int64_t left = give_up - NowMs();
+    if (left <= 0) break;
+    pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+    if (::poll(&ready, 1, static_cast<int>(left)) == 0) break;
   }
+  if (g_write_error == 0) g_write_error = err != 0 ? err : EIO;
 }
 
 // The text as the console shows it: stray controls blanked, in the console's encoding.

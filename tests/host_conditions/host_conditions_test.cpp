@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,12 +57,31 @@ struct Child {
 
 struct ChildOptions {
   std::uint64_t file_size_limit = 0;  // RLIMIT_FSIZE, as `ulimit -f` sets it
+  // The output pipe full before the run starts (of '#'), as a reader that has stopped for a
+  // while leaves it: the run's first write waits without a byte taken.
+  bool output_full = false;
 };
+
+// Fills a pipe through its write end; how many bytes it took.
+std::size_t FillPipe(int write_end) {
+  const int flags = ::fcntl(write_end, F_GETFL);
+  ::fcntl(write_end, F_SETFL, flags | O_NONBLOCK);
+  const std::string filler(4096, '#');
+  std::size_t total = 0;
+  for (;;) {
+    const ssize_t n = ::write(write_end, filler.data(), filler.size());
+    if (n <= 0) break;
+    total += static_cast<std::size_t>(n);
+  }
+  ::fcntl(write_end, F_SETFL, flags);
+  return total;
+}
 
 Child Start(const fs::path& dir, const std::vector<std::string>& args,
             const ChildOptions& options = {}) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return {};
+  if (options.output_full) FillPipe(pipe_fds[1]);
   fixtures::ArgumentVector argv = fixtures::MakeArgumentVector(kKorvex, args);
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -527,6 +547,36 @@ TEST_F(HostConditions, ASpoolLockHeldElsewhereIsWaitedForAndALongWaitIsSaid) {
       EXPECT_EQ(e.code, 1) << e.output;
       EXPECT_EQ(Packets(), 1u);
     }
+    EXPECT_FALSE(WorkFilesLeft());
+  }
+}
+
+// A termination signal while the output waits for a slow reader (a pager, a pipe read a little
+// late): the text being written still goes out, so that no file's line and no line saying a
+// file was sent is lost; the run then ends as interrupted.
+TEST_F(HostConditions, ATerminationSignalDuringASlowReadersWaitLosesNoLine) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(sig));
+    tree.Remove("NET/P99.NET");
+    ChildOptions options;
+    options.output_full = true;
+    Child c = Start(tree.root(), {"/U"}, options);
+    // Time for the run to reach its first write, which waits for room in the pipe.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(c.pid, sig);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Ended e = Finish(c);
+    ASSERT_FALSE(e.by_signal) << "killed by signal " << e.code;
+    EXPECT_EQ(e.code, 2);
+    const std::string output = e.output.substr(e.output.find_first_not_of('#'));
+    EXPECT_NE(output.find("\r\nInterrupted\r\n"), std::string::npos);
+    std::vector<std::string> names;
+    ASSERT_TRUE(WellFormed(Spool(), &names));
+    ASSERT_GE(names.size(), 1u);
+    EXPECT_EQ(Count(output, "\nSending "), names.size()) << output.substr(0, 200);
+    EXPECT_EQ(Count(output, "\nSent "), names.size()) << "every packet appended is said";
+    // Each file's line lists every node before its "Sent" line.
+    EXPECT_EQ(Count(output, platform::Format("@%d.\nSent ", kNodes)), names.size());
     EXPECT_FALSE(WorkFilesLeft());
   }
 }
