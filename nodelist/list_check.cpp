@@ -466,32 +466,46 @@ std::vector<LineProblem> CheckListBytes(ListKind kind, std::string_view bytes) {
 
 NodeListDiff DiffNodeList(std::string_view current, const std::vector<NodeListLine>& update,
                           std::string_view current_name) {
-  std::map<std::uint16_t, NodeListLine> have;
+  // What the list holds for each node as the update's lines before have left it, and the update
+  // line that put it there (0 for the list's own line): the nodes apply the lines in order.
+  struct Held {
+    NodeListLine line;
+    int from_update = 0;
+  };
+  std::map<std::uint16_t, Held> have;
+  std::map<std::uint16_t, int> deleted_on;
   std::vector<LineProblem> ignored;
   for (const TextLine& tl : SplitLines(current)) {
     NodeListLine l;
     ParseNodeListLine(tl, l, ignored);
-    if (l.node != 0 && !l.deletion) have.emplace(l.node, l);
+    if (l.node != 0 && !l.deletion) have.emplace(l.node, Held{l, 0});
   }
   NodeListDiff diff;
   for (const NodeListLine& u : update) {
     auto it = have.find(u.node);
     if (u.deletion) {
-      if (it == have.end()) {
+      if (it != have.end()) {
+        diff.changes.push_back({ChangeKind::deleted, u.line, u.node, it->second.line.name, {}});
+        have.erase(it);
+        deleted_on[u.node] = u.line;
+      } else if (auto gone = deleted_on.find(u.node); gone != deleted_on.end()) {
+        diff.warnings.push_back({u.line, Severity::warning,
+                                 platform::Format("deletion of @%u, which line %d deleted already",
+                                                  u.node, gone->second)});
+      } else {
         diff.warnings.push_back(
             {u.line, Severity::warning,
              platform::Format("deletion of @%u, which %.*s does not list", u.node,
                               static_cast<int>(current_name.size()), current_name.data())});
-      } else {
-        diff.changes.push_back({ChangeKind::deleted, u.line, u.node, it->second.name, {}});
       }
       continue;
     }
     if (it == have.end()) {
       diff.changes.push_back({ChangeKind::added, u.line, u.node, u.name, {}});
+      have.emplace(u.node, Held{u, u.line});
       continue;
     }
-    const NodeListLine& o = it->second;
+    const NodeListLine& o = it->second.line;
     std::vector<std::string> fields;
     auto field = [&](const char* what, const std::string& a, const std::string& b) {
       if (a != b) fields.push_back(std::string(what) + " " + Shown(a) + " -> " + Shown(b));
@@ -502,10 +516,12 @@ NodeListDiff DiffNodeList(std::string_view current, const std::vector<NodeListLi
     field("modem", "\"" + o.modem + "\"", "\"" + u.modem + "\"");
     field("registration", "[" + o.registration + "]", "[" + u.registration + "]");
     field("name", "\"" + o.name + "\"", "\"" + u.name + "\"");
-    if (fields.empty()) {
-      ++diff.unchanged;
-    } else {
+    if (!fields.empty()) {
       diff.changes.push_back({ChangeKind::changed, u.line, u.node, u.name, std::move(fields)});
+      it->second = Held{u, u.line};
+    } else if (it->second.from_update == 0) {
+      // A repeat of an earlier update line changes nothing either; its warning says so.
+      ++diff.unchanged;
     }
   }
   return diff;

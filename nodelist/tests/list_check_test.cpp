@@ -239,6 +239,60 @@ TEST(ListCheckTest, DiffAddsChangesAndDeletes) {
   EXPECT_EQ(d.unchanged, 1);
 }
 
+// The nodes apply an update's lines in order, so each line is described against the list as
+// the lines before it have left it.
+TEST(ListCheckTest, DiffTakesEachLineAfterTheOnesBeforeIt) {
+  const std::string one = Line("1", "9600", "One");
+  const std::string del1 = DeletionLine(1).substr(0, 10);
+  const std::string del9 = DeletionLine(9).substr(0, 10);
+  struct Case {
+    const char* why;
+    std::vector<std::string> update;
+    const char* want;  // changes, then "W" warnings, then the count of unchanged lines
+  };
+  const Case cases[] = {
+      {"deleted and listed again as it was", {del1, one}, "1 deleted @1 One\n2 added @1 One\n0\n"},
+      {"listed again with a new speed",
+       {del1, Line("1", "2400", "One")},
+       "1 deleted @1 One\n2 added @1 One\n0\n"},
+      {"added, then deleted again",
+       {Line("9", "300", "Nine"), del9},
+       "1 added @9 Nine\n2 deleted @9 Nine\n0\n"},
+      {"deleted twice",
+       {del1, del1},
+       "1 deleted @1 One\nW 2 deletion of @1, which line 1 deleted already\n0\n"},
+      {"changed twice: the second against the first",
+       {Line("1", "2400", "One"), Line("1", "300", "One")},
+       "1 changed @1 One: speed 9600 -> 2400\n2 changed @1 One: speed 2400 -> 300\n0\n"},
+      {"a new node on two lines is added once",
+       {Line("9", "300", "Nine"), Line("9", "300", "Nine")},
+       "1 added @9 Nine\n0\n"},
+      {"the list's own line twice", {one, one}, "2\n"},
+  };
+  const std::string current = one + "\r\n" + Line("2", "14400", "Two") + "\r\n";
+  for (const Case& c : cases) {
+    std::string bytes;
+    for (const std::string& l : c.update) bytes += l + "\r\n";
+    std::vector<NodeListLine> update;
+    CheckNodeList(bytes, &update);
+    const NodeListDiff d = DiffNodeList(current, update, "BBSLIST.2");
+    std::string got;
+    for (const NodeListChange& ch : d.changes) {
+      const char* kind = ch.kind == ChangeKind::added     ? "added"
+                         : ch.kind == ChangeKind::deleted ? "deleted"
+                                                          : "changed";
+      got += std::to_string(ch.line) + " " + kind + " @" + std::to_string(ch.node) + " " + ch.name;
+      for (std::size_t i = 0; i < ch.fields.size(); ++i) got += (i ? ", " : ": ") + ch.fields[i];
+      got += "\n";
+    }
+    for (const LineProblem& w : d.warnings) {
+      got += "W " + std::to_string(w.line) + " " + w.message + "\n";
+    }
+    got += std::to_string(d.unchanged) + "\n";
+    EXPECT_EQ(got, c.want) << c.why;
+  }
+}
+
 TEST(ListCheckTest, ConnectDiffComparesCostsByValue) {
   std::vector<LinkChange> c =
       DiffConnectList("@1 2=0.50 3=1.00\r\n@2 1=0.50\r\n", "@1 2=.5 3=1.25 4=2\r\n");
@@ -268,8 +322,9 @@ TEST(ListCheckTest, ReportSumsUpWarnsAndMarksThePendingLine) {
   std::vector<ReportLine> r = BuildGcUpdateReport(f);
   ASSERT_GE(r.size(), 2u);
   EXPECT_EQ(r[0].role, ReportRole::summary);
+  // @5 on line 6 repeats line 1: added once.
   EXPECT_EQ(r[0].text,
-            "GC-3: 6 lines, 3 added, 1 changed, 1 deleted, 2 errors; "
+            "GC-3: 6 lines, 2 added, 1 changed, 1 deleted, 2 errors; "
             "links: 0 added, 1 dropped, 1 re-priced");
   EXPECT_EQ(r[1].role, ReportRole::pending);
   EXPECT_EQ(r[1].text, "Accepting replaces your 2 pending lines for group 3");
