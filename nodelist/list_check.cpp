@@ -70,6 +70,14 @@ void NoteTextAfterEof(bool after_eof, const std::vector<TextLine>& lines,
 void CheckLineText(const TextLine& line, Problems& p) {
   for (std::size_t i = 0; i < line.text.size(); ++i) {
     auto b = static_cast<unsigned char>(line.text[i]);
+    if (b == '\r') {
+      // A file from an editor that ends its lines with CR alone reads as one long line.
+      p.Error(
+          platform::Format("CR without LF in column %zu: what follows it is read as part of "
+                           "this line",
+                           i + 1));
+      break;
+    }
     if (b < 0x20 || b == 0x7F) {
       p.Error(platform::Format("control character 0x%02X in column %zu", b, i + 1));
       break;

@@ -83,6 +83,8 @@ TEST(ListCheckTest, EachNodeLineErrorKindOnItsOwn) {
       {"position marker unknown", good.substr(0, 6) + "  #  " + good.substr(11),
        "unknown position marker"},
       {"control character", good.substr(0, 30) + "\t" + good.substr(31), "control character 0x09"},
+      {"a line end of CR alone", good.substr(0, 30) + "\r" + good.substr(31),
+       "CR without LF in column 31: what follows it is read as part of this line"},
       {"LF alone", good, "LF alone", "\n"},
       {"no line end", good, "no line end", ""},
       {"line too long",
@@ -176,6 +178,7 @@ TEST(ListCheckTest, ConnectLines) {
       {"two points", "@1 2=1.5.0", "is not a decimal"},
       {"negative cost", "@1 2=-1", "is not a decimal"},
       {"tab between links", "@1 2=0.50\t7=1", "control character 0x09"},
+      {"CR alone between lines", "@1 2=0.50\r@2 1=0.50", "CR without LF in column 10"},
       {"LF alone", "@1 2=1", "LF alone", "\n"},
   };
   for (const LineCase& c : cases) {
