@@ -350,6 +350,21 @@ TEST(ValidateGcUpdatesTest, ABackupThatCannotBeMadeReplacesNothing) {
          std::filesystem::create_directory(t.path("CONNECT.1"));
        },
        "!! ERROR:  Couldn't back up CONNECT.1: not an ordinary file !!"},
+      // Renamed over the pending update, a link could never be sent.
+      {"the received node list is a link",
+       [](TestTree& t) {
+         std::filesystem::rename(t.path("BBSLIST.257"), t.path("ELSEWHERE"));
+         std::filesystem::create_symlink(t.path("ELSEWHERE"), t.path("BBSLIST.257"));
+       },
+       "!! ERROR:  BBSLIST.257 is a symbolic link; an update is taken in only as a file of its "
+       "own !!"},
+      {"the received connect list is a link",
+       [](TestTree& t) {
+         std::filesystem::rename(t.path("CONNECT.257"), t.path("ELSEWHERE"));
+         std::filesystem::create_symlink(t.path("ELSEWHERE"), t.path("CONNECT.257"));
+       },
+       "!! ERROR:  CONNECT.257 is a symbolic link; an update is taken in only as a file of its "
+       "own !!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
