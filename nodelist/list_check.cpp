@@ -339,7 +339,10 @@ std::vector<TextLine> SplitLines(std::string_view bytes, bool* text_after_eof) {
   if (text_after_eof) *text_after_eof = false;
   std::size_t eof = bytes.find('\x1A');
   if (eof != std::string_view::npos) {
-    if (text_after_eof && eof + 1 < bytes.size()) *text_after_eof = true;
+    // More ^Z after it (a file padded to a record's size) is no text.
+    if (text_after_eof) {
+      *text_after_eof = bytes.find_first_not_of('\x1A', eof) != std::string_view::npos;
+    }
     bytes = bytes.substr(0, eof);
   }
   std::vector<TextLine> lines;

@@ -209,6 +209,10 @@ TEST(ListCheckTest, TextAfterTheEndOfFileMarkIsAWarningInEitherList) {
   EXPECT_EQ(Messages(CheckConnectList(connect_lines + "\x1A@3 1=1\r\n")), warning);
   EXPECT_EQ(Messages(CheckNodeList(node_lines + "\x1A")), "");
   EXPECT_EQ(Messages(CheckConnectList(connect_lines + "\x1A")), "");
+  // A file padded with ^Z to a record's size has nothing after its mark either.
+  EXPECT_EQ(Messages(CheckNodeList(node_lines + std::string(7, '\x1A'))), "");
+  EXPECT_EQ(Messages(CheckConnectList(connect_lines + std::string(7, '\x1A'))), "");
+  EXPECT_EQ(Messages(CheckNodeList(node_lines + "\x1A\x1A" + Line("9") + "\r\n")), warning);
 }
 
 TEST(ListCheckTest, DiffAddsChangesAndDeletes) {
