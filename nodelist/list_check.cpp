@@ -30,6 +30,13 @@ std::string Shown(std::string_view s) {
   return platform::CaretControls(s);
 }
 
+// A piece of a line quoted in a message, which may run on for megabytes: its start is enough
+// to find it.
+std::string Excerpt(std::string_view s) {
+  constexpr std::size_t kQuoted = 40;
+  return s.size() > kQuoted ? Shown(s.substr(0, kQuoted)) + "..." : Shown(s);
+}
+
 class Problems {
  public:
   Problems(int line, std::vector<LineProblem>& out) : line_(line), out_(out) {}
@@ -96,13 +103,13 @@ std::uint16_t ReadNodeField(std::string_view field, Problems& p) {
   while (digits < field.size() && IsDigit(field[digits])) ++digits;
   std::string_view rest = field.substr(digits);
   if (digits == 0 || rest.find_first_not_of(' ') != std::string_view::npos) {
-    p.Error("node '" + Shown(field) + "' is not a number");
+    p.Error("node '" + Excerpt(field) + "' is not a number");
     return 0;
   }
   // More than five digits are over the limit whatever they say.
   unsigned long value = digits > 5 ? 65536 : std::stoul(std::string(field.substr(0, digits)));
   if (value > 65535) {
-    p.Error("node number " + std::string(field.substr(0, digits)) + " is over 65535");
+    p.Error("node number " + Excerpt(field.substr(0, digits)) + " is over 65535");
     return 0;
   }
   if (value == 0) {
@@ -118,7 +125,7 @@ std::uint16_t ReadLineNode(std::string_view text, std::size_t field_width, Probl
   std::size_t digits = 0;
   while (1 + digits < text.size() && IsDigit(text[1 + digits])) ++digits;
   if (digits > 5) {
-    p.Error("node number " + std::string(text.substr(1, digits)) + " is over 65535");
+    p.Error("node number " + Excerpt(text.substr(1, digits)) + " is over 65535");
     return 0;
   }
   // Lines are looked up by "@<node>" as the add command writes it, without leading zeros.
@@ -254,12 +261,12 @@ bool ParseNode(std::string_view text, NodeListLine& out, Problems& p) {
   std::size_t speed_end = text.find(' ', 26);
   if (speed_end == std::string_view::npos) {
     out.speed = std::string(text.substr(26));
-    if (!KnownSpeed(out.speed)) p.Error("unknown speed '" + Shown(out.speed) + "'");
+    if (!KnownSpeed(out.speed)) p.Error("unknown speed '" + Excerpt(out.speed) + "'");
     p.Error("line ends after the speed");
     return false;
   }
   out.speed = std::string(text.substr(26, speed_end - 26));
-  if (!KnownSpeed(out.speed)) p.Error("unknown speed '" + Shown(out.speed) + "'");
+  if (!KnownSpeed(out.speed)) p.Error("unknown speed '" + Excerpt(out.speed) + "'");
   // Everything after the speed moves with the length of its name.
   std::size_t modem_at = speed_end + 1;
   if (!c.Take(modem_at, 12, "end of the modem identifiers", piece)) return false;
@@ -448,13 +455,13 @@ std::vector<LineProblem> CheckConnectList(std::string_view bytes, std::vector<Co
       std::string_view t = tokens[i];
       std::size_t eq = t.find('=');
       if (eq == std::string_view::npos) {
-        p.Error("link '" + Shown(t) + "' is not <node>=<cost>");
+        p.Error("link '" + Excerpt(t) + "' is not <node>=<cost>");
         continue;
       }
       std::uint16_t to = ReadNodeField(t.substr(0, eq), p);
       std::string_view cost = t.substr(eq + 1);
       if (!IsDecimal(cost)) {
-        p.Error("cost '" + Shown(cost) + "' of the link to " + Shown(t.substr(0, eq)) +
+        p.Error("cost '" + Excerpt(cost) + "' of the link to " + Excerpt(t.substr(0, eq)) +
                 " is not a decimal");
         continue;
       }

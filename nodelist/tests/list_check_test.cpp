@@ -215,6 +215,35 @@ TEST(ListCheckTest, TextAfterTheEndOfFileMarkIsAWarningInEitherList) {
   EXPECT_EQ(Messages(CheckNodeList(node_lines + "\x1A\x1A" + Line("9") + "\r\n")), warning);
 }
 
+// A message quotes the start of a piece that runs on for megabytes, not all of it.
+TEST(ListCheckTest, MessagesQuoteOnlyTheStartOfAHugePiece) {
+  const std::string huge(std::size_t{1} << 20, '7');
+  const std::string start = huge.substr(0, 40) + "...";
+  const std::string node_line = Line("7", huge);
+  struct Case {
+    const char* why;
+    std::vector<LineProblem> problems;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"speed", CheckNodeList(node_line + "\r\n"), "unknown speed '" + start + "'"},
+      {"node number", CheckNodeList("@" + huge + "\r\n"), "node number " + start + " is over"},
+      {"connect node", CheckConnectList("@x" + huge + " 1=1\r\n"), "node 'x" + huge.substr(0, 39)},
+      {"link", CheckConnectList("@1 " + huge + "\r\n"), "link '" + start + "' is not"},
+      {"cost", CheckConnectList("@1 2=x" + huge + "\r\n"), "cost 'x" + huge.substr(0, 39)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_FALSE(c.problems.empty());
+    bool found = false;
+    for (const LineProblem& p : c.problems) {
+      EXPECT_LT(p.message.size(), 200u) << p.message.substr(0, 200);
+      found = found || p.message.find(c.want) != std::string::npos;
+    }
+    EXPECT_TRUE(found) << Messages(c.problems).substr(0, 500);
+  }
+}
+
 TEST(ListCheckTest, DiffAddsChangesAndDeletes) {
   std::string current = "A heading line that is no node line\r\n" + Line("1", "9600", "One") +
                         "\r\n" + Line("2", "14400", "Two") + "\r\n" + Line("3", "2400", "Three") +
