@@ -279,7 +279,9 @@ NodeLineExtras ReadNodeLineExtras(std::string_view line) {
   std::size_t field_at = modem_at + 13;
   if (field_at < line.size() && line[field_at] == '[') {
     std::string_view rest = Piece(line, field_at + 1, std::string_view::npos);
-    std::size_t close = rest.find(']');
+    // A number of eight digits fills the field, leaving no room for its "]": the name's quote
+    // then ends it, so the name is never read into it.
+    std::size_t close = rest.find_first_of("]\"");
     extras.registration = std::string(rest.substr(0, close));
     extras.has_registration = true;
   }

@@ -135,7 +135,8 @@ struct NodeLineExtras {
 };
 // Found after the speed name, whatever its length; lines that do not have the layout of a
 // node line are read at the columns of a five-character speed name (modem 32-43, field 45).
-// The identifiers end at a quote or a bracket, which belong to the later fields.
+// The identifiers end at a quote or a bracket, which belong to the later fields; the
+// registration number at its "]" or at the quote that opens the name.
 NodeLineExtras ReadNodeLineExtras(std::string_view line);
 
 }  // namespace nodelist

@@ -1,5 +1,7 @@
 #include "nodelist/gc_updates.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "nodelist/list_check.h"
 #include "packet/fan_out.h"
 #include "packet/node_record.h"
+#include "platform/dos_path.h"
 #include "platform/file_search.h"
 #include "platform/files.h"
 #include "platform/format.h"
@@ -67,6 +70,13 @@ bool ReadScannedGroups(platform::OutputPort& status, const std::string& dir,
   return false;
 }
 
+// Whether the name is a symbolic link (not followed).
+bool IsLink(const std::string& dos_path) {
+  const platform::HostPath host = platform::ResolveDosPath(dos_path);
+  struct stat st {};
+  return host.ok && ::lstat(host.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool UpdateWaiting(const std::string& dir, std::uint16_t g) {
   return NetFilePresent(dir, BbsListName(g + GcUpdateOffset)) ||
          NetFilePresent(dir, ConnectName(g + GcUpdateOffset));
@@ -104,6 +114,16 @@ bool AcceptUpdate(platform::OutputPort& status, const std::string& dir, std::uin
   const std::string pending = BbsListName(g + PendingUpdateOffset);
   const bool list = NetFilePresent(dir, received_list);
   const bool connect = NetFilePresent(dir, received_connect);
+  // Renamed into place, a link would become the pending update or the connect list: one that is
+  // never sent (nothing is written through a link) or whose bytes lie elsewhere.
+  for (const std::string* name : {&received_list, &received_connect}) {
+    if (IsLink(dir + *name)) {
+      ReportError(status, *name +
+                              " is a symbolic link; an update is taken in only as a file of "
+                              "its own");
+      return false;
+    }
+  }
   // Kept and replaced, or neither: an empty file made for the lock would go out as an update.
   platform::DeferTermination hold;
   platform::ExclusiveFileLock lock;
@@ -290,7 +310,8 @@ bool ValidateGcUpdates(const commands::Context& ports) {
             status.Printf("  Nothing replaced, the update from GC-%d stays\r\n",
                           static_cast<int>(g));
           }
-          status.Write("\r\n\n  Checking for updates from your GC's  ");
+          // The backspace puts the spinner back on the second blank, where it turned before.
+          status.Write("\r\n\n  Checking for updates from your GC's  \b");
         } else if (ports.user.AskYesNo(
                        Question("Delete The files (Y/N)?", 28, 11, QuestionLook::follow_up))) {
           waiting = false;
@@ -298,7 +319,8 @@ bool ValidateGcUpdates(const commands::Context& ports) {
           DeleteIfPresent(status, dir, received_connect);
         }
       }
-      status.Write("\b");
+      // Where nothing was written again, the spinner is still in its place: a backspace would
+      // move it onto the text, one character more for each such group.
     }
   }
   // A declined group, or a rename or delete that failed, leaves its update waiting.
@@ -355,9 +377,9 @@ void TransmitPendingUpdates(const commands::Context& ports, const FileSender& se
         } else if (send_file) {
           send_file(ConnectName(g));
         }
-        status.Write("\r\n  Checking for pending updates  ");
+        status.Write("\r\n  Checking for pending updates  \b");
       }
-      status.Write("\b");
+      // A declined group leaves the spinner in its place (see ValidateGcUpdates).
     }
   }
   status.Write("\b...Done!");

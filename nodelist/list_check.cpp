@@ -30,6 +30,13 @@ std::string Shown(std::string_view s) {
   return platform::CaretControls(s);
 }
 
+// A piece of a line quoted in a message, which may run on for megabytes: its start is enough
+// to find it.
+std::string Excerpt(std::string_view s) {
+  constexpr std::size_t kQuoted = 40;
+  return s.size() > kQuoted ? Shown(s.substr(0, kQuoted)) + "..." : Shown(s);
+}
+
 class Problems {
  public:
   Problems(int line, std::vector<LineProblem>& out) : line_(line), out_(out) {}
@@ -70,6 +77,14 @@ void NoteTextAfterEof(bool after_eof, const std::vector<TextLine>& lines,
 void CheckLineText(const TextLine& line, Problems& p) {
   for (std::size_t i = 0; i < line.text.size(); ++i) {
     auto b = static_cast<unsigned char>(line.text[i]);
+    if (b == '\r') {
+      // A file from an editor that ends its lines with CR alone reads as one long line.
+      p.Error(
+          platform::Format("CR without LF in column %zu: what follows it is read as part of "
+                           "this line",
+                           i + 1));
+      break;
+    }
     if (b < 0x20 || b == 0x7F) {
       p.Error(platform::Format("control character 0x%02X in column %zu", b, i + 1));
       break;
@@ -88,13 +103,13 @@ std::uint16_t ReadNodeField(std::string_view field, Problems& p) {
   while (digits < field.size() && IsDigit(field[digits])) ++digits;
   std::string_view rest = field.substr(digits);
   if (digits == 0 || rest.find_first_not_of(' ') != std::string_view::npos) {
-    p.Error("node '" + Shown(field) + "' is not a number");
+    p.Error("node '" + Excerpt(field) + "' is not a number");
     return 0;
   }
   // More than five digits are over the limit whatever they say.
   unsigned long value = digits > 5 ? 65536 : std::stoul(std::string(field.substr(0, digits)));
   if (value > 65535) {
-    p.Error("node number " + std::string(field.substr(0, digits)) + " is over 65535");
+    p.Error("node number " + Excerpt(field.substr(0, digits)) + " is over 65535");
     return 0;
   }
   if (value == 0) {
@@ -110,7 +125,7 @@ std::uint16_t ReadLineNode(std::string_view text, std::size_t field_width, Probl
   std::size_t digits = 0;
   while (1 + digits < text.size() && IsDigit(text[1 + digits])) ++digits;
   if (digits > 5) {
-    p.Error("node number " + std::string(text.substr(1, digits)) + " is over 65535");
+    p.Error("node number " + Excerpt(text.substr(1, digits)) + " is over 65535");
     return 0;
   }
   // Lines are looked up by "@<node>" as the add command writes it, without leading zeros.
@@ -246,12 +261,12 @@ bool ParseNode(std::string_view text, NodeListLine& out, Problems& p) {
   std::size_t speed_end = text.find(' ', 26);
   if (speed_end == std::string_view::npos) {
     out.speed = std::string(text.substr(26));
-    if (!KnownSpeed(out.speed)) p.Error("unknown speed '" + Shown(out.speed) + "'");
+    if (!KnownSpeed(out.speed)) p.Error("unknown speed '" + Excerpt(out.speed) + "'");
     p.Error("line ends after the speed");
     return false;
   }
   out.speed = std::string(text.substr(26, speed_end - 26));
-  if (!KnownSpeed(out.speed)) p.Error("unknown speed '" + Shown(out.speed) + "'");
+  if (!KnownSpeed(out.speed)) p.Error("unknown speed '" + Excerpt(out.speed) + "'");
   // Everything after the speed moves with the length of its name.
   std::size_t modem_at = speed_end + 1;
   if (!c.Take(modem_at, 12, "end of the modem identifiers", piece)) return false;
@@ -331,7 +346,10 @@ std::vector<TextLine> SplitLines(std::string_view bytes, bool* text_after_eof) {
   if (text_after_eof) *text_after_eof = false;
   std::size_t eof = bytes.find('\x1A');
   if (eof != std::string_view::npos) {
-    if (text_after_eof && eof + 1 < bytes.size()) *text_after_eof = true;
+    // More ^Z after it (a file padded to a record's size) is no text.
+    if (text_after_eof) {
+      *text_after_eof = bytes.find_first_not_of('\x1A', eof) != std::string_view::npos;
+    }
     bytes = bytes.substr(0, eof);
   }
   std::vector<TextLine> lines;
@@ -437,13 +455,13 @@ std::vector<LineProblem> CheckConnectList(std::string_view bytes, std::vector<Co
       std::string_view t = tokens[i];
       std::size_t eq = t.find('=');
       if (eq == std::string_view::npos) {
-        p.Error("link '" + Shown(t) + "' is not <node>=<cost>");
+        p.Error("link '" + Excerpt(t) + "' is not <node>=<cost>");
         continue;
       }
       std::uint16_t to = ReadNodeField(t.substr(0, eq), p);
       std::string_view cost = t.substr(eq + 1);
       if (!IsDecimal(cost)) {
-        p.Error("cost '" + Shown(cost) + "' of the link to " + Shown(t.substr(0, eq)) +
+        p.Error("cost '" + Excerpt(cost) + "' of the link to " + Excerpt(t.substr(0, eq)) +
                 " is not a decimal");
         continue;
       }
@@ -466,32 +484,46 @@ std::vector<LineProblem> CheckListBytes(ListKind kind, std::string_view bytes) {
 
 NodeListDiff DiffNodeList(std::string_view current, const std::vector<NodeListLine>& update,
                           std::string_view current_name) {
-  std::map<std::uint16_t, NodeListLine> have;
+  // What the list holds for each node as the update's lines before have left it, and the update
+  // line that put it there (0 for the list's own line): the nodes apply the lines in order.
+  struct Held {
+    NodeListLine line;
+    int from_update = 0;
+  };
+  std::map<std::uint16_t, Held> have;
+  std::map<std::uint16_t, int> deleted_on;
   std::vector<LineProblem> ignored;
   for (const TextLine& tl : SplitLines(current)) {
     NodeListLine l;
     ParseNodeListLine(tl, l, ignored);
-    if (l.node != 0 && !l.deletion) have.emplace(l.node, l);
+    if (l.node != 0 && !l.deletion) have.emplace(l.node, Held{l, 0});
   }
   NodeListDiff diff;
   for (const NodeListLine& u : update) {
     auto it = have.find(u.node);
     if (u.deletion) {
-      if (it == have.end()) {
+      if (it != have.end()) {
+        diff.changes.push_back({ChangeKind::deleted, u.line, u.node, it->second.line.name, {}});
+        have.erase(it);
+        deleted_on[u.node] = u.line;
+      } else if (auto gone = deleted_on.find(u.node); gone != deleted_on.end()) {
+        diff.warnings.push_back({u.line, Severity::warning,
+                                 platform::Format("deletion of @%u, which line %d deleted already",
+                                                  u.node, gone->second)});
+      } else {
         diff.warnings.push_back(
             {u.line, Severity::warning,
              platform::Format("deletion of @%u, which %.*s does not list", u.node,
                               static_cast<int>(current_name.size()), current_name.data())});
-      } else {
-        diff.changes.push_back({ChangeKind::deleted, u.line, u.node, it->second.name, {}});
       }
       continue;
     }
     if (it == have.end()) {
       diff.changes.push_back({ChangeKind::added, u.line, u.node, u.name, {}});
+      have.emplace(u.node, Held{u, u.line});
       continue;
     }
-    const NodeListLine& o = it->second;
+    const NodeListLine& o = it->second.line;
     std::vector<std::string> fields;
     auto field = [&](const char* what, const std::string& a, const std::string& b) {
       if (a != b) fields.push_back(std::string(what) + " " + Shown(a) + " -> " + Shown(b));
@@ -502,10 +534,12 @@ NodeListDiff DiffNodeList(std::string_view current, const std::vector<NodeListLi
     field("modem", "\"" + o.modem + "\"", "\"" + u.modem + "\"");
     field("registration", "[" + o.registration + "]", "[" + u.registration + "]");
     field("name", "\"" + o.name + "\"", "\"" + u.name + "\"");
-    if (fields.empty()) {
-      ++diff.unchanged;
-    } else {
+    if (!fields.empty()) {
       diff.changes.push_back({ChangeKind::changed, u.line, u.node, u.name, std::move(fields)});
+      it->second = Held{u, u.line};
+    } else if (it->second.from_update == 0) {
+      // A repeat of an earlier update line changes nothing either; its warning says so.
+      ++diff.unchanged;
     }
   }
   return diff;

@@ -100,6 +100,8 @@ struct NodeListDiff {
   int unchanged = 0;                  // node lines the list already has as they stand
 };
 // Lines of `current` that are not node lines are passed over; its first line of a node counts.
+// Each update line is taken against the list as the lines before it have left it, the order in
+// which the nodes apply them: a node deleted and listed again is deleted, then added.
 NodeListDiff DiffNodeList(std::string_view current, const std::vector<NodeListLine>& update,
                           std::string_view current_name);
 

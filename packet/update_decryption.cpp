@@ -77,8 +77,13 @@ OpenedUpdate OpenUpdatePayload(const settings::MethodPasswords& passwords, std::
     out.problem = "the password of method " + std::to_string(method) + " does not open it";
     return out;
   }
-  out.data.assign(payload.begin() + kEnvelopeSize, payload.end());
-  UnscrambleData(out.data);
+  // The passes ran over the file's bytes alone, and each restored byte depends on all those
+  // after it: bytes past them are left off, and a file cut short cannot be restored at all.
+  const std::span<const std::uint8_t> after = payload.subspan(kEnvelopeSize);
+  if (out.data_length <= after.size()) {
+    out.data.assign(after.begin(), after.begin() + out.data_length);
+    UnscrambleData(out.data);
+  }
   return out;
 }
 

@@ -25,7 +25,7 @@ struct OpenedUpdate {
   std::string file_name;  // method 10: the name the file travels under
   std::uint32_t data_length = 0;
   bool length_matches = false;  // data_length is what follows the envelope
-  platform::Bytes data;         // the file's bytes, when it opens
+  platform::Bytes data;         // the file's bytes, when it opens and all of them are there
   std::string problem;          // why it does not open
 };
 

@@ -309,7 +309,8 @@ TEST(AppendPendingUpdateTest, RefusedWhenTextFollowsTheEndOfFileMark) {
 TEST(NodeLineExtrasTest, FoundAfterTheSpeedNameOfAnyLength) {
   const std::string modem = "< >!$ ?+=\\_~";
   for (const SpeedEntry& speed : kSpeedTable) {
-    for (const char* reg : {"999999", "12345", "", " "}) {
+    // Eight digits fill the field's nine columns without the "]".
+    for (const char* reg : {"999999", "12345", "", " ", "1234567", "12345678"}) {
       NodeLineFields f{"7",
                        Position::group_coordinator,
                        "555-123-4567",

@@ -350,6 +350,21 @@ TEST(ValidateGcUpdatesTest, ABackupThatCannotBeMadeReplacesNothing) {
          std::filesystem::create_directory(t.path("CONNECT.1"));
        },
        "!! ERROR:  Couldn't back up CONNECT.1: not an ordinary file !!"},
+      // Renamed over the pending update, a link could never be sent.
+      {"the received node list is a link",
+       [](TestTree& t) {
+         std::filesystem::rename(t.path("BBSLIST.257"), t.path("ELSEWHERE"));
+         std::filesystem::create_symlink(t.path("ELSEWHERE"), t.path("BBSLIST.257"));
+       },
+       "!! ERROR:  BBSLIST.257 is a symbolic link; an update is taken in only as a file of its "
+       "own !!"},
+      {"the received connect list is a link",
+       [](TestTree& t) {
+         std::filesystem::rename(t.path("CONNECT.257"), t.path("ELSEWHERE"));
+         std::filesystem::create_symlink(t.path("ELSEWHERE"), t.path("CONNECT.257"));
+       },
+       "!! ERROR:  CONNECT.257 is a symbolic link; an update is taken in only as a file of its "
+       "own !!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -460,6 +475,73 @@ TEST(TransmitPendingUpdatesTest, WithoutAskingSendsAndDeletesThePendingUpdate) {
   EXPECT_EQ(f.status.text, "\r\n  Checking for pending updates " + kSpinner[0] +
                                "\r\n  Checking for pending updates  " + "\b" + kSpinner[1] +
                                "\b...Done!");
+}
+
+// The status window's lines as they stand once the text is written: CR to the line's start, LF
+// to a new line, a backspace one column back over what is there.
+std::vector<std::string> Shown(const std::string& text) {
+  std::vector<std::string> rows(1);
+  std::size_t column = 0;
+  for (char c : text) {
+    if (c == '\r') {
+      column = 0;
+    } else if (c == '\n') {
+      rows.emplace_back();
+    } else if (c == '\b') {
+      if (column > 0) --column;
+    } else {
+      std::string& row = rows.back();
+      if (row.size() <= column) row.resize(column + 1, ' ');
+      row[column++] = c;
+    }
+  }
+  return rows;
+}
+
+// However the coordinator answers, each scan's line ends as it does with nothing to do: the
+// spinner never walks back over its text.
+TEST(ActivityIndicatorTest, AnsweredQuestionsLeaveTheScanLineWhole) {
+  struct Case {
+    const char* why;
+    std::deque<bool> answers;
+    bool transmit;
+  };
+  const Case cases[] = {
+      {"nothing to do", {}, false},
+      {"both updates left for later", {false, false}, false},
+      {"both found not ok and kept", {true, false, false, true, false, false}, false},
+      {"both found not ok and deleted", {true, false, true, true, false, true}, false},
+      {"the first accepted, the second left", {true, true, false}, false},
+      {"nothing pending", {}, true},
+      {"both pending updates left for later", {false, false}, true},
+      {"the first sent, the second left", {true, false}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Fixture f;
+    f.tree.Write("BBSLIST.0", Dos("groups\n:A\n1 East\n2 West\n3 North\n"));
+    const bool busy = !c.answers.empty();
+    if (busy && !c.transmit) {
+      f.tree.Write("BBSLIST.257", Entry("7", "Seven"));
+      f.tree.Write("BBSLIST.258", Entry("8", "Eight"));
+    }
+    if (busy && c.transmit) {
+      f.tree.Write("BBSLIST.513", Entry("7", "Seven"));
+      f.tree.Write("BBSLIST.514", Entry("8", "Eight"));
+    }
+    ScriptedUser user(c.answers);
+    std::string want;
+    if (c.transmit) {
+      TransmitPendingUpdates(
+          f.Ports(user), [](const std::string&) { return true; }, true);
+      want = "  Checking for pending updates...Done!";
+    } else {
+      ValidateGcUpdates(f.Ports(user));
+      want = "  Checking for updates from your GC's...Done!";
+    }
+    EXPECT_EQ(user.unanswered(), 0u);
+    EXPECT_EQ(Shown(f.status.text).back(), want) << f.status.text;
+  }
 }
 
 TEST(TransmitPendingUpdatesTest, AskingPerGroup) {

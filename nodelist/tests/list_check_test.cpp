@@ -83,6 +83,8 @@ TEST(ListCheckTest, EachNodeLineErrorKindOnItsOwn) {
       {"position marker unknown", good.substr(0, 6) + "  #  " + good.substr(11),
        "unknown position marker"},
       {"control character", good.substr(0, 30) + "\t" + good.substr(31), "control character 0x09"},
+      {"a line end of CR alone", good.substr(0, 30) + "\r" + good.substr(31),
+       "CR without LF in column 31: what follows it is read as part of this line"},
       {"LF alone", good, "LF alone", "\n"},
       {"no line end", good, "no line end", ""},
       {"line too long",
@@ -176,6 +178,7 @@ TEST(ListCheckTest, ConnectLines) {
       {"two points", "@1 2=1.5.0", "is not a decimal"},
       {"negative cost", "@1 2=-1", "is not a decimal"},
       {"tab between links", "@1 2=0.50\t7=1", "control character 0x09"},
+      {"CR alone between lines", "@1 2=0.50\r@2 1=0.50", "CR without LF in column 10"},
       {"LF alone", "@1 2=1", "LF alone", "\n"},
   };
   for (const LineCase& c : cases) {
@@ -206,6 +209,39 @@ TEST(ListCheckTest, TextAfterTheEndOfFileMarkIsAWarningInEitherList) {
   EXPECT_EQ(Messages(CheckConnectList(connect_lines + "\x1A@3 1=1\r\n")), warning);
   EXPECT_EQ(Messages(CheckNodeList(node_lines + "\x1A")), "");
   EXPECT_EQ(Messages(CheckConnectList(connect_lines + "\x1A")), "");
+  // A file padded with ^Z to a record's size has nothing after its mark either.
+  EXPECT_EQ(Messages(CheckNodeList(node_lines + std::string(7, '\x1A'))), "");
+  EXPECT_EQ(Messages(CheckConnectList(connect_lines + std::string(7, '\x1A'))), "");
+  EXPECT_EQ(Messages(CheckNodeList(node_lines + "\x1A\x1A" + Line("9") + "\r\n")), warning);
+}
+
+// A message quotes the start of a piece that runs on for megabytes, not all of it.
+TEST(ListCheckTest, MessagesQuoteOnlyTheStartOfAHugePiece) {
+  const std::string huge(std::size_t{1} << 20, '7');
+  const std::string start = huge.substr(0, 40) + "...";
+  const std::string node_line = Line("7", huge);
+  struct Case {
+    const char* why;
+    std::vector<LineProblem> problems;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"speed", CheckNodeList(node_line + "\r\n"), "unknown speed '" + start + "'"},
+      {"node number", CheckNodeList("@" + huge + "\r\n"), "node number " + start + " is over"},
+      {"connect node", CheckConnectList("@x" + huge + " 1=1\r\n"), "node 'x" + huge.substr(0, 39)},
+      {"link", CheckConnectList("@1 " + huge + "\r\n"), "link '" + start + "' is not"},
+      {"cost", CheckConnectList("@1 2=x" + huge + "\r\n"), "cost 'x" + huge.substr(0, 39)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_FALSE(c.problems.empty());
+    bool found = false;
+    for (const LineProblem& p : c.problems) {
+      EXPECT_LT(p.message.size(), 200u) << p.message.substr(0, 200);
+      found = found || p.message.find(c.want) != std::string::npos;
+    }
+    EXPECT_TRUE(found) << Messages(c.problems).substr(0, 500);
+  }
 }
 
 TEST(ListCheckTest, DiffAddsChangesAndDeletes) {
@@ -239,6 +275,60 @@ TEST(ListCheckTest, DiffAddsChangesAndDeletes) {
   EXPECT_EQ(d.unchanged, 1);
 }
 
+// The nodes apply an update's lines in order, so each line is described against the list as
+// the lines before it have left it.
+TEST(ListCheckTest, DiffTakesEachLineAfterTheOnesBeforeIt) {
+  const std::string one = Line("1", "9600", "One");
+  const std::string del1 = DeletionLine(1).substr(0, 10);
+  const std::string del9 = DeletionLine(9).substr(0, 10);
+  struct Case {
+    const char* why;
+    std::vector<std::string> update;
+    const char* want;  // changes, then "W" warnings, then the count of unchanged lines
+  };
+  const Case cases[] = {
+      {"deleted and listed again as it was", {del1, one}, "1 deleted @1 One\n2 added @1 One\n0\n"},
+      {"listed again with a new speed",
+       {del1, Line("1", "2400", "One")},
+       "1 deleted @1 One\n2 added @1 One\n0\n"},
+      {"added, then deleted again",
+       {Line("9", "300", "Nine"), del9},
+       "1 added @9 Nine\n2 deleted @9 Nine\n0\n"},
+      {"deleted twice",
+       {del1, del1},
+       "1 deleted @1 One\nW 2 deletion of @1, which line 1 deleted already\n0\n"},
+      {"changed twice: the second against the first",
+       {Line("1", "2400", "One"), Line("1", "300", "One")},
+       "1 changed @1 One: speed 9600 -> 2400\n2 changed @1 One: speed 2400 -> 300\n0\n"},
+      {"a new node on two lines is added once",
+       {Line("9", "300", "Nine"), Line("9", "300", "Nine")},
+       "1 added @9 Nine\n0\n"},
+      {"the list's own line twice", {one, one}, "2\n"},
+  };
+  const std::string current = one + "\r\n" + Line("2", "14400", "Two") + "\r\n";
+  for (const Case& c : cases) {
+    std::string bytes;
+    for (const std::string& l : c.update) bytes += l + "\r\n";
+    std::vector<NodeListLine> update;
+    CheckNodeList(bytes, &update);
+    const NodeListDiff d = DiffNodeList(current, update, "BBSLIST.2");
+    std::string got;
+    for (const NodeListChange& ch : d.changes) {
+      const char* kind = ch.kind == ChangeKind::added     ? "added"
+                         : ch.kind == ChangeKind::deleted ? "deleted"
+                                                          : "changed";
+      got += std::to_string(ch.line) + " " + kind + " @" + std::to_string(ch.node) + " " + ch.name;
+      for (std::size_t i = 0; i < ch.fields.size(); ++i) got += (i ? ", " : ": ") + ch.fields[i];
+      got += "\n";
+    }
+    for (const LineProblem& w : d.warnings) {
+      got += "W " + std::to_string(w.line) + " " + w.message + "\n";
+    }
+    got += std::to_string(d.unchanged) + "\n";
+    EXPECT_EQ(got, c.want) << c.why;
+  }
+}
+
 TEST(ListCheckTest, ConnectDiffComparesCostsByValue) {
   std::vector<LinkChange> c =
       DiffConnectList("@1 2=0.50 3=1.00\r\n@2 1=0.50\r\n", "@1 2=.5 3=1.25 4=2\r\n");
@@ -268,8 +358,9 @@ TEST(ListCheckTest, ReportSumsUpWarnsAndMarksThePendingLine) {
   std::vector<ReportLine> r = BuildGcUpdateReport(f);
   ASSERT_GE(r.size(), 2u);
   EXPECT_EQ(r[0].role, ReportRole::summary);
+  // @5 on line 6 repeats line 1: added once.
   EXPECT_EQ(r[0].text,
-            "GC-3: 6 lines, 3 added, 1 changed, 1 deleted, 2 errors; "
+            "GC-3: 6 lines, 2 added, 1 changed, 1 deleted, 2 errors; "
             "links: 0 added, 1 dropped, 1 re-priced");
   EXPECT_EQ(r[1].role, ReportRole::pending);
   EXPECT_EQ(r[1].text, "Accepting replaces your 2 pending lines for group 3");

@@ -75,6 +75,35 @@ TEST(OpenUpdatePayload, OpensWhatBuildUpdatePayloadMadeForEveryPasswordLength) {
   }
 }
 
+// A packet may carry other bytes than data_length says: only the file's own are unscrambled.
+TEST(OpenUpdatePayload, DataLengthBoundsWhatIsUnscrambled) {
+  auto pw = fixtures::Passwords({{10, "secret"}});
+  const auto data = RandomBytes(40, 9);
+  platform::Bytes payload;
+  std::string error;
+  ASSERT_TRUE(packet::BuildUpdatePayload(pw, 10, "BBSLIST.1", data, payload, error)) << error;
+  struct Case {
+    const char* why;
+    int extra;  // bytes added to (or, negative, cut from) the payload's end
+    bool whole;
+  };
+  const Case cases[] = {
+      {"as written", 0, true},
+      {"three bytes more", 3, true},
+      {"cut by one byte", -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    platform::Bytes p = payload;
+    if (c.extra > 0) p.insert(p.end(), static_cast<std::size_t>(c.extra), 0x55);
+    if (c.extra < 0) p.resize(p.size() - static_cast<std::size_t>(-c.extra));
+    const packet::OpenedUpdate o = packet::OpenUpdatePayload(pw, 10, p);
+    EXPECT_TRUE(o.opens) << o.problem;
+    EXPECT_EQ(o.length_matches, c.extra == 0);
+    EXPECT_EQ(o.data, c.whole ? data : platform::Bytes());
+  }
+}
+
 TEST(OpenUpdatePayload, OpensTheNet2TmpThatEncryptUpdateWrote) {
   fixtures::BbsTree tree;
   fixtures::NetworkSpec spec;
