@@ -660,9 +660,10 @@ DirectoryLock::~DirectoryLock() {
 namespace {
 
 // Where a directory cannot be locked, this file in it stands for the directory. Not MAIL*.TMP:
-// those the runs remove. It is left in place after use: a file removed under its lock can be
-// locked by a run that opened it before the removal while another locks the new one of the
-// name, and the stat that would show the difference is cached by NFS, where this file is used.
+// those the runs remove. It stays after use. Removed under its lock, it could be locked by a run
+// that opened it before the removal while a third locks a new file of the name, both holding
+// "the" lock; telling them apart takes a stat of the name after the lock, which NFS, where the
+// file is used, may answer from its cache.
 constexpr const char* kDirectoryLockFile = "KORVEX.LCK";
 
 std::string LockFileName(std::string_view dos_dir) {
@@ -712,7 +713,7 @@ FileLockResult LockTheLockFile(std::string_view dos_dir, bool create, int& fd, s
     ::close(fd);
     fd = -1;
     Note(why, FileFailure::Step::open, EINVAL);
-    error = "Couldn't lock " + ShownPath(name) + ": not an ordinary file";
+    error = std::string("Couldn't lock ").append(ShownPath(name)).append(": not an ordinary file");
     return FileLockResult::failed;
   }
   if (TryLockNow(fd) == 0) return FileLockResult::held;
