@@ -173,9 +173,9 @@ class DirectoryLock {
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;
 
-  // busy: another run holds the lock now. failed: neither the directory nor its lock file can
-  // be locked (`why` has the error number, `error` the message). An empty name is the current
-  // directory.
+  // busy: another run holds the lock now. failed: the directory cannot be opened, or neither
+  // it nor its lock file can be locked (`why` has the error number, `error` the message). An
+  // empty name is the current directory.
   Outcome TryAcquire(std::string_view dos_dir, std::string& error, FileFailure* why = nullptr);
   void Release();
   bool held() const { return fd_ >= 0 || file_fd_ >= 0; }
