@@ -688,6 +688,83 @@ DirectoryLock::~DirectoryLock() {
   Release();
 }
 
+namespace {
+
+// Where a directory cannot be locked, this file in it stands for the directory. Not MAIL*.TMP:
+// those the runs remove. It stays after use. Removed under its lock, it could be locked by a run
+// that opened it before the removal while a third locks a new file of the name, both holding
+// "the" lock; telling them apart takes a stat of the name after the lock, which NFS, where the
+// file is used, may answer from its cache.
+constexpr const char* kDirectoryLockFile = "KORVEX.LCK";
+
+std::string LockFileName(std::string_view dos_dir) {
+  std::string name(dos_dir);
+  if (!name.empty() && name.back() != '\\' && name.back() != '/') name += '\\';
+  return name += kDirectoryLockFile;
+}
+
+// NFS emulates flock with POSIX locks, and an exclusive one wants a descriptor open for
+// writing, which a directory cannot have (EBADF); some file systems have no flock (ENOLCK,
+// EOPNOTSUPP).
+bool DirectoryLocksUnsupported(int err) {
+  return err == EBADF || err == ENOLCK || err == EOPNOTSUPP;
+}
+
+int TryLockNow(int fd) {
+  int got;
+  while ((got = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  return got;
+}
+
+enum class FileLockResult { held, busy, failed, missing };
+
+// An exclusive flock on the directory's lock file, had at once or not at all; with `create` a
+// missing one is made. A file another user made, that we may only read, still locks where flock
+// needs no write access.
+FileLockResult LockTheLockFile(std::string_view dos_dir, bool create, int& fd, std::string& error,
+                               FileFailure* why) {
+  fd = -1;
+  const std::string name = LockFileName(dos_dir);
+  std::string host;
+  if (!Resolve(name, host, error, why)) return FileLockResult::failed;
+  const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  if (create) ForgetDirectoryListings();
+  fd = ::open(host.c_str(), O_RDWR | flags | (create ? O_CREAT : 0), 0666);
+  const int open_err = fd < 0 ? errno : 0;
+  if (fd < 0 && open_err == EACCES) fd = ::open(host.c_str(), O_RDONLY | flags);
+  if (fd < 0) {
+    if (!create && open_err == ENOENT) return FileLockResult::missing;
+    Note(why, FileFailure::Step::open, open_err);
+    error = DescribeWriteOpen("Couldn't open the lock file", name, open_err);
+    return FileLockResult::failed;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    fd = -1;
+    Note(why, FileFailure::Step::open, EINVAL);
+    error = std::string("Couldn't lock ").append(ShownPath(name)).append(": not an ordinary file");
+    return FileLockResult::failed;
+  }
+  if (TryLockNow(fd) == 0) return FileLockResult::held;
+  const int err = errno;
+  ::close(fd);
+  fd = -1;
+  if (err == EWOULDBLOCK) {
+    Note(why, FileFailure::Step::open, err);
+    error = Describe("Couldn't lock", name, err);
+    return FileLockResult::busy;
+  }
+  // Opened only for reading where an exclusive lock needs writing: the open's refusal says why.
+  Note(why, FileFailure::Step::open, open_err != 0 ? open_err : err);
+  error = open_err != 0 ? Describe("Couldn't open the lock file", name, open_err)
+                        : Describe("Couldn't lock", name, err);
+  return FileLockResult::failed;
+}
+
+}  // namespace
+
 DirectoryLock::Outcome DirectoryLock::TryAcquire(std::string_view dos_dir, std::string& error,
                                                  FileFailure* why) {
   Release();
@@ -697,27 +774,54 @@ DirectoryLock::Outcome DirectoryLock::TryAcquire(std::string_view dos_dir, std::
   const int fd = ::open(host.empty() ? "." : host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    Note(why, FileFailure::Step::open, err);
-    error = Describe("Couldn't open the directory", dos_dir, err);
-    return Outcome::failed;
-  }
-  int got;
-  while ((got = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-  }
-  if (got != 0) {
+    // Writable and searchable but not readable: composing works, and the lock file stands in.
+    if (err != EACCES) {
+      Note(why, FileFailure::Step::open, err);
+      error = Describe("Couldn't open the directory", dos_dir, err);
+      return Outcome::failed;
+    }
+  } else if (TryLockNow(fd) == 0) {
+    // A run that could not lock the directory holds its lock file instead; where one did, the
+    // file is there, and this run respects its lock too (it makes none of its own).
+    int file_fd = -1;
+    std::string file_error;
+    if (LockTheLockFile(dos_dir, false, file_fd, file_error, nullptr) == FileLockResult::busy) {
+      ::close(fd);
+      Note(why, FileFailure::Step::open, EWOULDBLOCK);
+      error = std::move(file_error);
+      return Outcome::busy;
+    }
+    fd_ = fd;
+    file_fd_ = file_fd;
+    return Outcome::held;
+  } else {
     const int err = errno;
     ::close(fd);
-    Note(why, FileFailure::Step::open, err);
-    error = Describe("Couldn't lock the directory", dos_dir, err);
-    return err == EWOULDBLOCK ? Outcome::busy : Outcome::failed;
+    if (!DirectoryLocksUnsupported(err)) {
+      Note(why, FileFailure::Step::open, err);
+      error = Describe("Couldn't lock the directory", dos_dir, err);
+      return err == EWOULDBLOCK ? Outcome::busy : Outcome::failed;
+    }
   }
-  fd_ = fd;
-  return Outcome::held;
+  int file_fd = -1;
+  switch (LockTheLockFile(dos_dir, true, file_fd, error, why)) {
+    case FileLockResult::held:
+      file_fd_ = file_fd;
+      return Outcome::held;
+    case FileLockResult::busy:
+      return Outcome::busy;
+    case FileLockResult::failed:
+    case FileLockResult::missing:
+      break;
+  }
+  return Outcome::failed;
 }
 
 void DirectoryLock::Release() {
   if (fd_ >= 0) ::close(fd_);
+  if (file_fd_ >= 0) ::close(file_fd_);
   fd_ = -1;
+  file_fd_ = -1;
 }
 
 bool WriteWholeFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,

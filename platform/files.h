@@ -172,6 +172,9 @@ class ExclusiveFileLock {
 // fixed names that a program outside ours rewrites, perhaps by renaming a new file over the
 // old (an editor). A lock on the directory outlives such a rename, leaves no file behind, and
 // goes with the process however it ends. Not inherited by the programs the run starts.
+// Where the directory cannot be locked (NFS, a file system without flock, a directory we may
+// write in but not read), an flock on the file KORVEX.LCK in it stands in, with the same
+// outcomes; that file, made when missing, stays.
 class DirectoryLock {
  public:
   enum class Outcome { held, busy, failed };
@@ -180,15 +183,16 @@ class DirectoryLock {
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;
 
-  // busy: another open of the directory holds the lock now. failed: the directory cannot be
-  // opened (`why` has the error number, `error` the message). An empty name is the current
-  // directory.
+  // busy: another run holds the lock now. failed: the directory cannot be opened, or neither
+  // it nor its lock file can be locked (`why` has the error number, `error` the message). An
+  // empty name is the current directory.
   Outcome TryAcquire(std::string_view dos_dir, std::string& error, FileFailure* why = nullptr);
   void Release();
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return fd_ >= 0 || file_fd_ >= 0; }
 
  private:
-  int fd_ = -1;
+  int fd_ = -1;       // the directory
+  int file_fd_ = -1;  // its lock file
 };
 
 // Files are created and replaced without following a symbolic link in their place: a link in the

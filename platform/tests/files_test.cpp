@@ -2,18 +2,25 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "platform/format.h"
 #include "platform/tests/temp_dir.h"
 #include "tests/fixtures/full_disk.h"
 
@@ -472,49 +479,311 @@ TEST(Files, OpensForUpdateChangesNothing) {
   }
 }
 
+// flock on a directory fails with `err` while it lives (0: it works), as on NFS (EBADF) and on
+// file systems without flock (ENOLCK, EOPNOTSUPP).
+class DirectoryFlockRefused {
+ public:
+  explicit DirectoryFlockRefused(int err)
+      : env_("KORVEX_TEST_DIRECTORY_FLOCK_ERRNO",
+             err == 0 ? nullptr : std::to_string(err).c_str()) {}
+
+ private:
+  testing::ScopedEnv env_;
+};
+
+std::vector<std::string> NamesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Where the directory cannot be locked, its lock file stands in; held, busy and failed, the
+// rename, a program started and the current directory all go as for the directory itself.
 TEST(DirectoryLock, HadAtOnceOrNotAtAllAndKeptThroughARenameButNotByAProgramStarted) {
+  const struct {
+    const char* why;
+    int refused;     // flock's error on a directory, 0 where it works
+    bool lock_file;  // KORVEX.LCK stands in
+  } cases[] = {
+      {"a directory that locks: no file of ours appears", 0, false},
+      {"NFS: an exclusive flock wants a descriptor open for writing", EBADF, true},
+      {"a file system without locks", ENOLCK, true},
+      {"a file system without flock", EOPNOTSUPP, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    TempDir t;
+    DirectoryFlockRefused refusal(c.refused);
+    std::filesystem::create_directories(t.path() / "NET");
+    std::string error;
+    DirectoryLock ours;
+    ASSERT_EQ(ours.TryAcquire("NET\\", error), DirectoryLock::Outcome::held) << error;
+    EXPECT_TRUE(ours.held());
+    DirectoryLock other;
+    EXPECT_EQ(other.TryAcquire("net", error), DirectoryLock::Outcome::busy);
+    EXPECT_FALSE(other.held());
+    // What an editor does when it saves.
+    t.Write("NET/MAIL2.NEW", "saved");
+    std::filesystem::rename(t.path() / "NET/MAIL2.NEW", t.path() / "NET/MAIL2.TMP");
+    EXPECT_EQ(other.TryAcquire("NET\\", error), DirectoryLock::Outcome::busy);
+
+    // A program started meanwhile (that may outlive the run) does not keep the lock: the pipe's
+    // end closes at its exec.
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::execl("/bin/sh", "sh", "-c", "exec sleep 30", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(ready[1]);
+    char byte;
+    while (::read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::close(ready[0]);
+    ours.Release();
+    EXPECT_EQ(other.TryAcquire("NET\\", error), DirectoryLock::Outcome::held) << error;
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+
+    // An empty name is the current directory, as an empty network directory is.
+    DirectoryLock here;
+    ASSERT_EQ(here.TryAcquire("", error), DirectoryLock::Outcome::held) << error;
+    EXPECT_EQ(other.TryAcquire(t.path().string(), error), DirectoryLock::Outcome::busy);
+
+    FileFailure why;
+    DirectoryLock missing;
+    EXPECT_EQ(missing.TryAcquire("NONE\\", error, &why), DirectoryLock::Outcome::failed);
+    EXPECT_EQ(why.code, ENOENT);
+    EXPECT_NE(error.find("NONE"), std::string::npos) << error;
+
+    using Names = std::vector<std::string>;
+    const Names in_net = c.lock_file ? Names{"KORVEX.LCK", "MAIL2.TMP"} : Names{"MAIL2.TMP"};
+    const Names in_main = c.lock_file ? Names{"KORVEX.LCK", "NET"} : Names{"NET"};
+    EXPECT_EQ(NamesIn(t.path() / "NET"), in_net);
+    EXPECT_EQ(NamesIn(t.path()), in_main);
+  }
+}
+
+TEST(DirectoryLock, OtherFailuresToLockTheDirectoryAreReportedAndMakeNoLockFile) {
+  for (int err : {EIO, EINVAL}) {
+    SCOPED_TRACE(std::strerror(err));
+    TempDir t;
+    DirectoryFlockRefused refusal(err);
+    std::filesystem::create_directories(t.path() / "NET");
+    std::string error;
+    FileFailure why;
+    DirectoryLock lock;
+    EXPECT_EQ(lock.TryAcquire("NET\\", error, &why), DirectoryLock::Outcome::failed);
+    EXPECT_FALSE(lock.held());
+    EXPECT_EQ(why.code, err);
+    EXPECT_EQ(error, std::string("Couldn't lock the directory NET\\: ") + std::strerror(err));
+    EXPECT_TRUE(NamesIn(t.path() / "NET").empty());
+  }
+}
+
+TEST(DirectoryLock, ALockFileThatIsNoOrdinaryFileIsReportedAndLeftAsItIs) {
+  const struct {
+    const char* why;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* said;
+  } cases[] = {
+      {"a link in its place",
+       [](const std::filesystem::path& p) { std::filesystem::create_symlink("VICTIM", p); },
+       "NET\\KORVEX.LCK: a symbolic link is in the way"},
+      {"a directory in its place",
+       [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+       "Couldn't open the lock file NET\\KORVEX.LCK: Is a directory"},
+      {"a pipe in its place", [](const std::filesystem::path& p) { ::mkfifo(p.c_str(), 0644); },
+       "Couldn't lock NET\\KORVEX.LCK: not an ordinary file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    TempDir t;
+    DirectoryFlockRefused refusal(EBADF);
+    t.Write("NET/VICTIM", "victim");
+    c.make(t.path() / "NET/KORVEX.LCK");
+    const auto before = std::filesystem::symlink_status(t.path() / "NET/KORVEX.LCK").type();
+    std::string error;
+    FileFailure why;
+    DirectoryLock lock;
+    EXPECT_EQ(lock.TryAcquire("NET\\", error, &why), DirectoryLock::Outcome::failed);
+    EXPECT_FALSE(lock.held());
+    EXPECT_NE(error.find(c.said), std::string::npos) << error;
+    // The mail commands go on without a lock only where the directory is missing.
+    EXPECT_NE(why.code, ENOENT);
+    EXPECT_NE(why.code, ENOTDIR);
+    EXPECT_EQ(std::filesystem::symlink_status(t.path() / "NET/KORVEX.LCK").type(), before);
+    EXPECT_EQ(t.Read("NET/VICTIM"), "victim");
+
+    // Where the directory locks, such a file changes nothing.
+    DirectoryFlockRefused works(0);
+    EXPECT_EQ(lock.TryAcquire("NET\\", error), DirectoryLock::Outcome::held) << error;
+  }
+}
+
+// A run that can lock the directory and one that cannot (another user, who may not read it)
+// keep each other out once the lock file is there: the first locks it too.
+TEST(DirectoryLock, ARunThatLocksTheDirectoryRespectsTheLockFile) {
   TempDir t;
   std::filesystem::create_directories(t.path() / "NET");
   std::string error;
-  DirectoryLock ours;
-  ASSERT_EQ(ours.TryAcquire("NET\\", error), DirectoryLock::Outcome::held) << error;
-  DirectoryLock other;
-  EXPECT_EQ(other.TryAcquire("net", error), DirectoryLock::Outcome::busy);
-  EXPECT_FALSE(other.held());
-  // What an editor does when it saves.
-  t.Write("NET/MAIL2.NEW", "saved");
-  std::filesystem::rename(t.path() / "NET/MAIL2.NEW", t.path() / "NET/MAIL2.TMP");
-  EXPECT_EQ(other.TryAcquire("NET\\", error), DirectoryLock::Outcome::busy);
+  std::optional<DirectoryFlockRefused> refusal(EBADF);
+  DirectoryLock by_file;
+  ASSERT_EQ(by_file.TryAcquire("NET\\", error), DirectoryLock::Outcome::held) << error;
 
-  // A program started meanwhile (that may outlive the run) does not keep the lock: the pipe's
-  // end closes at its exec.
-  int ready[2];
-  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  refusal.emplace(0);
+  DirectoryLock by_directory;
+  EXPECT_EQ(by_directory.TryAcquire("NET\\", error), DirectoryLock::Outcome::busy);
+  EXPECT_FALSE(by_directory.held());
+  // Refused, it keeps nothing: the directory is free.
+  const int fd = ::open("NET", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << "the directory was left locked";
+  ::close(fd);
+
+  by_file.Release();
+  ASSERT_EQ(by_directory.TryAcquire("NET\\", error), DirectoryLock::Outcome::held) << error;
+  refusal.emplace(EBADF);
+  EXPECT_EQ(by_file.TryAcquire("NET\\", error), DirectoryLock::Outcome::busy);
+  by_directory.Release();
+  EXPECT_EQ(by_file.TryAcquire("NET\\", error), DirectoryLock::Outcome::held) << error;
+}
+
+// Two processes: the second is refused at once while the first holds the lock, and has it once
+// the first is killed.
+TEST(DirectoryLock, GoesWithAKilledProcess) {
+  for (int refused : {0, EBADF}) {
+    SCOPED_TRACE(refused == 0 ? "the directory" : "the lock file");
+    TempDir t;
+    DirectoryFlockRefused refusal(refused);
+    std::filesystem::create_directories(t.path() / "NET");
+    int said[2];
+    ASSERT_EQ(::pipe2(said, O_CLOEXEC), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      DirectoryLock lock;
+      std::string error;
+      const char got = lock.TryAcquire("NET\\", error) == DirectoryLock::Outcome::held ? 'h' : 'n';
+      if (::write(said[1], &got, 1) != 1) ::_exit(1);
+      for (;;) ::pause();
+    }
+    ::close(said[1]);
+    char got = 0;
+    while (::read(said[0], &got, 1) < 0 && errno == EINTR) {
+    }
+    ::close(said[0]);
+    EXPECT_EQ(got, 'h');
+    std::string error;
+    DirectoryLock second;
+    EXPECT_EQ(second.TryAcquire("NET\\", error), DirectoryLock::Outcome::busy);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(second.TryAcquire("NET\\", error), DirectoryLock::Outcome::held) << error;
+  }
+}
+
+// Root reads every directory whatever its mode; without the capabilities that allow it, the
+// modes hold for root as for anyone.
+bool DropFileAccessOverrides() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  const std::uint32_t overrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+  data[0].effective &= ~overrides;
+  data[0].permitted &= ~overrides;
+  data[0].inheritable &= ~overrides;
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// The modes of a network directory, for real: only writing and searching are needed to compose,
+// and a directory that cannot be read is locked through its lock file.
+TEST(DirectoryLock, ANetworkDirectoryThatMayNotBeReadIsLockedThroughItsLockFile) {
+  TempDir t;
+  int report[2];
+  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
   const pid_t child = ::fork();
   if (child == 0) {
-    ::execl("/bin/sh", "sh", "-c", "exec sleep 30", static_cast<char*>(nullptr));
-    ::_exit(127);
+    // Checked in a process of its own, which gives up what lets root past the modes.
+    ::close(report[0]);
+    std::string failures;
+    auto check = [&](bool ok, const std::string& what) {
+      if (!ok) failures += what + "\n";
+    };
+    if (!DropFileAccessOverrides()) ::_exit(77);
+    const struct {
+      mode_t mode;
+      DirectoryLock::Outcome outcome;
+      bool lock_file;
+      const char* said;  // in the failure's message
+    } cases[] = {
+        {0700, DirectoryLock::Outcome::held, false, nullptr},
+        {0500, DirectoryLock::Outcome::held, false, nullptr},  // composing fails later, as ever
+        {0300, DirectoryLock::Outcome::held, true, nullptr},
+        {0333, DirectoryLock::Outcome::held, true, nullptr},
+        {0100, DirectoryLock::Outcome::failed, false,
+         "Couldn't open the lock file NET\\KORVEX.LCK: Permission denied"},
+        {0200, DirectoryLock::Outcome::failed, false,
+         "Couldn't open the lock file NET\\KORVEX.LCK: Permission denied"},
+    };
+    for (const auto& c : cases) {
+      const std::string row = platform::Format("mode %04o: ", static_cast<unsigned>(c.mode));
+      ForgetDirectoryListings();
+      std::filesystem::remove_all("NET");
+      std::filesystem::create_directory("NET");
+      ::chmod("NET", c.mode);
+      if (c.mode == 0300) {
+        const int probe = ::open("NET", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (probe >= 0) ::_exit(77);
+      }
+      std::string error;
+      FileFailure why;
+      DirectoryLock ours;
+      const DirectoryLock::Outcome got = ours.TryAcquire("NET\\", error, &why);
+      check(got == c.outcome,
+            row + "outcome " + std::to_string(static_cast<int>(got)) + " " + error);
+      if (c.said != nullptr) {
+        check(error == c.said, row + "said " + error);
+        check(why.code == EACCES, row + "error number " + std::to_string(why.code));
+      }
+      if (got == DirectoryLock::Outcome::held) {
+        DirectoryLock other;
+        check(other.TryAcquire("NET\\", error) == DirectoryLock::Outcome::busy,
+              row + "a second lock was had");
+      }
+      if ((c.mode & 0300) == 0300) {
+        // Composing works here: the work files can be made.
+        check(WriteWholeFile("NET\\MAIL2.TMP", AsBytes("text"), error), row + error);
+      }
+      ours.Release();
+      ::chmod("NET", 0700);
+      check(std::filesystem::exists("NET/KORVEX.LCK") == c.lock_file,
+            row + (c.lock_file ? "no lock file" : "a lock file appeared"));
+    }
+    const ssize_t n = ::write(report[1], failures.data(), failures.size());
+    ::_exit(n == static_cast<ssize_t>(failures.size()) ? 0 : 1);
   }
-  ::close(ready[1]);
-  char byte;
-  while (::read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+  ::close(report[1]);
+  std::string failures;
+  char chunk[512];
+  for (ssize_t n; (n = ::read(report[0], chunk, sizeof chunk)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    failures.append(chunk, static_cast<std::size_t>(n));
   }
-  ::close(ready[0]);
-  ours.Release();
-  EXPECT_EQ(other.TryAcquire("NET\\", error), DirectoryLock::Outcome::held) << error;
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
-
-  // An empty name is the current directory, as an empty network directory is.
-  DirectoryLock here;
-  ASSERT_EQ(here.TryAcquire("", error), DirectoryLock::Outcome::held) << error;
-  EXPECT_EQ(other.TryAcquire(t.path().string(), error), DirectoryLock::Outcome::busy);
-
-  FileFailure why;
-  DirectoryLock missing;
-  EXPECT_EQ(missing.TryAcquire("NONE\\", error, &why), DirectoryLock::Outcome::failed);
-  EXPECT_EQ(why.code, ENOENT);
-  EXPECT_NE(error.find("NONE"), std::string::npos) << error;
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) {
+    GTEST_SKIP() << "the directory modes cannot be made to hold for this user (root's "
+                    "capabilities could not be given up)";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(failures, "");
 }
 
 }  // namespace

@@ -672,59 +672,82 @@ TEST(MenuInTmux, MailToAllSysopsWrittenInTheEditorWithItsVerification) {
 
 TEST(MenuInTmux, TwoRunsInOneTreeNeitherComposeInNorRemoveEachOthersMessage) {
   SKIP_WITHOUT_TMUX();
-  MenuTree t;
-  const std::string root = t.Dir();
-  // Every start of the editor is written down; it saves the body at once and stays open while
-  // the file "editing" is there (so it ends by itself when the tree goes).
-  t.tree.WriteFile("editor.sh", "#!/bin/sh\ndir=" + ShellQuote(root) +
-                                    "\necho \"$1\" >> \"$dir/editors\"\n"
-                                    "printf 'From the first run,\\r\\n' > \"$1\"\n"
-                                    ": > \"$dir/editing\"\n"
-                                    "while [ -e \"$dir/editing\" ]; do sleep 0.05; done\n");
-  t.s.net.editor_command = "exec " + t.editor;
-  t.tree.WriteSettings(t.s.net);
+  const struct {
+    const char* why;
+    std::string env;  // for both runs
+    bool lock_file;   // NET\KORVEX.LCK stands for the directory's lock
+  } cases[] = {
+      {"a network directory that locks: no file of ours appears", "", false},
+      {"NFS, where flock on a directory fails (EBADF)",
+       // The sanitizers' runtime wants to come first; the preloaded library is not theirs.
+       "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 "
+       "LD_PRELOAD=" KORVEX_BINARY_DIR "/tests/directory_flock_refusal.so "
+       "KORVEX_TEST_DIRECTORY_FLOCK_ERRNO=" +
+           std::to_string(EBADF),
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    MenuTree t;
+    const std::string root = t.Dir();
+    // Every start of the editor is written down; it saves the body at once and stays open while
+    // the file "editing" is there (so it ends by itself when the tree goes).
+    t.tree.WriteFile("editor.sh", "#!/bin/sh\ndir=" + ShellQuote(root) +
+                                      "\necho \"$1\" >> \"$dir/editors\"\n"
+                                      "printf 'From the first run,\\r\\n' > \"$1\"\n"
+                                      ": > \"$dir/editing\"\n"
+                                      "while [ -e \"$dir/editing\" ]; do sleep 0.05; done\n");
+    t.s.net.editor_command = "exec " + t.editor;
+    t.tree.WriteSettings(t.s.net);
 
-  KorvexSession first(root);
-  ASSERT_TRUE(first.Shows("Checking for updates from your GC's")) << first.Text();
-  first.Type("em");  // Mail To All SysOps: the editor stays open
-  ASSERT_TRUE(fixtures::WaitUntil([&] { return t.tree.Exists("editing"); })) << first.Text();
-  const std::string composed = t.tree.ReadFile("NET\\MAIL2.TMP");
-  ASSERT_EQ(composed, "From the first run,\r\n");
+    KorvexSession first(root, c.env);
+    ASSERT_TRUE(first.Shows("Checking for updates from your GC's")) << first.Text();
+    first.Type("em");  // Mail To All SysOps: the editor stays open
+    ASSERT_TRUE(fixtures::WaitUntil([&] { return t.tree.Exists("editing"); })) << first.Text();
+    const std::string composed = t.tree.ReadFile("NET\\MAIL2.TMP");
+    ASSERT_EQ(composed, "From the first run,\r\n");
+    EXPECT_EQ(t.tree.Exists("NET\\KORVEX.LCK"), c.lock_file);
 
-  // A second run's mail is refused at once: no editor of its own on the first run's file.
-  KorvexSession second(root);
-  ASSERT_TRUE(second.Shows("Checking for updates from your GC's")) << second.Text();
-  const pid_t second_pid = KorvexPid(second);
-  second.Type("em");
-  // Counted as a failure; the status window has scrolled on, the send log has the reason.
-  ASSERT_TRUE(second.Shows("1 failure - F3=Messages")) << second.Text();
-  EXPECT_NE(second.Text().find("No Mail Sent!"), std::string::npos) << second.Text();
-  EXPECT_NE(t.tree.ReadFile("KORVEX.LOG")
-                .find("FAILED: Another Korvex run is writing a message in this network directory "
-                      "(NET\\) - try again once it has finished"),
-            std::string::npos)
-      << t.tree.ReadFile("KORVEX.LOG");
-  EXPECT_EQ(t.tree.ReadFile("editors"), t.tree.Host("NET/MAIL2.TMP").string() + "\n");
-  EXPECT_EQ(t.tree.ReadFile("NET\\MAIL2.TMP"), composed);
+    // A second run's mail is refused at once: no editor of its own on the first run's file.
+    KorvexSession second(root, c.env);
+    ASSERT_TRUE(second.Shows("Checking for updates from your GC's")) << second.Text();
+    const pid_t second_pid = KorvexPid(second);
+    second.Type("em");
+    // Counted as a failure; the status window has scrolled on, the send log has the reason.
+    ASSERT_TRUE(second.Shows("1 failure - F3=Messages")) << second.Text();
+    EXPECT_NE(second.Text().find("No Mail Sent!"), std::string::npos) << second.Text();
+    EXPECT_NE(t.tree.ReadFile("KORVEX.LOG")
+                  .find("FAILED: Another Korvex run is writing a message in this network "
+                        "directory (NET\\) - try again once it has finished"),
+              std::string::npos)
+        << t.tree.ReadFile("KORVEX.LOG");
+    EXPECT_EQ(t.tree.ReadFile("editors"), t.tree.Host("NET/MAIL2.TMP").string() + "\n");
+    EXPECT_EQ(t.tree.ReadFile("NET\\MAIL2.TMP"), composed);
 
-  // A termination signal to the second run, which composes nothing, leaves the first's file.
-  ::kill(second_pid, SIGTERM);
-  ASSERT_TRUE(second.Shows("[exit 2]")) << second.Text();
-  EXPECT_EQ(t.tree.ReadFile("NET\\MAIL2.TMP"), composed);
-  EXPECT_TRUE(t.Spool().empty());
+    // A termination signal to the second run, which composes nothing, leaves the first's file.
+    ::kill(second_pid, SIGTERM);
+    ASSERT_TRUE(second.Shows("[exit 2]")) << second.Text();
+    EXPECT_EQ(t.tree.ReadFile("NET\\MAIL2.TMP"), composed);
+    EXPECT_TRUE(t.Spool().empty());
 
-  // The first run sends its own text.
-  t.tree.Remove("editing");
-  ASSERT_TRUE(first.Shows("Sent Mail Verification To 4 Systems")) << first.Text();
-  const std::vector<Packet> got = t.Spool();
-  ASSERT_EQ(got.size(), 2u);
-  ASSERT_GT(got[0].payload.size(), 124u);
-  const Bytes data = Unscramble(Bytes(got[0].payload.begin() + 124, got[0].payload.end()));
-  EXPECT_NE(std::string(data.begin(), data.end()).find(composed), std::string::npos);
-  EXPECT_FALSE(t.tree.Exists("NET\\MAIL2.TMP"));
-  ASSERT_TRUE(first.Escape("Specific CONNECT")) << first.Text();
-  first.Key("Escape");
-  ASSERT_TRUE(first.Shows("[exit 0]")) << first.Text();
+    // The first run sends its own text.
+    t.tree.Remove("editing");
+    ASSERT_TRUE(first.Shows("Sent Mail Verification To 4 Systems")) << first.Text();
+    const std::vector<Packet> got = t.Spool();
+    ASSERT_EQ(got.size(), 2u);
+    ASSERT_GT(got[0].payload.size(), 124u);
+    const Bytes data = Unscramble(Bytes(got[0].payload.begin() + 124, got[0].payload.end()));
+    EXPECT_NE(std::string(data.begin(), data.end()).find(composed), std::string::npos);
+    EXPECT_FALSE(t.tree.Exists("NET\\MAIL2.TMP"));
+    // The lock file stays, empty, once it has been needed.
+    EXPECT_EQ(t.tree.Exists("NET\\KORVEX.LCK"), c.lock_file);
+    if (c.lock_file) {
+      EXPECT_EQ(t.tree.ReadFile("NET\\KORVEX.LCK"), "");
+    }
+    ASSERT_TRUE(first.Escape("Specific CONNECT")) << first.Text();
+    first.Key("Escape");
+    ASSERT_TRUE(first.Shows("[exit 0]")) << first.Text();
+  }
 }
 
 TEST(MenuInTmux, GcUpdateValidatedNewSystemAddedAndPendingUpdateTransmittedAtTheEnd) {
