@@ -9,12 +9,12 @@
 
 namespace packet {
 
-// Lines of BBSLIST.0 are read in pieces of at most this many characters.
+// A group line of BBSLIST.0 is kept to at most this many characters, its line end counted.
 inline constexpr std::size_t kGroupListPiece = 78;
 
-// Every group line of "<network_dir>BBSLIST.0", in file order, as read (callers take the
-// number with the reading they need). False (no lines) when the file cannot be read or its
-// second line does not begin with the area marker.
+// Every group line of "<network_dir>BBSLIST.0", in file order, each a whole line of the file
+// cut to kGroupListPiece (callers take the number with the reading they need). False (no lines)
+// when the file cannot be read or its second line does not begin with the area marker.
 bool ReadGroupLines(const std::string& network_dir, std::vector<std::string>& lines);
 
 // Whether a group line names a group: its leading integer (blanks and a sign allowed) is not

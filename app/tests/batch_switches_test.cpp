@@ -52,8 +52,9 @@ class CompleteUpdateTest : public ::testing::Test {
     spec.nodes = fixtures::Nodes({{1, 1}, {2, 2}, {3, 1}});
     spec.passwords = fixtures::Passwords({{10, "pw10"}});
     s = fixtures::MakeNetwork(tree, spec);
-    for (const char* f : {"CONNECT.0", "BBSLIST.NET", "CONNECT.NET", "BBSLIST.1", "CONNECT.1",
-                          "BBSLIST.2", "CONNECT.2", "BBSLIST.12", "CONNECT.12"}) {
+    for (const char* f :
+         {"CONNECT.0", "BBSLIST.NET", "CONNECT.NET", "BBSLIST.1", "CONNECT.1", "BBSLIST.2",
+          "CONNECT.2", "BBSLIST.3", "CONNECT.3", "BBSLIST.12", "CONNECT.12"}) {
       tree.WriteFile(std::string("NET/") + f, std::string("contents of ") + f);
     }
   }
@@ -108,9 +109,11 @@ TEST_F(CompleteUpdateTest, GroupListVariants) {
       {"a signed group number names its group", "G\r\n:A\r\n +2 South\r\n",
        with({"BBSLIST.2", "CONNECT.2"})},
       {"only one line", "Groups\r\n", with({})},
-      {"a line over 78 characters comes in two pieces",
-       "G\r\n:A\r\n1" + std::string(77, ' ') + "2\r\n",
-       with({"BBSLIST.1", "CONNECT.1", "BBSLIST.2", "CONNECT.2"})},
+      // A long line is one line: its rest names no group, and a long title hides none.
+      {"a line over 78 characters is one group", "G\r\n:A\r\n1" + std::string(77, ' ') + "2\r\n",
+       with({"BBSLIST.1", "CONNECT.1"})},
+      {"a title over 78 characters", std::string(100, 'T') + "\r\n:A\r\n3\r\n",
+       with({"BBSLIST.3", "CONNECT.3"})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
