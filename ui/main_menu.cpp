@@ -101,6 +101,7 @@ class MainMenu {
   void GroupSpecific(int item);
   void Miscellaneous(int item);
   void Setup(int item);
+  int RunSecondLevel(textui::Menu& menu);
   void UpdateOptions();
   void UpdateOptionsItem(int item);
   void Options();
@@ -637,13 +638,23 @@ void MainMenu::FindSystem() {
   }
 }
 
+// The status window names F3 after an item that failed here, with the menu still open: F3
+// shows the messages in this menu as on the bar, rather than closing it.
+int MainMenu::RunSecondLevel(textui::Menu& menu) {
+  for (;;) {
+    const int result = menu.Run(display());
+    if (result != textui::MenuClosedBy(textui::key::F(3))) return result;
+    ShowMessageHistory(screens_);
+  }
+}
+
 void MainMenu::UpdateOptions() {
   textui::Menu menu;
   textui::MenuDef def = UpdateOptionsDef();
   def.help = [this](int item) { ShowHelp(display(), HelpSection::update_options, item); };
   if (!menu.Define(std::move(def), kUpdateOptionsPlace.column, kUpdateOptionsPlace.row)) return;
   for (;;) {
-    const int result = menu.Run(display());
+    const int result = RunSecondLevel(menu);
     if (!textui::MenuChose(result)) break;
     UpdateOptionsItem(result);
     EndCommand();
@@ -686,9 +697,11 @@ void MainMenu::OptionsItem(int item) {
 
 void MainMenu::Options() {
   textui::Menu menu;
-  if (!menu.Define(OptionsDef(), kOptionsPlace.column, kOptionsPlace.row)) return;
+  textui::MenuDef def = OptionsDef();
+  def.closing_keys.push_back(textui::key::F(3));
+  if (!menu.Define(std::move(def), kOptionsPlace.column, kOptionsPlace.row)) return;
   for (;;) {
-    const int result = menu.Run(display());
+    const int result = RunSecondLevel(menu);
     if (!textui::MenuChose(result)) break;
     ClearWindows();
     OptionsItem(result);

@@ -776,3 +776,45 @@ TEST_F(MainMenuTest, F3OnTheBarWithNoPullDownOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The status window names F3 after a failed item of a second-level menu, while that menu is
+// still open: F3 there shows the messages too, and the menu waits again as it was.
+TEST_F(MainMenuTest, F3InASecondLevelMenuShowsTheMessagesAndKeepsTheMenu) {
+  struct Case {
+    const char* why;
+    const char* keys;  // open the menu and run an item that fails
+    const char* title;
+    const char* failure;
+  } cases[] = {
+      {"Update Options, Transmit GC Updates without CONNECT.2", "eot", "Update Options",
+       "CONNECT.2"},
+      {"Options, SUBS.LST Update without SUBS.LST", "mss", "Options", "SUBS.LST"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    tree.WriteFile("NET\\BBSLIST.514", "@7       .\r\n");
+    terminal.screens.clear();
+    terminal.history.clear();
+    terminal.Type(c.keys);
+    terminal.PushKeys({key::F(3), key::kEscape});
+    EXPECT_FALSE(RunMenu().end_program);
+    EXPECT_TRUE(terminal.StatusShowed("1 failure - F3=Messages shows every message"));
+    const int v = ViewerScreen(terminal.screens, 0);
+    ASSERT_GT(v, 0) << "F3 opened no viewer";
+    const auto at = [this](int i) -> const textui::Screen& {
+      return terminal.screens[static_cast<std::size_t>(i)];
+    };
+    std::string text;
+    for (int r = 2; r <= 24; ++r) text += at(v).RowText(r) + "\n";
+    EXPECT_NE(text.find(c.failure), std::string::npos) << text;
+    ASSERT_LT(static_cast<std::size_t>(v + 1), terminal.screens.size());
+    EXPECT_TRUE(fixtures::SameScreen(at(v - 1), at(v + 1))) << "the menu waits as it was";
+    std::string rows;
+    for (int r = 2; r <= 3; ++r) rows += at(v + 1).RowText(r);
+    EXPECT_NE(rows.find(c.title), std::string::npos) << rows;
+  }
+}
+
+}  // namespace
