@@ -35,6 +35,11 @@ void Refuse(platform::OutputPort& status, const std::string& shown) {
   platform::NoteFailure(status, shown + " is not a file name of the network directory");
 }
 
+// A name or command typed in code page 437 as the Linux side spells it: names there are UTF-8.
+std::string HostSpelling(std::string_view cp437) {
+  return platform::IsAscii(cp437) ? std::string(cp437) : platform::Cp437ToUtf8(cp437);
+}
+
 // Each position in turn against every later one, swapped when the later one is smaller.
 void ExchangeSort(std::vector<std::string>& names) {
   for (std::size_t i = 0; i + 1 < names.size(); ++i) {
@@ -155,7 +160,11 @@ EditorCommand BuildEditorCommand(const settings::NetSettings& settings, std::str
     host = absolute.string();
   }
   command.ok = true;
-  command.command_line = EditorProgram(settings) + " " + platform::ShellQuote(host);
+  // The setting was typed in code page 437; $VISUAL and $EDITOR are the host's already.
+  const std::string program = IsBlankText(settings.editor_command)
+                                  ? EditorProgram(settings)
+                                  : HostSpelling(settings.editor_command);
+  command.command_line = program + " " + platform::ShellQuote(host);
   return command;
 }
 
@@ -183,7 +192,7 @@ std::string ChooseFile(Screens& screens, std::string_view pattern, int column, i
     return {};
   }
   screens.status().Printf("\n  %s NOT found, creating it!\n", shown.c_str());
-  return shown;
+  return HostSpelling(shown);
 }
 
 void EditFile(Screens& screens, std::string_view name, int column, int row) {

@@ -93,6 +93,40 @@ TEST(EditorCommand, AbsolutePathSpeltAsOnDisk) {
   EXPECT_EQ(command.command_line, rig.net.editor_command + " " + quoted);
 }
 
+// Typed text is code page 437, names and commands on Linux are UTF-8: a new file typed with
+// an accent gets the UTF-8 name (so the chooser and the shell show it as typed), and so does an
+// editor setting with one. A file already there is edited under its own bytes.
+TEST(EditorCommand, TypedAccentsReachTheHostInUtf8) {
+  struct Case {
+    const char* why;
+    const char* setting_arg;  // after the editor setting; nullptr: none
+    const char* typed;        // the Specific file entry, code page 437
+    const char* on_disk;      // a file there before; nullptr: none
+    std::vector<std::string> args;
+  } cases[] = {
+      // Octal escapes: \202 is code page 437's e acute, \201 its u umlaut.
+      {"a new name", nullptr, "N\202E.TXT", nullptr, {"N\303\251E.TXT"}},
+      {"a name there in UTF-8",
+       nullptr,
+       "M\201LLER.TXT",
+       "m\303\274ller.txt",
+       {"m\303\274ller.txt"}},
+      {"a name there in code page 437", nullptr, "N\202E.TXT", "N\202E.TXT", {"N\202E.TXT"}},
+      {"the setting", "-t\202", "A.TXT", nullptr, {"-t\303\251", "A.TXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EditorRig rig;
+    if (c.setting_arg != nullptr) rig.net.editor_command.append(" ").append(c.setting_arg);
+    if (c.on_disk != nullptr) rig.Touch(c.on_disk);
+    ui::EditFile(rig.screens, c.typed, 33, 2);
+    std::vector<std::string> args = rig.EditorArgs();
+    ASSERT_EQ(args.size(), c.args.size());
+    args.back() = std::filesystem::path(args.back()).filename().string();
+    EXPECT_EQ(args, c.args);
+  }
+}
+
 TEST(EditorProgram, FallsBackToVisualThenEditorThenVi) {
   settings::NetSettings net;
   struct Row {
