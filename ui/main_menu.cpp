@@ -91,6 +91,7 @@ class MainMenu {
   }
   bool Present(const std::string& name) { return packet::NetFileExists(status(), dir(), name); }
   bool GroupListed(std::uint16_t g) const { return nodelist::IsGroupListed(dir(), g); }
+  bool TypedNode(const std::string& entry, std::uint16_t& node);
   void ClearWindows();
   void KeepInputColour();
   // After a command: when it had failures, the status window's last line says so and points
@@ -123,6 +124,17 @@ class MainMenu {
   int failures_said_ = 0;
   SetupEnd end_;
 };
+
+// The leading number of a node entry. Five places hold numbers past 65535 (and a sign):
+// wrapped to 16 bits, "65543" would be @7 and "-1" @65535, another node than the one typed.
+bool MainMenu::TypedNode(const std::string& entry, std::uint16_t& node) {
+  if (platform::LeadingUnsigned16(entry, node)) return true;
+  const std::string why =
+      platform::Format("Invalid node number %s (a node number is 0 to 65535)", entry.c_str());
+  status().Printf("\r\n  %s!  Aborting!", why.c_str());
+  platform::NoteFailure(status(), why);
+  return false;
+}
 
 void MainMenu::KeepInputColour() {
   if (node_entry_colour_) screens_.input_window().set_text_attr(fixed::kAfterNodeEntry);
@@ -463,8 +475,8 @@ void MainMenu::Miscellaneous(int item) {
       screens_.EndEntry();
       const std::string node_entry =
           Ask("\nPlease Enter The BBS's Node Number\n:  ", kNodePositions);
-      if (!node_entry.empty()) {
-        const std::uint16_t node = platform::LeadingInteger16(node_entry);
+      std::uint16_t node = 0;
+      if (!node_entry.empty() && TypedNode(node_entry, node)) {
         if (Present(name) && commands::SendFileToNode(status(), s_, name, node)) {
           commands::AnnounceNewFileToNode(status(), s_, name, node);
         }
@@ -481,9 +493,11 @@ void MainMenu::Miscellaneous(int item) {
         status().Write(text::kAborted);
         break;
       }
-      const std::uint16_t node = platform::LeadingInteger16(
-          Ask("Please Enter The BBS's Node Number\n:  ", kNodePositions));
+      std::uint16_t node = 0;
+      const bool node_ok =
+          TypedNode(Ask("Please Enter The BBS's Node Number\n:  ", kNodePositions), node);
       screens_.EndEntry();
+      if (!node_ok) break;
       const std::string title = Ask("Please Enter A Title For The Message\n:  ", kTitlePositions);
       screens_.EndEntry();
       if (title.empty()) {
@@ -566,12 +580,15 @@ void MainMenu::NodeLoop(const char* prompt, const char* again, bool delete_node)
     const std::string entry = screens_.Entry(kNodePositions);
     input.set_text_attr(fixed::kAfterNodeEntry);
     node_entry_colour_ = true;
+    std::uint16_t node = 0;
     if (entry.empty()) {
       status().Write(text::kAbortedLine);
-    } else if (delete_node) {
-      nodelist::DeleteSystem(context_, platform::LeadingInteger16(entry));
-    } else {
-      EditSystem(display(), context_, platform::LeadingInteger16(entry));
+    } else if (TypedNode(entry, node)) {
+      if (delete_node) {
+        nodelist::DeleteSystem(context_, node);
+      } else {
+        EditSystem(display(), context_, node);
+      }
     }
     KeepInputColour();
     screens_.EndEntry();
@@ -676,7 +693,8 @@ void MainMenu::OptionsItem(int item) {
       if (entry.empty()) {
         status().Write(text::kAborted);
       } else {
-        commands::PingNode(status(), s_, platform::LeadingInteger16(entry));
+        std::uint16_t node = 0;
+        if (TypedNode(entry, node)) commands::PingNode(status(), s_, node);
       }
       screens_.EndEntry();
       break;
