@@ -91,7 +91,10 @@ class MainMenu {
   }
   bool Present(const std::string& name) { return packet::NetFileExists(status(), dir(), name); }
   bool GroupListed(std::uint16_t g) const { return nodelist::IsGroupListed(dir(), g); }
-  bool TypedNode(const std::string& entry, std::uint16_t& node);
+  bool TypedNumber(const std::string& entry, const char* what, std::uint16_t& number);
+  bool TypedNode(const std::string& entry, std::uint16_t& node) {
+    return TypedNumber(entry, "node number", node);
+  }
   void ClearWindows();
   void KeepInputColour();
   // After a command: when it had failures, the status window's last line says so and points
@@ -125,12 +128,12 @@ class MainMenu {
   SetupEnd end_;
 };
 
-// The leading number of a node entry. Five places hold numbers past 65535 (and a sign):
-// wrapped to 16 bits, "65543" would be @7 and "-1" @65535, another node than the one typed.
-bool MainMenu::TypedNode(const std::string& entry, std::uint16_t& node) {
-  if (platform::LeadingUnsigned16(entry, node)) return true;
+// The leading number of a node or user entry. Their places hold numbers past 65535 (and a
+// sign): wrapped to 16 bits, "65543" would be @7 and "-1" @65535, another than the one typed.
+bool MainMenu::TypedNumber(const std::string& entry, const char* what, std::uint16_t& number) {
+  if (platform::LeadingUnsigned16(entry, number)) return true;
   const std::string why =
-      platform::Format("Invalid node number %s (a node number is 0 to 65535)", entry.c_str());
+      platform::Format("Invalid %s %s (a %s is 0 to 65535)", what, entry.c_str(), what);
   status().Printf("\r\n  %s!  Aborting!", why.c_str());
   platform::NoteFailure(status(), why);
   return false;
@@ -491,6 +494,11 @@ void MainMenu::Miscellaneous(int item) {
       // Escape leaves the entry empty: the coordinator meant to stop, not to mail nobody.
       if (user.empty()) {
         status().Write(text::kAborted);
+        break;
+      }
+      std::uint16_t user_number = 0;
+      if (commands::ChooseEmailAddressee(user).by_number &&
+          !TypedNumber(user, "user number", user_number)) {
         break;
       }
       std::uint16_t node = 0;

@@ -823,16 +823,18 @@ namespace {
 
 // Node entries have five places: a number past 65535 or with a minus sign would, wrapped to 16
 // bits, be another node than the one typed (65543 is @7 of the rig, -1 is 65535). Such an
-// entry is refused and nothing is sent, deleted or opened for it.
+// entry is refused and nothing is sent, deleted or opened for it; so is a user number.
 TEST_F(MainMenuTest, NodeEntriesPast16BitsAreRefusedNotWrapped) {
   struct Case {
     const char* why;
     const char* keys;  // open the item
     std::vector<std::string> answers;
     const char* after;  // keys after the answers
+    const char* what = "node number";
   } cases[] = {
       {"Send File to 1 Node", "m1", {"NOTES.TXT", "65543"}, ""},
       {"E-Mail Someone", "mm", {"5", "65543"}, ""},
+      {"E-Mail Someone, the user number", "mm", {"65541"}, "", "user number"},
       {"Delete System(s)", "eod", {"65543"}, "y"},
       {"Edit System(s)", "eos", {"65543"}, ""},
       {"Ping 1 Node", "ms1", {"65543"}, ""},
@@ -848,8 +850,8 @@ TEST_F(MainMenuTest, NodeEntriesPast16BitsAreRefusedNotWrapped) {
     terminal.Type(c.after);
     EXPECT_FALSE(RunMenu().end_program);
     const std::string typed = c.answers.back();
-    EXPECT_TRUE(terminal.StatusShowed("Invalid node number " + typed +
-                                      " (a node number is 0 to 65535)!  Aborting!"));
+    EXPECT_TRUE(terminal.StatusShowed(std::string("Invalid ") + c.what + " " + typed + " (a " +
+                                      c.what + " is 0 to 65535)!  Aborting!"));
     EXPECT_FALSE(tree.Exists("NET\\P99.NET")) << "nothing sent";
     EXPECT_FALSE(tree.Exists("NET\\BBSLIST.514")) << "nothing deleted: @7 is of group 2";
     EXPECT_TRUE(programs.empty()) << "no editor";
