@@ -40,6 +40,24 @@ std::string HostSpelling(std::string_view cp437) {
   return platform::IsAscii(cp437) ? std::string(cp437) : platform::Cp437ToUtf8(cp437);
 }
 
+// The editor as the shell's own process: /bin/sh forks even its last command, and a
+// termination signal passed on to the shell would end the shell alone, leaving the editor on
+// the terminal with nobody waiting for it. A setting that is more than one plain command (an
+// operator, an assignment or a shell word first) stays the shell line it is.
+std::string AsShellItself(const std::string& program) {
+  if (program.find_first_of(";&|<>()`\n") != std::string::npos) return program;
+  const std::size_t start = program.find_first_not_of(" \t");
+  if (start == std::string::npos) return program;
+  const std::string_view rest = std::string_view(program).substr(start);
+  const std::string_view first = rest.substr(0, rest.find_first_of(" \t"));
+  if (first.find('=') != std::string_view::npos) return program;
+  for (std::string_view word : {"exec", "!", "{", "if", "case", "for", "while", "until", "time",
+                                "command", "builtin", "eval", "."}) {
+    if (first == word) return program;
+  }
+  return "exec " + program;
+}
+
 // Each position in turn against every later one, swapped when the later one is smaller.
 void ExchangeSort(std::vector<std::string>& names) {
   for (std::size_t i = 0; i + 1 < names.size(); ++i) {
@@ -164,7 +182,7 @@ EditorCommand BuildEditorCommand(const settings::NetSettings& settings, std::str
   const std::string program = IsBlankText(settings.editor_command)
                                   ? EditorProgram(settings)
                                   : HostSpelling(settings.editor_command);
-  command.command_line = program + " " + platform::ShellQuote(host);
+  command.command_line = AsShellItself(program) + " " + platform::ShellQuote(host);
   return command;
 }
 

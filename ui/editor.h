@@ -25,8 +25,9 @@ struct EditorCommand {
 
 // The editor program (a setting typed in code page 437 turned into UTF-8), a blank, and the
 // absolute host path of network_dir followed by the name, quoted for the shell so the name
-// stays one argument whatever it holds. Not ok when the path cannot be resolved (a drive that
-// is not mapped).
+// stays one argument whatever it holds. A program that is one plain command is started with
+// "exec ", so the editor is the shell's process itself and a signal passed on reaches it. Not
+// ok when the path cannot be resolved (a drive that is not mapped).
 EditorCommand BuildEditorCommand(const settings::NetSettings& settings, std::string_view name);
 
 // The ordinary files of the network directory matching the pattern: the first 21 that the

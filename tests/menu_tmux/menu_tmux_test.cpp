@@ -476,14 +476,18 @@ TEST(MenuInTmux, ATerminationSignalWhileTheEditorRunsReachesItAndTheRunEndsAfter
     int sig;
     const char* name;
     bool traps;  // the editor writes the signal down and ends only when let go
+    // Before the editor's path in the setting: "" as a user sets it up, "exec " for a shell
+    // line that makes the editor the shell itself.
+    const char* prefix;
   };
   const Case cases[] = {
-      {SIGTERM, "TERM", true},
-      {SIGHUP, "HUP", true},
-      {SIGTERM, "TERM", false},
+      {SIGTERM, "TERM", true, ""},    {SIGHUP, "HUP", true, ""},
+      {SIGTERM, "TERM", false, ""},   {SIGTERM, "TERM", true, "exec "},
+      {SIGHUP, "HUP", true, "exec "}, {SIGTERM, "TERM", false, "exec "},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.traps ? ", trapped" : ", default"));
+    SCOPED_TRACE(std::string(c.name) + (c.traps ? ", trapped" : ", default") + ", setting " +
+                 c.prefix + "editor.sh");
     MenuTree t;
     const std::string root = t.Dir();
     // The editor writes the body into MAIL2.TMP as a user would, says its pid and lives while
@@ -502,8 +506,7 @@ TEST(MenuInTmux, ATerminationSignalWhileTheEditorRunsReachesItAndTheRunEndsAfter
         "echo $$ > \"$dir/editor.new\" && mv \"$dir/editor.new\" \"$dir/editor.pid\"\n"
         "while [ -e \"$dir/editor.pid\" ]; do sleep 0.05; done\n";
     t.tree.WriteFile("editor.sh", script);
-    // exec: the editor is korvex's own child whichever shell runs the line.
-    t.s.net.editor_command = "exec " + t.editor;
+    t.s.net.editor_command = c.prefix + t.editor;
     t.tree.WriteSettings(t.s.net);
 
     KorvexSession k(t.Dir());

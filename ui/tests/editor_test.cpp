@@ -90,7 +90,32 @@ TEST(EditorCommand, AbsolutePathSpeltAsOnDisk) {
   ASSERT_TRUE(command.ok);
   const std::string quoted =
       platform::ShellQuote((std::filesystem::current_path() / "NET" / "wwivnews.net").string());
-  EXPECT_EQ(command.command_line, rig.net.editor_command + " " + quoted);
+  EXPECT_EQ(command.command_line, "exec " + rig.net.editor_command + " " + quoted);
+}
+
+// A plain command is exec'd, so the editor is the process a passed-on signal reaches; a setting
+// that is a shell line of more than that is run as it stands.
+TEST(EditorCommand, APlainEditorSettingIsTheShellItself) {
+  struct Case {
+    const char* setting;
+    bool exec;
+  } cases[] = {
+      {"vi", true},          {"  emacs -nw +1", true}, {"$HOME/bin/ed 'a b'", true},
+      {"exec vi", false},    {"LANG=C vi", false},     {"cd /tmp && vi", false},
+      {"vi; true", false},   {"vi | cat", false},      {"(vi)", false},
+      {"command vi", false}, {"time vi", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    EditorRig rig;
+    rig.net.editor_command = c.setting;
+    const ui::EditorCommand command = ui::BuildEditorCommand(rig.net, "FBACKHDR.NET");
+    ASSERT_TRUE(command.ok);
+    const std::string quoted =
+        platform::ShellQuote((std::filesystem::current_path() / "NET" / "FBACKHDR.NET").string());
+    EXPECT_EQ(command.command_line,
+              (c.exec ? std::string("exec ") : std::string()) + c.setting + " " + quoted);
+  }
 }
 
 // Typed text is code page 437, names and commands on Linux are UTF-8: a new file typed with
@@ -481,7 +506,7 @@ TEST(EditFile, ScreenIsBlackForTheEditorAndExactlyRestoredAfter) {
   EXPECT_EQ(rig.terminal.suspends, 1);
   EXPECT_EQ(rig.terminal.resumes, 1);
   EXPECT_EQ(command_line,
-            rig.net.editor_command + " " +
+            "exec " + rig.net.editor_command + " " +
                 platform::ShellQuote(
                     (std::filesystem::current_path() / "NET" / "NETWORKS.LST").string()));
   EXPECT_TRUE(ui_test::SameScreen(rig.screen, before));
