@@ -290,7 +290,8 @@ bool ValidateGcUpdates(const commands::Context& ports) {
             status.Printf("  Nothing replaced, the update from GC-%d stays\r\n",
                           static_cast<int>(g));
           }
-          status.Write("\r\n\n  Checking for updates from your GC's  ");
+          // Back onto the new line's last blank, where the indicator turns.
+          status.Write("\r\n\n  Checking for updates from your GC's  \b");
         } else if (ports.user.AskYesNo(
                        Question("Delete The files (Y/N)?", 28, 11, QuestionLook::follow_up))) {
           waiting = false;
@@ -298,7 +299,6 @@ bool ValidateGcUpdates(const commands::Context& ports) {
           DeleteIfPresent(status, dir, received_connect);
         }
       }
-      status.Write("\b");
     }
   }
   // A declined group, or a rename or delete that failed, leaves its update waiting.
@@ -355,9 +355,8 @@ void TransmitPendingUpdates(const commands::Context& ports, const FileSender& se
         } else if (send_file) {
           send_file(ConnectName(g));
         }
-        status.Write("\r\n  Checking for pending updates  ");
+        status.Write("\r\n  Checking for pending updates  \b");
       }
-      status.Write("\b");
     }
   }
   status.Write("\b...Done!");
