@@ -855,8 +855,8 @@ TEST_F(MainMenuTest, NodeEntriesPast16BitsAreRefusedNotWrapped) {
     EXPECT_FALSE(tree.Exists("NET\\P99.NET")) << "nothing sent";
     EXPECT_FALSE(tree.Exists("NET\\BBSLIST.514")) << "nothing deleted: @7 is of group 2";
     EXPECT_TRUE(programs.empty()) << "no editor";
-    for (const textui::Screen& screen : terminal.screens) {
-      EXPECT_EQ(screen.RowText(4).find("Add/Edit A System"), std::string::npos) << "no form";
+    for (const textui::Screen& shown : terminal.screens) {
+      EXPECT_EQ(shown.RowText(4).find("Add/Edit A System"), std::string::npos) << "no form";
     }
   }
 }
