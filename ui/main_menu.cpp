@@ -427,7 +427,9 @@ void MainMenu::SubListOptions() {
     const platform::HostPath path = platform::ResolveDosPath(text::kSubListModule);
     std::string program = path.ok ? path.path : text::kSubListModule;
     if (program.find('/') == std::string::npos) program = "./" + program;
-    const int run = screens_.RunWithScreenSaved(platform::ShellQuote(program) + " @");
+    // exec: the module is the shell's process itself, so a termination signal passed on
+    // reaches it rather than the shell alone.
+    const int run = screens_.RunWithScreenSaved("exec " + platform::ShellQuote(program) + " @");
     if (platform::NeverRan(run)) {
       status().Printf(text::kSubListNotRun, run);
       platform::NoteFailure(status(), "KORVEXSC.EXE could not be run");

@@ -537,6 +537,37 @@ TEST(MenuInTmux, ATerminationSignalWhileTheEditorRunsReachesItAndTheRunEndsAfter
   }
 }
 
+// As with the editor: a SIGTERM while the module runs is passed on to it, and the run ends
+// once the module has, never leaving it on the terminal.
+TEST(MenuInTmux, ATerminationSignalWhileTheSubListModuleRunsReachesIt) {
+  SKIP_WITHOUT_TMUX();
+  MenuTree t;
+  const std::string root = t.Dir();
+  t.tree.WriteFile(
+      "korvexsc.exe",
+      "#!/bin/sh\ndir=" + ShellQuote(root) +
+          "\ntrap 'echo TERM > \"$dir/signal.new\" && mv \"$dir/signal.new\" "
+          "\"$dir/signal\"' TERM\n"
+          "echo $$ > \"$dir/module.new\" && mv \"$dir/module.new\" \"$dir/module.pid\"\n"
+          "while [ -e \"$dir/module.pid\" ]; do sleep 0.05; done\n");
+  ::chmod((t.tree.root() / "korvexsc.exe").c_str(), 0755);
+  KorvexSession k(root);
+  ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+  const pid_t korvex = KorvexPid(k);
+  k.Type("ms");
+  ASSERT_TRUE(fixtures::WaitUntil([&] { return t.tree.Exists("module.pid"); })) << k.Text();
+  const pid_t module = static_cast<pid_t>(std::atoi(t.tree.ReadFile("module.pid").c_str()));
+  ASSERT_GT(module, 0);
+  ::kill(korvex, SIGTERM);
+  ASSERT_TRUE(fixtures::WaitUntil([&] { return t.tree.Exists("signal"); }))
+      << "the module never got the signal";
+  EXPECT_TRUE(Running(korvex)) << "the run did not wait for the module";
+  t.tree.Remove("module.pid");
+  ASSERT_TRUE(k.Shows("[exit 2]")) << k.Text();
+  EXPECT_NE(k.Text().find("Interrupted"), std::string::npos) << k.Text();
+  EXPECT_FALSE(Running(module)) << "the module was left running";
+}
+
 TEST(MenuInTmux, SubListModuleRunsWithTheScreenHandedOverAndBack) {
   // A KORVEXSC.EXE in the main directory takes the place of the Options menu: it gets the
   // terminal with "@" as its argument, and the menu comes back as it was.
