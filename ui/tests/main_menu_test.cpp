@@ -508,6 +508,8 @@ TEST_F(MainMenuTest, TheIntakeReportIsReadInABoxBeforeTheQuestion) {
   ASSERT_NE(first, nullptr) << "the report was never shown";
   EXPECT_NE(first->RowText(20).find("Status Window"), std::string::npos);
   EXPECT_NE(first->RowText(3).find("Enter or Esc to go on"), std::string::npos);
+  EXPECT_NE(first->RowText(3).find("Left/Right long lines"), std::string::npos)
+      << "the keys for lines wider than the box are named";
   EXPECT_NE(first->RowText(4).find("GC-2: 20 lines, 0 added, 0 changed, 0 deleted, 0 errors"),
             std::string::npos)
       << first->RowText(4);
