@@ -486,7 +486,9 @@ bool AddSystem(textui::Display& display, const commands::Context& ports) {
     SayError(status, error);
     return false;
   }
-  if (packet::FindNode(nodes, LeadingInteger16(node_text)) != nullptr &&
+  // A node text that is refused anyway names no node to ask about ("00123" is not @123).
+  if (IsValidNodeText(node_text) &&
+      packet::FindNode(nodes, LeadingInteger16(node_text)) != nullptr &&
       !ports.user.AskYesNo(Centred("That node already exists, add it anyway (Y/N)?", 18,
                                    commands::QuestionLook::caution))) {
     form.Hide();

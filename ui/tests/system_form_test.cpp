@@ -188,15 +188,21 @@ TEST(AddSystemTest, RefusedNodeNumbersWriteNothingAndOfferAnother) {
     const char* why;
     std::vector<int> node_keys;  // typed into the node field
     const char* shown;
+    // A node of the directory that the refused text's leading number names: no question is
+    // asked about that other node.
+    std::uint16_t listed = 0;
   } cases[] = {
       {"untouched", {}, "@0    "},
       {"leading zero", {'0', '0', '1', '2', '3'}, "@00123"},
       {"blanked", {key::kDelete}, "@     "},
       {"beyond 65535", {'7', '0', '0', '0', '0'}, "@70000"},
+      {"leading zero, the number listed", {'0', '0', '1', '2', '3'}, "@00123", 123},
+      {"wrapping onto a listed node", {'6', '5', '5', '4', '3'}, "@65543", 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     Session s;
+    if (c.listed != 0) s.tree.WriteNodes({{c.listed, "", "Listed", 1, 9600, 0}});
     s.term.PushKeys({key::kTab});
     for (int k : c.node_keys) s.term.PushKeys({k});
     s.term.PushKeys({key::F(2)});
