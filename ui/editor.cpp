@@ -35,6 +35,29 @@ void Refuse(platform::OutputPort& status, const std::string& shown) {
   platform::NoteFailure(status, shown + " is not a file name of the network directory");
 }
 
+// A name or command typed in code page 437 as the Linux side spells it: names there are UTF-8.
+std::string HostSpelling(std::string_view cp437) {
+  return platform::IsAscii(cp437) ? std::string(cp437) : platform::Cp437ToUtf8(cp437);
+}
+
+// The editor as the shell's own process: /bin/sh forks even its last command, and a
+// termination signal passed on to the shell would end the shell alone, leaving the editor on
+// the terminal with nobody waiting for it. A setting that is more than one plain command (an
+// operator, an assignment or a shell word first) stays the shell line it is.
+std::string AsShellItself(const std::string& program) {
+  if (program.find_first_of(";&|<>()`\n") != std::string::npos) return program;
+  const std::size_t start = program.find_first_not_of(" \t");
+  if (start == std::string::npos) return program;
+  const std::string_view rest = std::string_view(program).substr(start);
+  const std::string_view first = rest.substr(0, rest.find_first_of(" \t"));
+  if (first.find('=') != std::string_view::npos) return program;
+  for (std::string_view word : {"exec", "!", "{", "if", "case", "for", "while", "until", "time",
+                                "command", "builtin", "eval", "."}) {
+    if (first == word) return program;
+  }
+  return "exec " + program;
+}
+
 // Each position in turn against every later one, swapped when the later one is smaller.
 void ExchangeSort(std::vector<std::string>& names) {
   for (std::size_t i = 0; i + 1 < names.size(); ++i) {
@@ -155,7 +178,11 @@ EditorCommand BuildEditorCommand(const settings::NetSettings& settings, std::str
     host = absolute.string();
   }
   command.ok = true;
-  command.command_line = EditorProgram(settings) + " " + platform::ShellQuote(host);
+  // The setting was typed in code page 437; $VISUAL and $EDITOR are the host's already.
+  const std::string program = IsBlankText(settings.editor_command)
+                                  ? EditorProgram(settings)
+                                  : HostSpelling(settings.editor_command);
+  command.command_line = AsShellItself(program) + " " + platform::ShellQuote(host);
   return command;
 }
 
@@ -183,7 +210,7 @@ std::string ChooseFile(Screens& screens, std::string_view pattern, int column, i
     return {};
   }
   screens.status().Printf("\n  %s NOT found, creating it!\n", shown.c_str());
-  return shown;
+  return HostSpelling(shown);
 }
 
 void EditFile(Screens& screens, std::string_view name, int column, int row) {

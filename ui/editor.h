@@ -23,9 +23,11 @@ struct EditorCommand {
   std::string error;         // when not
 };
 
-// The editor program, a blank, and the absolute host path of network_dir followed by the name,
-// quoted for the shell so the name stays one argument whatever it holds. Not ok when the path
-// cannot be resolved (a drive that is not mapped).
+// The editor program (a setting typed in code page 437 turned into UTF-8), a blank, and the
+// absolute host path of network_dir followed by the name, quoted for the shell so the name
+// stays one argument whatever it holds. A program that is one plain command is started with
+// "exec ", so the editor is the shell's process itself and a signal passed on reaches it. Not
+// ok when the path cannot be resolved (a drive that is not mapped).
 EditorCommand BuildEditorCommand(const settings::NetSettings& settings, std::string_view name);
 
 // The ordinary files of the network directory matching the pattern: the first 21 that the
@@ -42,9 +44,10 @@ std::string ShownFileName(std::string_view host_name);
 // Resolves a pattern to one file name: a chooser "Which File" at (column, row) for two or
 // more matches (moved onto the screen where it would not fit there, names wider than the
 // screen shown cut; Escape gives an empty name), the one match with "\n  Found %s, editing it.",
-// and for none either the pattern itself ("\n  %s NOT found, creating it!\n") or, when the
-// pattern ends in '*', an empty name ("\n  Can't find/edit %s!\n  Enter the FULL filename of
-// the file you wish to create/edit."). Messages go to the status window.
+// and for none either the pattern itself in UTF-8, the new file's name on disk ("\n  %s NOT
+// found, creating it!\n"), or, when the pattern ends in '*', an empty name ("\n  Can't
+// find/edit %s!\n  Enter the FULL filename of the file you wish to create/edit."). Messages go
+// to the status window.
 std::string ChooseFile(Screens& screens, std::string_view pattern, int column, int row);
 
 // Runs the editor on a file of the network directory with the screen saved and restored

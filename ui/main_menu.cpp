@@ -91,6 +91,10 @@ class MainMenu {
   }
   bool Present(const std::string& name) { return packet::NetFileExists(status(), dir(), name); }
   bool GroupListed(std::uint16_t g) const { return nodelist::IsGroupListed(dir(), g); }
+  bool TypedNumber(const std::string& entry, const char* what, std::uint16_t& number);
+  bool TypedNode(const std::string& entry, std::uint16_t& node) {
+    return TypedNumber(entry, "node number", node);
+  }
   void ClearWindows();
   void KeepInputColour();
   // After a command: when it had failures, the status window's last line says so and points
@@ -101,6 +105,7 @@ class MainMenu {
   void GroupSpecific(int item);
   void Miscellaneous(int item);
   void Setup(int item);
+  int RunSecondLevel(textui::Menu& menu);
   void UpdateOptions();
   void UpdateOptionsItem(int item);
   void Options();
@@ -122,6 +127,17 @@ class MainMenu {
   int failures_said_ = 0;
   SetupEnd end_;
 };
+
+// The leading number of a node or user entry. Their places hold numbers past 65535 (and a
+// sign): wrapped to 16 bits, "65543" would be @7 and "-1" @65535, another than the one typed.
+bool MainMenu::TypedNumber(const std::string& entry, const char* what, std::uint16_t& number) {
+  if (platform::LeadingUnsigned16(entry, number)) return true;
+  const std::string why =
+      platform::Format("Invalid %s %s (a %s is 0 to 65535)", what, entry.c_str(), what);
+  status().Printf("\r\n  %s!  Aborting!", why.c_str());
+  platform::NoteFailure(status(), why);
+  return false;
+}
 
 void MainMenu::KeepInputColour() {
   if (node_entry_colour_) screens_.input_window().set_text_attr(fixed::kAfterNodeEntry);
@@ -411,7 +427,9 @@ void MainMenu::SubListOptions() {
     const platform::HostPath path = platform::ResolveDosPath(text::kSubListModule);
     std::string program = path.ok ? path.path : text::kSubListModule;
     if (program.find('/') == std::string::npos) program = "./" + program;
-    const int run = screens_.RunWithScreenSaved(platform::ShellQuote(program) + " @");
+    // exec: the module is the shell's process itself, so a termination signal passed on
+    // reaches it rather than the shell alone.
+    const int run = screens_.RunWithScreenSaved("exec " + platform::ShellQuote(program) + " @");
     if (platform::NeverRan(run)) {
       status().Printf(text::kSubListNotRun, run);
       platform::NoteFailure(status(), "KORVEXSC.EXE could not be run");
@@ -462,8 +480,8 @@ void MainMenu::Miscellaneous(int item) {
       screens_.EndEntry();
       const std::string node_entry =
           Ask("\nPlease Enter The BBS's Node Number\n:  ", kNodePositions);
-      if (!node_entry.empty()) {
-        const std::uint16_t node = platform::LeadingInteger16(node_entry);
+      std::uint16_t node = 0;
+      if (!node_entry.empty() && TypedNode(node_entry, node)) {
         if (Present(name) && commands::SendFileToNode(status(), s_, name, node)) {
           commands::AnnounceNewFileToNode(status(), s_, name, node);
         }
@@ -480,9 +498,16 @@ void MainMenu::Miscellaneous(int item) {
         status().Write(text::kAborted);
         break;
       }
-      const std::uint16_t node = platform::LeadingInteger16(
-          Ask("Please Enter The BBS's Node Number\n:  ", kNodePositions));
+      std::uint16_t user_number = 0;
+      if (commands::ChooseEmailAddressee(user).by_number &&
+          !TypedNumber(user, "user number", user_number)) {
+        break;
+      }
+      std::uint16_t node = 0;
+      const bool node_ok =
+          TypedNode(Ask("Please Enter The BBS's Node Number\n:  ", kNodePositions), node);
       screens_.EndEntry();
+      if (!node_ok) break;
       const std::string title = Ask("Please Enter A Title For The Message\n:  ", kTitlePositions);
       screens_.EndEntry();
       if (title.empty()) {
@@ -565,12 +590,15 @@ void MainMenu::NodeLoop(const char* prompt, const char* again, bool delete_node)
     const std::string entry = screens_.Entry(kNodePositions);
     input.set_text_attr(fixed::kAfterNodeEntry);
     node_entry_colour_ = true;
+    std::uint16_t node = 0;
     if (entry.empty()) {
       status().Write(text::kAbortedLine);
-    } else if (delete_node) {
-      nodelist::DeleteSystem(context_, platform::LeadingInteger16(entry));
-    } else {
-      EditSystem(display(), context_, platform::LeadingInteger16(entry));
+    } else if (TypedNode(entry, node)) {
+      if (delete_node) {
+        nodelist::DeleteSystem(context_, node);
+      } else {
+        EditSystem(display(), context_, node);
+      }
     }
     KeepInputColour();
     screens_.EndEntry();
@@ -637,13 +665,23 @@ void MainMenu::FindSystem() {
   }
 }
 
+// The status window names F3 after an item that failed here, with the menu still open: F3
+// shows the messages in this menu as on the bar, rather than closing it.
+int MainMenu::RunSecondLevel(textui::Menu& menu) {
+  for (;;) {
+    const int result = menu.Run(display());
+    if (result != textui::MenuClosedBy(textui::key::F(3))) return result;
+    ShowMessageHistory(screens_);
+  }
+}
+
 void MainMenu::UpdateOptions() {
   textui::Menu menu;
   textui::MenuDef def = UpdateOptionsDef();
   def.help = [this](int item) { ShowHelp(display(), HelpSection::update_options, item); };
   if (!menu.Define(std::move(def), kUpdateOptionsPlace.column, kUpdateOptionsPlace.row)) return;
   for (;;) {
-    const int result = menu.Run(display());
+    const int result = RunSecondLevel(menu);
     if (!textui::MenuChose(result)) break;
     UpdateOptionsItem(result);
     EndCommand();
@@ -665,7 +703,8 @@ void MainMenu::OptionsItem(int item) {
       if (entry.empty()) {
         status().Write(text::kAborted);
       } else {
-        commands::PingNode(status(), s_, platform::LeadingInteger16(entry));
+        std::uint16_t node = 0;
+        if (TypedNode(entry, node)) commands::PingNode(status(), s_, node);
       }
       screens_.EndEntry();
       break;
@@ -686,9 +725,11 @@ void MainMenu::OptionsItem(int item) {
 
 void MainMenu::Options() {
   textui::Menu menu;
-  if (!menu.Define(OptionsDef(), kOptionsPlace.column, kOptionsPlace.row)) return;
+  textui::MenuDef def = OptionsDef();
+  def.closing_keys.push_back(textui::key::F(3));
+  if (!menu.Define(std::move(def), kOptionsPlace.column, kOptionsPlace.row)) return;
   for (;;) {
-    const int result = menu.Run(display());
+    const int result = RunSecondLevel(menu);
     if (!textui::MenuChose(result)) break;
     ClearWindows();
     OptionsItem(result);

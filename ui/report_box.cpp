@@ -7,7 +7,8 @@ namespace ui {
 ScrollListLook ReportBoxLook(const std::string& title, const textui::Window& status) {
   ScrollListLook look;
   look.title = title;
-  look.header = "Up/Down/PgUp/PgDn to read, Enter or Esc to go on";
+  // Report lines run past the box (a summary, a changed system): Left and Right are named.
+  look.header = "Up/Down/PgUp/PgDn to read, Left/Right long lines, Enter or Esc to go on";
   look.column = 2;
   look.row = 2;
   look.width = 78;

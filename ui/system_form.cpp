@@ -146,15 +146,27 @@ std::string UnsavableField(textui::Form& form) {
   return {};
 }
 
+// Whether a registration number has a blank before or between its digits: the node line
+// would carry "[1 2]", which no node reads as a number. All blank is no number at all.
+bool RegistrationHasGap(std::string_view registration) {
+  const std::size_t last = registration.find_last_not_of(' ');
+  return last != std::string_view::npos &&
+         registration.substr(0, last + 1).find(' ') != std::string_view::npos;
+}
+
 // Says which field cannot be saved, the form gone; false when one cannot.
 bool FieldsCanBeSaved(textui::Form& form, platform::OutputPort& status) {
   const std::string field = UnsavableField(form);
-  if (field.empty()) return true;
+  std::string why;
+  if (!field.empty()) {
+    why = "The " + field + " field holds a control character or a '\"'; not saved";
+  } else if (RegistrationHasGap(form.GetText("WWIVREG"))) {
+    why = "The WWIVREG field has a blank before or between its digits; not saved";
+  } else {
+    return true;
+  }
   form.Hide();
-  status.Printf(
-      "\r\n%s\r\n",
-      platform::ErrorLine("The " + field + " field holds a control character or a '\"'; not saved")
-          .c_str());
+  status.Printf("\r\n%s\r\n", platform::ErrorLine(why).c_str());
   return false;
 }
 
@@ -474,7 +486,9 @@ bool AddSystem(textui::Display& display, const commands::Context& ports) {
     SayError(status, error);
     return false;
   }
-  if (packet::FindNode(nodes, LeadingInteger16(node_text)) != nullptr &&
+  // A node text that is refused anyway names no node to ask about ("00123" is not @123).
+  if (IsValidNodeText(node_text) &&
+      packet::FindNode(nodes, LeadingInteger16(node_text)) != nullptr &&
       !ports.user.AskYesNo(Centred("That node already exists, add it anyway (Y/N)?", 18,
                                    commands::QuestionLook::caution))) {
     form.Hide();

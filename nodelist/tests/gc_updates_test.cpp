@@ -201,6 +201,43 @@ TEST(ValidateGcUpdatesTest, DeclineAndDeletePaths) {
   }
 }
 
+// The last line the status text leaves on a window: a carriage return goes to the line's
+// start, a backspace one place back, and a character writes over what stands there.
+std::string LastShownLine(const std::string& text) {
+  std::vector<std::string> lines(1);
+  std::size_t at = 0;
+  for (char c : text) {
+    std::string& line = lines.back();
+    if (c == '\n') {
+      lines.emplace_back();
+      at = 0;
+    } else if (c == '\r') {
+      at = 0;
+    } else if (c == '\b') {
+      if (at > 0) --at;
+    } else {
+      if (at >= line.size()) line.resize(at + 1, ' ');
+      line[at++] = c;
+    }
+  }
+  return lines.back();
+}
+
+// A declined update, or one deleted, leaves the scan's line whole: the indicator turns on the
+// blank after it and "...Done!" follows the text.
+TEST(ValidateGcUpdatesTest, ADeclinedUpdateLeavesTheScanLineWhole) {
+  const std::deque<bool> answer_sets[] = {{false}, {true, false, false}, {true, false, true}};
+  for (const std::deque<bool>& answers : answer_sets) {
+    SCOPED_TRACE(answers.size());
+    Fixture f;
+    f.tree.Write("BBSLIST.0", Dos("groups\n:A\n3\n4\n"));
+    f.tree.Write("BBSLIST.259", "list");
+    ScriptedUser user(answers);
+    ValidateGcUpdates(f.Ports(user));
+    EXPECT_EQ(LastShownLine(f.status.text), "  Checking for updates from your GC's...Done!");
+  }
+}
+
 TEST(ValidateGcUpdatesTest, ADeletedUpdateStillLeavesAnotherGroupWaiting) {
   Fixture f;
   f.tree.Write("BBSLIST.0", Dos("groups\n:A\n1\n2\n"));
@@ -560,6 +597,19 @@ TEST(TransmitPendingUpdatesTest, AskingPerGroup) {
     EXPECT_EQ(user.asked[0].look, commands::QuestionLook::offer);
     EXPECT_EQ(f.tree.Exists("BBSLIST.515"), !yes);
     EXPECT_EQ(sender.sent.size(), yes ? 2u : 0u);
+  }
+}
+
+TEST(TransmitPendingUpdatesTest, ADeclinedTransmissionLeavesTheScanLineWhole) {
+  for (bool yes : {false, true}) {
+    Fixture f;
+    f.tree.Write("BBSLIST.0", Dos("groups\n:A\n3 South\n4 North\n"));
+    f.tree.Write("BBSLIST.515", "pending");
+    FakeSender sender;
+    sender.tree = &f.tree;
+    ScriptedUser user({yes});
+    TransmitPendingUpdates(f.Ports(user), sender.Fn(), true);
+    EXPECT_EQ(LastShownLine(f.status.text), "  Checking for pending updates...Done!") << yes;
   }
 }
 

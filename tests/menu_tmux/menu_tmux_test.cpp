@@ -476,14 +476,18 @@ TEST(MenuInTmux, ATerminationSignalWhileTheEditorRunsReachesItAndTheRunEndsAfter
     int sig;
     const char* name;
     bool traps;  // the editor writes the signal down and ends only when let go
+    // Before the editor's path in the setting: "" as a user sets it up, "exec " for a shell
+    // line that makes the editor the shell itself.
+    const char* prefix;
   };
   const Case cases[] = {
-      {SIGTERM, "TERM", true},
-      {SIGHUP, "HUP", true},
-      {SIGTERM, "TERM", false},
+      {SIGTERM, "TERM", true, ""},    {SIGHUP, "HUP", true, ""},
+      {SIGTERM, "TERM", false, ""},   {SIGTERM, "TERM", true, "exec "},
+      {SIGHUP, "HUP", true, "exec "}, {SIGTERM, "TERM", false, "exec "},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.traps ? ", trapped" : ", default"));
+    SCOPED_TRACE(std::string(c.name) + (c.traps ? ", trapped" : ", default") + ", setting " +
+                 c.prefix + "editor.sh");
     MenuTree t;
     const std::string root = t.Dir();
     // The editor writes the body into MAIL2.TMP as a user would, says its pid and lives while
@@ -502,8 +506,7 @@ TEST(MenuInTmux, ATerminationSignalWhileTheEditorRunsReachesItAndTheRunEndsAfter
         "echo $$ > \"$dir/editor.new\" && mv \"$dir/editor.new\" \"$dir/editor.pid\"\n"
         "while [ -e \"$dir/editor.pid\" ]; do sleep 0.05; done\n";
     t.tree.WriteFile("editor.sh", script);
-    // exec: the editor is korvex's own child whichever shell runs the line.
-    t.s.net.editor_command = "exec " + t.editor;
+    t.s.net.editor_command = c.prefix + t.editor;
     t.tree.WriteSettings(t.s.net);
 
     KorvexSession k(t.Dir());
@@ -532,6 +535,37 @@ TEST(MenuInTmux, ATerminationSignalWhileTheEditorRunsReachesItAndTheRunEndsAfter
     EXPECT_FALSE(t.tree.Exists("NET\\MAIL2.TMP"));
     EXPECT_TRUE(t.Spool().empty());
   }
+}
+
+// As with the editor: a SIGTERM while the module runs is passed on to it, and the run ends
+// once the module has, never leaving it on the terminal.
+TEST(MenuInTmux, ATerminationSignalWhileTheSubListModuleRunsReachesIt) {
+  SKIP_WITHOUT_TMUX();
+  MenuTree t;
+  const std::string root = t.Dir();
+  t.tree.WriteFile(
+      "korvexsc.exe",
+      "#!/bin/sh\ndir=" + ShellQuote(root) +
+          "\ntrap 'echo TERM > \"$dir/signal.new\" && mv \"$dir/signal.new\" "
+          "\"$dir/signal\"' TERM\n"
+          "echo $$ > \"$dir/module.new\" && mv \"$dir/module.new\" \"$dir/module.pid\"\n"
+          "while [ -e \"$dir/module.pid\" ]; do sleep 0.05; done\n");
+  ::chmod((t.tree.root() / "korvexsc.exe").c_str(), 0755);
+  KorvexSession k(root);
+  ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+  const pid_t korvex = KorvexPid(k);
+  k.Type("ms");
+  ASSERT_TRUE(fixtures::WaitUntil([&] { return t.tree.Exists("module.pid"); })) << k.Text();
+  const pid_t module = static_cast<pid_t>(std::atoi(t.tree.ReadFile("module.pid").c_str()));
+  ASSERT_GT(module, 0);
+  ::kill(korvex, SIGTERM);
+  ASSERT_TRUE(fixtures::WaitUntil([&] { return t.tree.Exists("signal"); }))
+      << "the module never got the signal";
+  EXPECT_TRUE(Running(korvex)) << "the run did not wait for the module";
+  t.tree.Remove("module.pid");
+  ASSERT_TRUE(k.Shows("[exit 2]")) << k.Text();
+  EXPECT_NE(k.Text().find("Interrupted"), std::string::npos) << k.Text();
+  EXPECT_FALSE(Running(module)) << "the module was left running";
 }
 
 TEST(MenuInTmux, SubListModuleRunsWithTheScreenHandedOverAndBack) {

@@ -90,7 +90,66 @@ TEST(EditorCommand, AbsolutePathSpeltAsOnDisk) {
   ASSERT_TRUE(command.ok);
   const std::string quoted =
       platform::ShellQuote((std::filesystem::current_path() / "NET" / "wwivnews.net").string());
-  EXPECT_EQ(command.command_line, rig.net.editor_command + " " + quoted);
+  EXPECT_EQ(command.command_line, "exec " + rig.net.editor_command + " " + quoted);
+}
+
+// A plain command is exec'd, so the editor is the process a passed-on signal reaches; a setting
+// that is a shell line of more than that is run as it stands.
+TEST(EditorCommand, APlainEditorSettingIsTheShellItself) {
+  struct Case {
+    const char* setting;
+    bool exec;
+  } cases[] = {
+      {"vi", true},          {"  emacs -nw +1", true}, {"$HOME/bin/ed 'a b'", true},
+      {"exec vi", false},    {"LANG=C vi", false},     {"cd /tmp && vi", false},
+      {"vi; true", false},   {"vi | cat", false},      {"(vi)", false},
+      {"command vi", false}, {"time vi", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    EditorRig rig;
+    rig.net.editor_command = c.setting;
+    const ui::EditorCommand command = ui::BuildEditorCommand(rig.net, "FBACKHDR.NET");
+    ASSERT_TRUE(command.ok);
+    const std::string quoted =
+        platform::ShellQuote((std::filesystem::current_path() / "NET" / "FBACKHDR.NET").string());
+    EXPECT_EQ(command.command_line,
+              (c.exec ? std::string("exec ") : std::string()) + c.setting + " " + quoted);
+  }
+}
+
+// Typed text is code page 437, names and commands on Linux are UTF-8: a new file typed with
+// an accent gets the UTF-8 name (so the chooser and the shell show it as typed), and so does an
+// editor setting with one. A file already there is edited under its own bytes.
+TEST(EditorCommand, TypedAccentsReachTheHostInUtf8) {
+  struct Case {
+    const char* why;
+    const char* setting_arg;  // after the editor setting; nullptr: none
+    const char* typed;        // the Specific file entry, code page 437
+    const char* on_disk;      // a file there before; nullptr: none
+    std::vector<std::string> args;
+  } cases[] = {
+      // Octal escapes: \202 is code page 437's e acute, \201 its u umlaut.
+      {"a new name", nullptr, "N\202E.TXT", nullptr, {"N\303\251E.TXT"}},
+      {"a name there in UTF-8",
+       nullptr,
+       "M\201LLER.TXT",
+       "m\303\274ller.txt",
+       {"m\303\274ller.txt"}},
+      {"a name there in code page 437", nullptr, "N\202E.TXT", "N\202E.TXT", {"N\202E.TXT"}},
+      {"the setting", "-t\202", "A.TXT", nullptr, {"-t\303\251", "A.TXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EditorRig rig;
+    if (c.setting_arg != nullptr) rig.net.editor_command.append(" ").append(c.setting_arg);
+    if (c.on_disk != nullptr) rig.Touch(c.on_disk);
+    ui::EditFile(rig.screens, c.typed, 33, 2);
+    std::vector<std::string> args = rig.EditorArgs();
+    ASSERT_EQ(args.size(), c.args.size());
+    args.back() = std::filesystem::path(args.back()).filename().string();
+    EXPECT_EQ(args, c.args);
+  }
 }
 
 TEST(EditorProgram, FallsBackToVisualThenEditorThenVi) {
@@ -447,7 +506,7 @@ TEST(EditFile, ScreenIsBlackForTheEditorAndExactlyRestoredAfter) {
   EXPECT_EQ(rig.terminal.suspends, 1);
   EXPECT_EQ(rig.terminal.resumes, 1);
   EXPECT_EQ(command_line,
-            rig.net.editor_command + " " +
+            "exec " + rig.net.editor_command + " " +
                 platform::ShellQuote(
                     (std::filesystem::current_path() / "NET" / "NETWORKS.LST").string()));
   EXPECT_TRUE(ui_test::SameScreen(rig.screen, before));

@@ -508,6 +508,8 @@ TEST_F(MainMenuTest, TheIntakeReportIsReadInABoxBeforeTheQuestion) {
   ASSERT_NE(first, nullptr) << "the report was never shown";
   EXPECT_NE(first->RowText(20).find("Status Window"), std::string::npos);
   EXPECT_NE(first->RowText(3).find("Enter or Esc to go on"), std::string::npos);
+  EXPECT_NE(first->RowText(3).find("Left/Right long lines"), std::string::npos)
+      << "the keys for lines wider than the box are named";
   EXPECT_NE(first->RowText(4).find("GC-2: 20 lines, 0 added, 0 changed, 0 deleted, 0 errors"),
             std::string::npos)
       << first->RowText(4);
@@ -773,6 +775,92 @@ TEST_F(MainMenuTest, F3OnTheBarWithNoPullDownOpen) {
   ASSERT_GT(v, 0);
   EXPECT_TRUE(fixtures::SameScreen(terminal.screens[static_cast<std::size_t>(v) - 1],
                                    terminal.screens.back()));
+}
+
+}  // namespace
+
+namespace {
+
+// The status window names F3 after a failed item of a second-level menu, while that menu is
+// still open: F3 there shows the messages too, and the menu waits again as it was.
+TEST_F(MainMenuTest, F3InASecondLevelMenuShowsTheMessagesAndKeepsTheMenu) {
+  struct Case {
+    const char* why;
+    const char* keys;  // open the menu and run an item that fails
+    const char* title;
+    const char* failure;
+  } cases[] = {
+      {"Update Options, Transmit GC Updates without CONNECT.2", "eot", "Update Options",
+       "CONNECT.2"},
+      {"Options, SUBS.LST Update without SUBS.LST", "mss", "Options", "SUBS.LST"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    tree.WriteFile("NET\\BBSLIST.514", "@7       .\r\n");
+    terminal.screens.clear();
+    terminal.history.clear();
+    terminal.Type(c.keys);
+    terminal.PushKeys({key::F(3), key::kEscape});
+    EXPECT_FALSE(RunMenu().end_program);
+    EXPECT_TRUE(terminal.StatusShowed("1 failure - F3=Messages shows every message"));
+    const int v = ViewerScreen(terminal.screens, 0);
+    ASSERT_GT(v, 0) << "F3 opened no viewer";
+    const auto at = [this](int i) -> const textui::Screen& {
+      return terminal.screens[static_cast<std::size_t>(i)];
+    };
+    std::string text;
+    for (int r = 2; r <= 24; ++r) text += at(v).RowText(r) + "\n";
+    EXPECT_NE(text.find(c.failure), std::string::npos) << text;
+    ASSERT_LT(static_cast<std::size_t>(v + 1), terminal.screens.size());
+    EXPECT_TRUE(fixtures::SameScreen(at(v - 1), at(v + 1))) << "the menu waits as it was";
+    std::string rows;
+    for (int r = 2; r <= 3; ++r) rows += at(v + 1).RowText(r);
+    EXPECT_NE(rows.find(c.title), std::string::npos) << rows;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Node entries have five places: a number past 65535 or with a minus sign would, wrapped to 16
+// bits, be another node than the one typed (65543 is @7 of the rig, -1 is 65535). Such an
+// entry is refused and nothing is sent, deleted or opened for it; so is a user number.
+TEST_F(MainMenuTest, NodeEntriesPast16BitsAreRefusedNotWrapped) {
+  struct Case {
+    const char* why;
+    const char* keys;  // open the item
+    std::vector<std::string> answers;
+    const char* after;  // keys after the answers
+    const char* what = "node number";
+  } cases[] = {
+      {"Send File to 1 Node", "m1", {"NOTES.TXT", "65543"}, ""},
+      {"E-Mail Someone", "mm", {"5", "65543"}, ""},
+      {"E-Mail Someone, the user number", "mm", {"65541"}, "", "user number"},
+      {"Delete System(s)", "eod", {"65543"}, "y"},
+      {"Edit System(s)", "eos", {"65543"}, ""},
+      {"Ping 1 Node", "ms1", {"65543"}, ""},
+      {"Ping 1 Node, a sign", "ms1", {"-1"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    terminal.history.clear();
+    terminal.screens.clear();
+    programs.clear();
+    terminal.Type(c.keys);
+    for (const std::string& answer : c.answers) Answer(answer);
+    terminal.Type(c.after);
+    EXPECT_FALSE(RunMenu().end_program);
+    const std::string typed = c.answers.back();
+    EXPECT_TRUE(terminal.StatusShowed(std::string("Invalid ") + c.what + " " + typed + " (a " +
+                                      c.what + " is 0 to 65535)!  Aborting!"));
+    EXPECT_FALSE(tree.Exists("NET\\P99.NET")) << "nothing sent";
+    EXPECT_FALSE(tree.Exists("NET\\BBSLIST.514")) << "nothing deleted: @7 is of group 2";
+    EXPECT_TRUE(programs.empty()) << "no editor";
+    for (const textui::Screen& shown : terminal.screens) {
+      EXPECT_EQ(shown.RowText(4).find("Add/Edit A System"), std::string::npos) << "no form";
+    }
+  }
 }
 
 }  // namespace

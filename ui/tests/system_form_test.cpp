@@ -144,20 +144,65 @@ TEST(AddSystemTest, CoordinatorPositionsRegistrationWidthsAndConnectEditing) {
   }
 }
 
+// The registration reaches the nodes as a number between brackets: a blank before or between
+// its digits would make it none, so such a form is not saved; blanks after the digits are fine.
+TEST(AddSystemTest, RegistrationWithABlankAmongItsDigitsIsNotSaved) {
+  struct Case {
+    const char* why;
+    const char* registration;
+    const char* field;  // in the line; nullptr: not saved
+  } cases[] = {
+      {"a blank between the digits", "1 2", nullptr},
+      {"a blank before the digits", " 12", nullptr},
+      {"blanks between and after", "12 3  ", nullptr},
+      {"blanks after the digits", "12", "[12]     "},
+      {"all blank", "      ", "[ ]      "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Session s;
+    TypeInto(s.term, {"Name", "123", 0, 0, "5551234567", std::string(c.registration), std::nullopt,
+                      std::nullopt});
+    s.term.PushKeys({key::F(2)});
+    s.term.Type("yn");
+    const bool offered = s.Add();
+    if (c.field == nullptr) {
+      EXPECT_FALSE(offered);
+      EXPECT_FALSE(s.tree.Exists("BBSLIST.513"));
+      EXPECT_NE(s.status.text.find(
+                    "The WWIVREG field has a blank before or between its digits; not saved"),
+                std::string::npos)
+          << s.status.text;
+      EXPECT_TRUE(s.user.questions().empty()) << "refused before the add question";
+      EXPECT_EQ(s.screen.RowText(4), std::string(80, '.')) << "the form is hidden";
+    } else {
+      EXPECT_TRUE(offered);
+      EXPECT_EQ(s.tree.Read("BBSLIST.513"), Dos(std::string("@123       *555-123-4567 #300 ") +
+                                                kModems + " " + c.field + "\"Name\"\n"));
+    }
+  }
+}
+
 TEST(AddSystemTest, RefusedNodeNumbersWriteNothingAndOfferAnother) {
   struct Case {
     const char* why;
     std::vector<int> node_keys;  // typed into the node field
     const char* shown;
+    // A node of the directory that the refused text's leading number names: no question is
+    // asked about that other node.
+    std::uint16_t listed = 0;
   } cases[] = {
       {"untouched", {}, "@0    "},
       {"leading zero", {'0', '0', '1', '2', '3'}, "@00123"},
       {"blanked", {key::kDelete}, "@     "},
       {"beyond 65535", {'7', '0', '0', '0', '0'}, "@70000"},
+      {"leading zero, the number listed", {'0', '0', '1', '2', '3'}, "@00123", 123},
+      {"wrapping onto a listed node", {'6', '5', '5', '4', '3'}, "@65543", 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     Session s;
+    if (c.listed != 0) s.tree.WriteNodes({{c.listed, "", "Listed", 1, 9600, 0}});
     s.term.PushKeys({key::kTab});
     for (int k : c.node_keys) s.term.PushKeys({k});
     s.term.PushKeys({key::F(2)});
