@@ -60,6 +60,8 @@ using ui_test::Ssm;
 // A network of four nodes in groups 1, 2, 1 and 3; groups 1, 2, 3 and 6 are listed.
 class MainMenuTest : public ::testing::Test, protected ui_test::MenuRig<RecordingTerminal> {
  protected:
+  // The i-th screen presented.
+  const textui::Screen& At(int i) const { return terminal.screens[static_cast<std::size_t>(i)]; }
   MainMenuTest() {
     for (const char* name : {"BBSLIST.1", "BBSLIST.2", "BBSLIST.NET", "CONNECT.0", "CONNECT.NET",
                              "DE1.EXE", "DE257.EXE", "NOTES.TXT"}) {
@@ -731,6 +733,17 @@ int ViewerScreen(const std::vector<textui::Screen>& screens, std::size_t from) {
   return -1;
 }
 
+// The first viewer presented: its index among the screens, and its text area (rows 2 to 24),
+// a line a row.
+::testing::AssertionResult ViewerShown(const std::vector<textui::Screen>& screens, int& v,
+                                       std::string& text) {
+  v = ViewerScreen(screens, 0);
+  if (v <= 0) return ::testing::AssertionFailure() << "F3 opened no viewer";
+  text.clear();
+  for (int r = 2; r <= 24; ++r) text += screens[static_cast<std::size_t>(v)].RowText(r) + "\n";
+  return ::testing::AssertionSuccess();
+}
+
 TEST_F(MainMenuTest, F3ShowsTheFailureAndTheSendThatFollowedItInOrder) {
   tree.WriteFile("NET\\CONNECT.3", "contents of CONNECT.3\r\n");
   Choose('g', 'g');  // Complete Group Update: BBSLIST.3 is missing, CONNECT.3 goes out
@@ -744,13 +757,9 @@ TEST_F(MainMenuTest, F3ShowsTheFailureAndTheSendThatFollowedItInOrder) {
                                        tree.ReadBytes("NET\\CONNECT.3")))});
   EXPECT_TRUE(terminal.StatusShowed("1 failure - F3=Messages shows every message"));
 
-  const int v = ViewerScreen(terminal.screens, 0);
-  ASSERT_GT(v, 0) << "F3 opened no viewer";
-  const auto at = [this](int i) -> const textui::Screen& {
-    return terminal.screens[static_cast<std::size_t>(i)];
-  };
+  int v = 0;
   std::string text;
-  for (int r = 2; r <= 24; ++r) text += at(v).RowText(r) + "\n";
+  ASSERT_TRUE(ViewerShown(terminal.screens, v, text));
   const std::size_t failed = text.find("!! ERROR:  File BBSLIST.3 Not found !!");
   const std::size_t sent = text.find("Sent CONNECT.3 to 1 Systems");
   const std::size_t note = text.find("1 failure - F3=Messages");
@@ -761,9 +770,9 @@ TEST_F(MainMenuTest, F3ShowsTheFailureAndTheSendThatFollowedItInOrder) {
   EXPECT_LT(sent, note);
   // Escape: the pull-down waits again on exactly the screen F3 was pressed on.
   ASSERT_LT(static_cast<std::size_t>(v + 1), terminal.screens.size());
-  EXPECT_TRUE(fixtures::SameScreen(at(v - 1), at(v + 1)));
-  EXPECT_EQ(at(v - 1).cursor_column(), at(v + 1).cursor_column());
-  EXPECT_EQ(at(v - 1).cursor_row(), at(v + 1).cursor_row());
+  EXPECT_TRUE(fixtures::SameScreen(At(v - 1), At(v + 1)));
+  EXPECT_EQ(At(v - 1).cursor_column(), At(v + 1).cursor_column());
+  EXPECT_EQ(At(v - 1).cursor_row(), At(v + 1).cursor_row());
   EXPECT_EQ(ViewerScreen(terminal.screens, static_cast<std::size_t>(v + 1)), -1);
 }
 
@@ -803,18 +812,14 @@ TEST_F(MainMenuTest, F3InASecondLevelMenuShowsTheMessagesAndKeepsTheMenu) {
     terminal.PushKeys({key::F(3), key::kEscape});
     EXPECT_FALSE(RunMenu().end_program);
     EXPECT_TRUE(terminal.StatusShowed("1 failure - F3=Messages shows every message"));
-    const int v = ViewerScreen(terminal.screens, 0);
-    ASSERT_GT(v, 0) << "F3 opened no viewer";
-    const auto at = [this](int i) -> const textui::Screen& {
-      return terminal.screens[static_cast<std::size_t>(i)];
-    };
+    int v = 0;
     std::string text;
-    for (int r = 2; r <= 24; ++r) text += at(v).RowText(r) + "\n";
+    ASSERT_TRUE(ViewerShown(terminal.screens, v, text));
     EXPECT_NE(text.find(c.failure), std::string::npos) << text;
     ASSERT_LT(static_cast<std::size_t>(v + 1), terminal.screens.size());
-    EXPECT_TRUE(fixtures::SameScreen(at(v - 1), at(v + 1))) << "the menu waits as it was";
+    EXPECT_TRUE(fixtures::SameScreen(At(v - 1), At(v + 1))) << "the menu waits as it was";
     std::string rows;
-    for (int r = 2; r <= 3; ++r) rows += at(v + 1).RowText(r);
+    for (int r = 2; r <= 3; ++r) rows += At(v + 1).RowText(r);
     EXPECT_NE(rows.find(c.title), std::string::npos) << rows;
   }
 }
