@@ -1,6 +1,9 @@
 #include "platform/console.h"
 
+#include <limits.h>
+#include <poll.h>
 #include <strings.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +13,7 @@
 
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 
 namespace platform {
 
@@ -53,19 +57,84 @@ std::string WithoutStrayControls(std::string_view text) {
 }
 
 int g_write_error = 0;
+// The console stopped taking text once the run was ending: nothing more is written to it.
+bool g_given_up = false;
+
+// Once a termination signal has come the run is on its way out, and a console that does not
+// take the text (a pipe that nobody reads) must not keep it from ending: each piece waits at
+// most this long for room, and is small enough to go in without blocking once there is room.
+constexpr int kEndingWaitMs = 250;
+constexpr std::size_t kEndingPiece = PIPE_BUF;
+
+void Failed(int err) {
+  if (g_write_error == 0) g_write_error = err != 0 ? err : EIO;
+}
+
+// What is left of `pieces` from `done` bytes on, for the run's end: false when the console
+// does not take it in time.
+bool WriteWhileEnding(std::span<const ByteSpan> pieces, std::size_t done) {
+  for (ByteSpan piece : pieces) {
+    if (done >= piece.size()) {
+      done -= piece.size();
+      continue;
+    }
+    piece = piece.subspan(done);
+    done = 0;
+    while (!piece.empty()) {
+      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      int ready;
+      do {
+        ready = ::poll(&p, 1, kEndingWaitMs);
+      } while (ready < 0 && errno == EINTR);
+      if (ready <= 0 || (p.revents & POLLOUT) == 0) {
+        Failed(ready < 0 ? errno : EAGAIN);
+        return false;
+      }
+      const ssize_t n = ::write(STDOUT_FILENO, piece.data(), std::min(piece.size(), kEndingPiece));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        Failed(n < 0 ? errno : EIO);
+        return false;
+      }
+      piece = piece.subspan(static_cast<std::size_t>(n));
+    }
+  }
+  return true;
+}
 
 // One write for the whole text where the system takes it, what stdio may hold going first.
-// A failed write gives up, as stdio does: an interrupted write to a stalled pipe must give way.
+// A write that a termination signal cuts short (a stalled pipe) goes on as the run's end
+// writes, which never wait long; any other failed write gives up, as stdio does.
 void WriteOut(std::string_view first, std::string_view second = {}) {
   std::fflush(stdout);
+  if (g_given_up) return;
   const auto bytes = [](std::string_view text) {
     return ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   };
   const ByteSpan pieces[2] = {bytes(first), bytes(second)};
-  int err = 0;
-  if (!WritePieces(STDOUT_FILENO, pieces, false, err) && g_write_error == 0) {
-    g_write_error = err != 0 ? err : EIO;
+  const std::size_t total = first.size() + second.size();
+  std::size_t done = 0;
+  while (done < total && TerminationRequested() == 0) {
+    iovec iov[2];
+    int count = 0;
+    std::size_t skip = done;
+    for (ByteSpan piece : pieces) {
+      if (skip >= piece.size()) {
+        skip -= piece.size();
+        continue;
+      }
+      iov[count++] = {const_cast<std::uint8_t*>(piece.data()) + skip, piece.size() - skip};
+      skip = 0;
+    }
+    const ssize_t n = ::writev(STDOUT_FILENO, iov, count);
+    if (n < 0 && errno == EINTR && TerminationRequested() != 0) break;
+    if (n <= 0) {
+      Failed(n < 0 ? errno : EIO);
+      return;
+    }
+    done += static_cast<std::size_t>(n);
   }
+  if (done < total && !WriteWhileEnding(pieces, done)) g_given_up = true;
 }
 
 // The text as the console shows it: stray controls blanked, in the console's encoding.

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -351,6 +352,40 @@ TEST_F(HostConditions, AClosedOutputPipeDoesNotStopTheSends) {
   EXPECT_EQ(e.code, 1);
   EXPECT_EQ(Packets(), kUpdatePackets);
   EXPECT_FALSE(WorkFilesLeft());
+}
+
+TEST_F(HostConditions, ATerminationSignalEndsARunWhoseOutputNobodyReads) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(::strsignal(sig));
+    tree.Remove("NET/P99.NET");
+    Child c = Start(tree.root(), {"/U"});
+    // Nothing is read: once the pipe is full, the run waits in a write to it.
+    int queued = 0, before = -1;
+    for (int i = 0; i < 200 && (queued == 0 || queued != before); ++i) {
+      before = queued;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      ::ioctl(c.output, FIONREAD, &queued);
+    }
+    ASSERT_GT(queued, 0) << "the run wrote nothing";
+    ::kill(c.pid, sig);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 200 && ended == 0; ++i) {
+      ended = ::waitpid(c.pid, &status, WNOHANG);
+      if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (ended == 0) {
+      ::kill(c.pid, SIGKILL);
+      ::waitpid(c.pid, &status, 0);
+    }
+    ::close(c.output);
+    ASSERT_NE(ended, 0) << "still waiting for its reader 5 s after the signal";
+    ASSERT_TRUE(WIFEXITED(status)) << "died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_TRUE(WellFormed(Spool()));
+    EXPECT_LT(Packets(), kUpdatePackets);
+    EXPECT_FALSE(WorkFilesLeft());
+  }
 }
 
 TEST_F(HostConditions, ConcurrentUpdatesSpoolEveryPacketOfEveryRun) {
