@@ -466,6 +466,55 @@ TEST_F(BatchRun, LogHasALineForTheSentFileAndOneForTheMissingOne) {
                                       "FAILED: File BBSLIST.7 Not found"}));
 }
 
+// The console shows no encryption line in batch mode, and a reason such as a full disk names
+// only the work file: the console and the log name the file that was not sent.
+TEST_F(BatchRun, AFailedSendNamesItsFileOnTheConsoleAndInTheLog) {
+  const struct {
+    std::function<void()> prepare;
+    std::string said;                 // on the console, once for each file
+    std::vector<std::string> logged;  // FAILED lines
+    const char* why;
+  } cases[] = {
+      {[this] { std::filesystem::create_symlink("ELSEWHERE", tree.Host("NET/NET.TMP")); },
+       "' could not be encrypted: Couldn't create NET\\NET.TMP: a symbolic link is in the way",
+       {"FAILED: file WWIVNEWS.NET to the net: 'WWIVNEWS.NET' could not be encrypted: "
+        "Couldn't create NET\\NET.TMP: a symbolic link is in the way (files are not written "
+        "through links)",
+        "FAILED: file FBACKHDR.NET to the net: 'FBACKHDR.NET' could not be encrypted: "
+        "Couldn't create NET\\NET.TMP: a symbolic link is in the way (files are not written "
+        "through links)"},
+       "a work file that cannot be written"},
+      {[this] {
+         tree.Remove("NET/BBSDATA.NET");
+         tree.MakeDir("NET/BBSDATA.NET");
+       },
+       "Couldn't read NET\\BBSDATA.NET: not an ordinary file - nothing was sent",
+       {"FAILED: file WWIVNEWS.NET to the net: Couldn't read NET\\BBSDATA.NET: not an ordinary "
+        "file - nothing was sent",
+        "FAILED: file FBACKHDR.NET to the net: Couldn't read NET\\BBSDATA.NET: not an ordinary "
+        "file - nothing was sent"},
+       "a node directory that cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    BuildTree(tree);
+    tree.Remove("KORVEX.LOG");
+    c.prepare();
+    fixtures::ProgramRun run = Run({"/W", "/F"});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(Count(run.output, c.said), 2u) << run.output;
+    for (const char* name : {"WWIVNEWS.NET", "FBACKHDR.NET"}) {
+      EXPECT_NE(run.output.find(std::string("'") + name + "'"), std::string::npos)
+          << name << " is not named\n"
+          << run.output;
+    }
+    EXPECT_EQ(LogEntries(tree.ReadFile("KORVEX.LOG")), c.logged);
+    EXPECT_FALSE(tree.Exists("NET/P99.NET"));
+    tree.Remove("NET/NET.TMP");
+    tree.Remove("NET/BBSDATA.NET");
+  }
+}
+
 TEST_F(BatchRun, HelpAndVersionWorkInAnEmptyDirectoryWithoutATerminal) {
   fixtures::BbsTree empty{false};
   for (const char* arg : {"--help", "/?", "-?", "/h", "-H"}) {
