@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <strings.h>
@@ -167,6 +168,18 @@ void ConsoleWriteThenAscii(std::string_view cp437_text, std::string_view ascii) 
 
 int ConsoleWriteError() {
   return g_write_error;
+}
+
+void HoldClosedStandardDescriptors() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: `fd` itself, as the ones below it are open by now.
+    const int held = ::open("/dev/null", O_RDONLY | O_NOCTTY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
 }
 
 void ConsoleClearToEndOfLine() {

@@ -515,6 +515,32 @@ TEST_F(BatchRun, AFailedSendNamesItsFileOnTheConsoleAndInTheLog) {
   }
 }
 
+// Started with standard output (or another standard descriptor) closed, the run must not let
+// the first file it opens take that number: the console's texts would go into the send log,
+// which stays open, or into the spool.
+TEST_F(BatchRun, ClosedStandardDescriptorsTakeNoFileOfTheRun) {
+  for (const char* closed : {">&-", ">&- 2>&-", "<&- >&- 2>&-", "<&-", "2>&-"}) {
+    SCOPED_TRACE(closed);
+    tree.Remove("KORVEX.LOG");
+    tree.Remove("NET/P99.NET");
+    const std::string script = std::string("exec \"$0\" \"$@\" ") + closed;
+    before = fixtures::NowNetTime();
+    fixtures::ProgramRun run =
+        fixtures::RunProgram("/bin/sh", {"-c", script, kKorvex.string(), "/W"}, tree.root());
+    after = fixtures::NowNetTime();
+    EXPECT_EQ(run.exit_status, 1) << run.output << run.errors;
+    ExpectSent({"WWIVNEWS.NET"});
+    EXPECT_EQ(LogEntries(tree.ReadFile("KORVEX.LOG")),
+              (std::vector<std::string>{SentEntry("file WWIVNEWS.NET to the net", 4,
+                                                  tree.ReadBytes("NET/P99.NET").size())}));
+  }
+  // A long option whose output had nowhere to go still fails.
+  fixtures::ProgramRun run = fixtures::RunProgram(
+      "/bin/sh", {"-c", "exec \"$0\" \"$@\" >&-", kKorvex.string(), "--version"}, tree.root());
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.errors, "korvex: the output could not be written: Bad file descriptor\n");
+}
+
 TEST_F(BatchRun, HelpAndVersionWorkInAnEmptyDirectoryWithoutATerminal) {
   fixtures::BbsTree empty{false};
   for (const char* arg : {"--help", "/?", "-?", "/h", "-H"}) {
