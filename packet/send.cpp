@@ -200,8 +200,8 @@ bool AppendOutgoing(platform::OutputPort& out, Voice voice, const std::string& n
 
 // SendFileUpdate once the payload is made.
 bool SendEncrypted(platform::OutputPort& out, Voice voice, const settings::SettingsInForce& s,
-                   const std::string& what, const std::string& sending,
-                   const std::string& sent_label, const DestinationList* ready, Reach reach,
+                   const std::string& what, Reach reach, const std::string& sending,
+                   const std::string& sent_label, const DestinationList* ready,
                    const platform::Bytes& payload) {
   const bool console = voice == Voice::console;
   // The console's line for the file goes out with its list when nothing can come between them
@@ -276,7 +276,7 @@ bool SendFileUpdate(platform::OutputPort& out, Voice voice, const settings::Sett
                      out, s, kFileUpdateMethod, name, &payload)) {
     return false;
   }
-  if (SendEncrypted(out, voice, s, what, sending, sent_label, ready, reach, payload)) return true;
+  if (SendEncrypted(out, voice, s, what, reach, sending, sent_label, ready, payload)) return true;
   LeaveWorkFiles();
   return false;
 }
