@@ -129,6 +129,12 @@ void WriteOut(std::string_view first, std::string_view second = {}) {
     }
     const ssize_t n = ::writev(STDOUT_FILENO, iov, count);
     if (n < 0 && errno == EINTR && TerminationRequested() != 0) break;
+    // Standard output shared in non-blocking mode (another program of the session set it):
+    // the text waits for room, as it would on a blocking descriptor.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      if (::poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+    }
     if (n <= 0) {
       Failed(n < 0 ? errno : EIO);
       return;

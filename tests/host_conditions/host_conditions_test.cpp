@@ -55,12 +55,14 @@ struct Child {
 
 struct ChildOptions {
   std::uint64_t file_size_limit = 0;  // RLIMIT_FSIZE, as `ulimit -f` sets it
+  bool nonblocking_output = false;    // its standard output shared in non-blocking mode
 };
 
 Child Start(const fs::path& dir, const std::vector<std::string>& args,
             const ChildOptions& options = {}) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return {};
+  if (options.nonblocking_output) ::fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK);
   fixtures::ArgumentVector argv = fixtures::MakeArgumentVector(kKorvex, args);
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -386,6 +388,22 @@ TEST_F(HostConditions, ATerminationSignalEndsARunWhoseOutputNobodyReads) {
     EXPECT_LT(Packets(), kUpdatePackets);
     EXPECT_FALSE(WorkFilesLeft());
   }
+}
+
+// Another program of the session may have left the shared standard output non-blocking: a
+// full pipe then refuses a write instead of waiting, and the text must wait all the same.
+TEST_F(HostConditions, ANonBlockingOutputLosesNoText) {
+  ChildOptions options;
+  options.nonblocking_output = true;
+  Child c = Start(tree.root(), {"/U"}, options);
+  // Read late, so the pipe is full while the run writes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Ended e = Finish(c);
+  EXPECT_FALSE(e.by_signal);
+  EXPECT_EQ(e.code, 1);
+  EXPECT_EQ(Packets(), kUpdatePackets);
+  EXPECT_EQ(Count(e.output, "\nSent "), kUpdatePackets);
+  EXPECT_NE(e.output.find("\nSent 'CONNECT.NET' to 65000 Systems\n"), std::string::npos);
 }
 
 TEST_F(HostConditions, ConcurrentUpdatesSpoolEveryPacketOfEveryRun) {
