@@ -404,6 +404,15 @@ TEST_F(HostConditions, ANonBlockingOutputLosesNoText) {
   EXPECT_EQ(Packets(), kUpdatePackets);
   EXPECT_EQ(Count(e.output, "\nSent "), kUpdatePackets);
   EXPECT_NE(e.output.find("\nSent 'CONNECT.NET' to 65000 Systems\n"), std::string::npos);
+
+  // The same for a listing of the spool, which is the whole point of its run.
+  Child listing = Start(tree.root(), {"--inspect", "--json"}, options);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  e = Finish(listing);
+  EXPECT_EQ(e.code, 0);
+  EXPECT_EQ(Count(e.output, "\n"), kUpdatePackets + 1);
+  EXPECT_NE(e.output.find("{\"summary\":true,\"packets\":" + std::to_string(kUpdatePackets)),
+            std::string::npos);
 }
 
 TEST_F(HostConditions, ConcurrentUpdatesSpoolEveryPacketOfEveryRun) {
