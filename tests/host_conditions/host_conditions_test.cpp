@@ -56,6 +56,7 @@ struct Child {
 struct ChildOptions {
   std::uint64_t file_size_limit = 0;  // RLIMIT_FSIZE, as `ulimit -f` sets it
   bool nonblocking_output = false;    // its standard output shared in non-blocking mode
+  std::vector<int> ignored = {};      // signals it starts with ignored, as nohup leaves SIGHUP
 };
 
 Child Start(const fs::path& dir, const std::vector<std::string>& args,
@@ -67,6 +68,7 @@ Child Start(const fs::path& dir, const std::vector<std::string>& args,
   pid_t pid = ::fork();
   if (pid == 0) {
     fixtures::GiveShellSignalDispositions();
+    for (int sig : options.ignored) ::signal(sig, SIG_IGN);
     ::dup2(pipe_fds[1], STDOUT_FILENO);
     int null_fd = ::open("/dev/null", O_RDWR);
     ::dup2(null_fd, STDIN_FILENO);
@@ -413,6 +415,49 @@ TEST_F(HostConditions, ANonBlockingOutputLosesNoText) {
   EXPECT_EQ(Count(e.output, "\n"), kUpdatePackets + 1);
   EXPECT_NE(e.output.find("{\"summary\":true,\"packets\":" + std::to_string(kUpdatePackets)),
             std::string::npos);
+}
+
+// `nohup korvex /U` starts with hang-ups ignored, a script's background job with interrupts
+// ignored: that signal is not meant for the run, which goes on to its end; the others still
+// end it.
+TEST_F(HostConditions, ASignalTheRunWasStartedWithIgnoredStaysIgnored) {
+  for (int sig : {SIGHUP, SIGINT}) {
+    SCOPED_TRACE(::strsignal(sig));
+    tree.Remove("NET/P99.NET");
+    ChildOptions options;
+    options.ignored = {sig};
+    Child c = Start(tree.root(), {"/U"}, options);
+    // Nothing more is read until the signals are sent: the run waits on its full pipe, well
+    // before its end.
+    char first[256];
+    ssize_t got;
+    while ((got = ::read(c.output, first, sizeof first)) < 0 && errno == EINTR) {
+    }
+    for (int i = 0; i < 3; ++i) {
+      ::kill(c.pid, sig);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    Ended e = Finish(c);
+    EXPECT_FALSE(e.by_signal) << "died of signal " << e.code;
+    EXPECT_EQ(e.code, 1);
+    EXPECT_EQ(e.output.find("Interrupted"), std::string::npos);
+    EXPECT_EQ(Packets(), kUpdatePackets);
+    EXPECT_FALSE(WorkFilesLeft());
+  }
+  // A termination it was not started ignoring still ends it at the next item.
+  tree.Remove("NET/P99.NET");
+  ChildOptions options;
+  options.ignored = {SIGHUP};
+  Child c = Start(tree.root(), {"/U"}, options);
+  char first[256];
+  ssize_t got;
+  while ((got = ::read(c.output, first, sizeof first)) < 0 && errno == EINTR) {
+  }
+  ::kill(c.pid, SIGTERM);
+  Ended e = Finish(c);
+  EXPECT_EQ(e.code, 2);
+  EXPECT_NE(e.output.find("\r\nInterrupted\r\n"), std::string::npos);
+  EXPECT_LT(Packets(), kUpdatePackets);
 }
 
 TEST_F(HostConditions, ConcurrentUpdatesSpoolEveryPacketOfEveryRun) {
