@@ -413,7 +413,7 @@ TEST_F(HostConditions, ANonBlockingOutputLosesNoText) {
   e = Finish(listing);
   EXPECT_EQ(e.code, 0);
   EXPECT_EQ(Count(e.output, "\n"), kUpdatePackets + 1);
-  EXPECT_NE(e.output.find("{\"summary\":true,\"packets\":" + std::to_string(kUpdatePackets)),
+  EXPECT_NE(e.output.find(platform::Format("{\"summary\":true,\"packets\":%zu,", kUpdatePackets)),
             std::string::npos);
 }
 
@@ -538,7 +538,7 @@ TEST_F(HostConditions, ALineAddedWhileTheTransmissionRunsIsNeverLost) {
   }
   EXPECT_GT(pending_packets, 1u) << "the adds never met a transmission";
   for (int i = 0; i < kLines; ++i) {
-    const std::string line = "@" + std::to_string(20000 + i) + " added\r\n";
+    const std::string line = platform::Format("@%d added\r\n", 20000 + i);
     EXPECT_EQ(Count(seen, line), 1u) << line;
   }
 }
