@@ -104,8 +104,9 @@ bool WriteWhileEnding(std::span<const ByteSpan> pieces, std::size_t done) {
 }
 
 // One write for the whole text where the system takes it, what stdio may hold going first.
-// A write that a termination signal cuts short (a stalled pipe) goes on as the run's end
-// writes, which never wait long; any other failed write gives up, as stdio does.
+// A write that a termination signal cuts short (a stalled pipe) is finished as the texts of a
+// run that is ending are written, which never wait long; any other failed write gives up, as
+// stdio does.
 void WriteOut(std::string_view first, std::string_view second = {}) {
   std::fflush(stdout);
   if (g_given_up) return;
