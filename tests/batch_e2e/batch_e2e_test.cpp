@@ -312,7 +312,10 @@ TEST_F(BatchRun, ReadOnlySettingsFileCannotBeOpened) {
   // Run as root, korvex has no capabilities, so the file's permissions hold for it too.
   fixtures::ProgramRun run =
       fixtures::RunProgram(kKorvex, {"/W"}, tree.root(), {}, 0, /*without_privileges=*/true);
-  EXPECT_EQ(run.output, "Error Opening KORVEX.DAT\r\n");
+  // The file is there: the message says why it cannot be opened.
+  EXPECT_EQ(run.output,
+            "Error Opening KORVEX.DAT\r\n"
+            "Couldn't open KORVEX.DAT for reading and writing: Permission denied\r\n");
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_FALSE(tree.Exists("NET/P99.NET"));
 }
@@ -407,7 +410,15 @@ TEST_F(BatchRun, ExitStatusTable) {
          std::filesystem::permissions(t.Host("KORVEX.DAT"), std::filesystem::perms::none);
        },
        2,
-       "Error Opening KORVEX.DAT"},
+       "Error Opening KORVEX.DAT\r\nCouldn't open KORVEX.DAT for reading and writing: "
+       "Permission denied\r\n"},
+      {"KORVEX.CFG cannot be read",
+       {"/W"},
+       [](const fixtures::BbsTree& t) {
+         std::filesystem::permissions(t.Host("KORVEX.CFG"), std::filesystem::perms::none);
+       },
+       2,
+       "Error Opening KORVEX.CFG\r\nCouldn't open KORVEX.CFG: Permission denied\r\n"},
       {"a directory in KORVEX.DAT's place: no first start",
        {"/W"},
        [](const fixtures::BbsTree& t) {
