@@ -150,9 +150,9 @@ void RunSwitches(platform::OutputPort& console, settings::SettingsInForce& s,
                  const std::vector<std::string>& args, const SetupHooks& hooks) {
   const std::string codeset = platform::LocaleCodeset();
   for (const std::string& typed : args) {
+    if (Interrupted()) return;
     std::string arg;
     if (!SwitchInCp437(console, typed, codeset, arg)) continue;
-    if (Interrupted()) return;
     char letter = arg.size() > 1 ? AsciiUpper(arg[1]) : '\0';
     switch (letter) {
       case '?':

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "app/batch_switches.h"
 #include "app/interactive.h"
 #include "commands/mail.h"
@@ -21,15 +24,25 @@ namespace app {
 namespace {
 
 // KORVEX.DAT is opened for reading and writing: a read-only one counts as not openable.
-bool ReadableAndWritable(const char* name) {
+bool ReadableAndWritable(const char* name, std::string& why) {
   platform::HostPath p = platform::ResolveDosPath(name);
-  return p.ok && ::access(p.path.c_str(), R_OK | W_OK) == 0;
+  if (p.ok && ::access(p.path.c_str(), R_OK | W_OK) == 0) return true;
+  why = platform::Format("Couldn't open %s for reading and writing: %s", name,
+                         p.ok ? std::strerror(errno) : p.error.c_str());
+  return false;
 }
 
 // A short file leaves the rest of the record zero.
-bool LoadRecord(const char* name, std::size_t size, platform::Bytes& bytes) {
-  std::string error;
-  return platform::ReadFilePrefix(name, size, bytes, error);
+bool LoadRecord(const char* name, std::size_t size, platform::Bytes& bytes, std::string& why) {
+  return platform::ReadFilePrefix(name, size, bytes, why);
+}
+
+// The settings file's message, and under it why the file could not be opened: it is there, and
+// the first line alone would not say what is wrong with it.
+void SayNotOpened(const char* name, const std::string& why) {
+  std::string text = platform::Format("Error Opening %s\r\n", name);
+  if (!why.empty()) text.append(why).append("\r\n");
+  platform::ConsoleWrite(text);
 }
 
 // A directory, a pipe or a dangling link in a settings file's place is no missing file: a first
@@ -66,12 +79,13 @@ int RunKorvex(const std::vector<std::string>& args) {
     SetTerminalNeed({});
   }
   platform::Bytes bytes;
-  if (!ReadableAndWritable("KORVEX.DAT") ||
-      !LoadRecord("KORVEX.DAT", settings::kNetSettingsSize, bytes)) {
+  std::string why;
+  if (!ReadableAndWritable("KORVEX.DAT", why) ||
+      !LoadRecord("KORVEX.DAT", settings::kNetSettingsSize, bytes, why)) {
     // A setup dialog that ran had the terminal: it goes back first, or its end would leave
     // the message behind the screens.
     RestoreWholeScreen();
-    platform::ConsoleWrite("Error Opening KORVEX.DAT\r\n");
+    SayNotOpened("KORVEX.DAT", why);
     return platform::kExitFailed;
   }
   s.net = settings::DecodeNetSettings(bytes);
@@ -84,11 +98,11 @@ int RunKorvex(const std::vector<std::string>& args) {
     RunPasswordSetup(s);
     SetTerminalNeed({});
   }
-  if (!LoadRecord("KORVEX.CFG", settings::kMethodPasswordsSize, bytes)) {
+  if (!LoadRecord("KORVEX.CFG", settings::kMethodPasswordsSize, bytes, why)) {
     // A setup dialog that ran had the terminal: it goes back first, or its end would leave
     // the message behind the screens.
     RestoreWholeScreen();
-    platform::ConsoleWrite("Error Opening KORVEX.CFG\r\n");
+    SayNotOpened("KORVEX.CFG", why);
     return platform::kExitFailed;
   }
   s.passwords = settings::DecodeMethodPasswords(bytes);

@@ -7,6 +7,7 @@
 #include "platform/version.h"
 
 int main(int argc, char** argv) {
+  platform::HoldClosedStandardDescriptors();
   std::vector<std::string> args(argv, argv + argc);
   if (args.size() == 2 && args[1] == "--version") {
     platform::ConsoleWrite("mailverify " + std::string(platform::kVersionText) + "\n");

@@ -200,7 +200,7 @@ bool AppendOutgoing(platform::OutputPort& out, Voice voice, const std::string& n
 
 // SendFileUpdate once the payload is made.
 bool SendEncrypted(platform::OutputPort& out, Voice voice, const settings::SettingsInForce& s,
-                   const std::string& name, Reach reach, const std::string& sending,
+                   const std::string& what, Reach reach, const std::string& sending,
                    const std::string& sent_label, const DestinationList* ready,
                    const platform::Bytes& payload) {
   const bool console = voice == Voice::console;
@@ -238,14 +238,10 @@ bool SendEncrypted(platform::OutputPort& out, Voice voice, const settings::Setti
   a.main_type = kFileMainType;
   a.minor_type = kFileMinorType;
   a.method = kFileUpdateMethod;
-  const std::string what =
-      "file " + name +
-      (reach.whole_net ? std::string(" to the net")
-                       : platform::Format(" to group %u", unsigned{reach.group}));
   const bool line_here = !console || line_with_list;
   if (!AppendOutgoing(out, voice, s.net.network_dir, {a, ready->encoded, payload, what, console},
-                      line_here ? std::string_view{sending} : std::string_view{},
-                      ready->progress, false)) {
+                      line_here ? std::string_view{sending} : std::string_view{}, ready->progress,
+                      false)) {
     return false;
   }
   out.Printf(console ? "\nSent %s to %zu Systems\n" : "\n  Sent %s to %zu Systems\n",
@@ -269,6 +265,10 @@ bool SendPacket(platform::OutputPort& out, Voice voice, const std::string& netwo
 bool SendFileUpdate(platform::OutputPort& out, Voice voice, const settings::SettingsInForce& s,
                     const std::string& name, Reach reach, const std::string& sending,
                     const std::string& sent_label, const DestinationList* ready) {
+  std::string what = "file " + name;
+  what += reach.whole_net ? std::string(" to the net")
+                          : platform::Format(" to group %u", unsigned{reach.group});
+  const platform::FailureSubject subject(what);
   platform::NullPort hidden;
   // The payload as it would be written to NET2.TMP, without reading it back.
   platform::Bytes payload;
@@ -276,7 +276,7 @@ bool SendFileUpdate(platform::OutputPort& out, Voice voice, const settings::Sett
                      out, s, kFileUpdateMethod, name, &payload)) {
     return false;
   }
-  if (SendEncrypted(out, voice, s, name, reach, sending, sent_label, ready, payload)) return true;
+  if (SendEncrypted(out, voice, s, what, reach, sending, sent_label, ready, payload)) return true;
   LeaveWorkFiles();
   return false;
 }

@@ -367,9 +367,12 @@ std::string FormatPacketJson(const InspectedPacket& p) {
 
 int InspectSpool(const std::string& dos_path, const InspectContext& ctx, const InspectOptions& opt,
                  platform::OutputPort& out, platform::OutputPort& errors) {
+  // The network's own spool is its directory joined with an extra backslash; a FILE named is
+  // shown as it was given.
+  const std::string shown = opt.missing_is_empty ? platform::ShownPath(dos_path) : dos_path;
   platform::HostPath hp = platform::ResolveDosPath(dos_path);
   if (!hp.ok) {
-    errors.Write(dos_path + ": " + hp.error + "\n");
+    errors.Write(shown + ": " + hp.error + "\n");
     return 2;
   }
   int fd = ::open(hp.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -379,17 +382,17 @@ int InspectSpool(const std::string& dos_path, const InspectContext& ctx, const I
       if (opt.json) {
         out.Write("{\"summary\":true,\"packets\":0,\"bytes\":0,\"well_formed\":true}\n");
       } else {
-        out.Write(dos_path + " does not exist: nothing is waiting\n");
+        out.Write(shown + " does not exist: nothing is waiting\n");
       }
       return 0;
     }
-    errors.Write("Couldn't open " + dos_path + ": " + std::strerror(err) + "\n");
+    errors.Write("Couldn't open " + shown + ": " + std::strerror(err) + "\n");
     return 2;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    errors.Write(dos_path + ": not an ordinary file\n");
+    errors.Write(shown + ": not an ordinary file\n");
     return 2;
   }
   bool read_failed = false;
@@ -417,7 +420,7 @@ int InspectSpool(const std::string& dos_path, const InspectContext& ctx, const I
       SizeAfterAppends(fd, size, error) && WalkSpool(size, FdReader(fd), show, end, error);
   ::close(fd);
   if (!walked || read_failed) {
-    errors.Write("Couldn't read " + dos_path + (error.empty() ? "" : ": " + error) + "\n");
+    errors.Write("Couldn't read " + shown + (error.empty() ? "" : ": " + error) + "\n");
     return 2;
   }
   bool well_formed = end.fault == SpoolFault::none;

@@ -307,9 +307,16 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
       return false;
     }
   }
+  // A work file that cannot be written says nothing of the file being sent, which the
+  // console shows no line for: the reason names it.
+  const auto not_encrypted = [&name](const std::string& reason) {
+    std::string text(1, '\'');
+    text.append(name).append("' could not be encrypted: ");
+    return text.append(reason);
+  };
   const bool as_left = WorkFilesAsLeft(dir);
   if (read && !Put(WorkCopy(), WorkCopyPath(dir), data, as_left, error)) {
-    Abort(failures, error);
+    Abort(failures, not_encrypted(error));
     return false;
   }
 
@@ -326,9 +333,12 @@ bool EncryptUpdate(platform::OutputPort& progress, platform::OutputPort& failure
     const char turn[2] = {kSpinner[k], '\b'};
     progress.Write(std::string_view(turn, 2));
   };
-  if (!BuildUpdatePayload(s.passwords, method, name, data, payload, error, spinner) ||
-      !Put(Payload(), PayloadPath(dir), payload, as_left, error)) {
+  if (!BuildUpdatePayload(s.passwords, method, name, data, payload, error, spinner)) {
     Abort(failures, error);
+    return false;
+  }
+  if (!Put(Payload(), PayloadPath(dir), payload, as_left, error)) {
+    Abort(failures, not_encrypted(error));
     return false;
   }
 

@@ -1,18 +1,20 @@
 #include "platform/console.h"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <strings.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <span>
 
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 
 namespace platform {
 
@@ -56,47 +58,91 @@ std::string WithoutStrayControls(std::string_view text) {
 }
 
 int g_write_error = 0;
+// The console stopped taking text once the run was ending: nothing more is written to it.
+bool g_given_up = false;
 
-// Drops what a write took from the front of the pieces.
-void Skip(std::span<ByteSpan>& pieces, std::size_t written) {
-  while (!pieces.empty() && written >= pieces.front().size()) {
-    written -= pieces.front().size();
-    pieces = pieces.subspan(1);
-  }
-  if (!pieces.empty()) pieces.front() = pieces.front().subspan(written);
+// Once a termination signal has come the run is on its way out, and a console that does not
+// take the text (a pipe that nobody reads) must not keep it from ending: each piece waits at
+// most this long for room, and is small enough to go in without blocking once there is room.
+constexpr int kEndingWaitMs = 250;
+constexpr std::size_t kEndingPiece = PIPE_BUF;
+
+void Failed(int err) {
+  if (g_write_error == 0) g_write_error = err != 0 ? err : EIO;
 }
 
-std::int64_t NowMs() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+// What is left of `pieces` from `done` bytes on, for the run's end: false when the console
+// does not take it in time.
+bool WriteWhileEnding(std::span<const ByteSpan> pieces, std::size_t done) {
+  for (ByteSpan piece : pieces) {
+    if (done >= piece.size()) {
+      done -= piece.size();
+      continue;
+    }
+    piece = piece.subspan(done);
+    done = 0;
+    while (!piece.empty()) {
+      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      int ready;
+      do {
+        ready = ::poll(&p, 1, kEndingWaitMs);
+      } while (ready < 0 && errno == EINTR);
+      if (ready <= 0 || (p.revents & POLLOUT) == 0) {
+        Failed(ready < 0 ? errno : EAGAIN);
+        return false;
+      }
+      const ssize_t n = ::write(STDOUT_FILENO, piece.data(), std::min(piece.size(), kEndingPiece));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        Failed(n < 0 ? errno : EIO);
+        return false;
+      }
+      piece = piece.subspan(static_cast<std::size_t>(n));
+    }
+  }
+  return true;
 }
 
 // One write for the whole text where the system takes it, what stdio may hold going first.
-// A failed write gives up, as stdio does. An interrupted one goes on while the reader takes the
-// rest within a second: a termination signal must not cut the line that says a file was sent,
-// and a stalled pipe still gives way.
+// A write that a termination signal cuts short (a stalled pipe) is finished as the texts of a
+// run that is ending are written, which never wait long; any other failed write gives up, as
+// stdio does.
 void WriteOut(std::string_view first, std::string_view second = {}) {
-  constexpr int kPatienceMs = 1000;
   std::fflush(stdout);
+  if (g_given_up) return;
   const auto bytes = [](std::string_view text) {
     return ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   };
-  ByteSpan pieces[2] = {bytes(first), bytes(second)};
-  std::span<ByteSpan> rest(pieces);
-  int err = 0;
-  const std::int64_t give_up = NowMs() + kPatienceMs;
-  for (;;) {
-    std::size_t written = 0;
-    if (WritePieces(STDOUT_FILENO, rest, false, err, &written)) return;
-    Skip(rest, written);
-    if (err != EINTR) break;
-    const std::int64_t left = give_up - NowMs();
-    if (left <= 0) break;
-    pollfd ready{STDOUT_FILENO, POLLOUT, 0};
-    if (::poll(&ready, 1, static_cast<int>(left)) == 0) break;
+  const ByteSpan pieces[2] = {bytes(first), bytes(second)};
+  const std::size_t total = first.size() + second.size();
+  std::size_t done = 0;
+  while (done < total && TerminationRequested() == 0) {
+    iovec iov[2];
+    int count = 0;
+    std::size_t skip = done;
+    for (ByteSpan piece : pieces) {
+      if (skip >= piece.size()) {
+        skip -= piece.size();
+        continue;
+      }
+      iov[count++] = {const_cast<std::uint8_t*>(piece.data()) + skip, piece.size() - skip};
+      skip = 0;
+    }
+    const ssize_t n = ::writev(STDOUT_FILENO, iov, count);
+    if (n < 0 && errno == EINTR && TerminationRequested() != 0) break;
+    // Standard output shared in non-blocking mode (another program of the session set it):
+    // the text waits for room, as it would on a blocking descriptor.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      if (::poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    if (n <= 0) {
+      Failed(n < 0 ? errno : EIO);
+      return;
+    }
+    done += static_cast<std::size_t>(n);
   }
-  if (g_write_error == 0) g_write_error = err != 0 ? err : EIO;
+  if (done < total && !WriteWhileEnding(pieces, done)) g_given_up = true;
 }
 
 // The text as the console shows it: stray controls blanked, in the console's encoding.
@@ -129,6 +175,18 @@ void ConsoleWriteThenAscii(std::string_view cp437_text, std::string_view ascii) 
 
 int ConsoleWriteError() {
   return g_write_error;
+}
+
+void HoldClosedStandardDescriptors() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: `fd` itself, as the ones below it are open by now.
+    const int held = ::open("/dev/null", O_RDONLY | O_NOCTTY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
 }
 
 void ConsoleClearToEndOfLine() {

@@ -30,6 +30,12 @@ void ConsoleWriteThenAscii(std::string_view cp437_text, std::string_view ascii);
 // failure of the run.
 int ConsoleWriteError();
 
+// A standard descriptor (input, output, error) that is closed when the program starts is taken
+// by /dev/null opened for reading only: writes to it fail as they would have, and no file the
+// program opens gets its number, where console text would land in the send log or the spool.
+// The first thing a program does.
+void HoldClosedStandardDescriptors();
+
 // Clears the rest of the console line from the cursor.
 void ConsoleClearToEndOfLine();
 

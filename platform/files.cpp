@@ -30,17 +30,17 @@ std::string Describe(std::string_view what, std::string_view dos_path, int err) 
 // and never wait for a pipe's reader (O_NONBLOCK gives ENXIO): both are said in words.
 std::string DescribeWriteOpen(std::string_view what, std::string_view dos_path, int err) {
   if (err == ELOOP) {
-    return std::string(what) + " " + std::string(dos_path) +
+    return std::string(what) + " " + ShownPath(dos_path) +
            ": a symbolic link is in the way (files are not written through links)";
   }
   if (err == ENXIO) {
-    return std::string(what) + " " + std::string(dos_path) + ": not an ordinary file";
+    return std::string(what) + " " + ShownPath(dos_path) + ": not an ordinary file";
   }
   return Describe(what, dos_path, err);
 }
 
 std::string NotOrdinary(std::string_view dos_path) {
-  return "Couldn't read " + std::string(dos_path) + ": not an ordinary file";
+  return "Couldn't read " + ShownPath(dos_path) + ": not an ordinary file";
 }
 
 void Note(FileFailure* why, FileFailure::Step step, int code) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include "platform/ascii.h"
 #include "platform/clock.h"
@@ -145,9 +146,30 @@ void LogSent(OutputPort& out, std::string_view what, std::size_t destinations, s
                       what.data(), destinations, bytes));
 }
 
+namespace {
+
+std::string& Subject() {
+  static std::string subject;
+  return subject;
+}
+
+}  // namespace
+
+FailureSubject::FailureSubject(std::string subject) : outer_(std::move(Subject())) {
+  Subject() = std::move(subject);
+}
+
+FailureSubject::~FailureSubject() {
+  Subject() = std::move(outer_);
+}
+
 void NoteFailure(OutputPort& out, std::string_view what) {
   out.CountFailure();
-  LogLine(out, "FAILED: " + std::string(what));
+  std::string line = "FAILED: ";
+  const std::string& subject = Subject();
+  if (!subject.empty() && what.substr(0, subject.size()) != subject) line.append(subject) += ": ";
+  line.append(what);
+  LogLine(out, line);
 }
 
 }  // namespace platform

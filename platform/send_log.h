@@ -37,7 +37,22 @@ void LogLine(OutputPort& out, std::string_view text);
 void LogSent(OutputPort& out, std::string_view what, std::size_t destinations, std::size_t bytes);
 
 // A failure of a command: counted on `out` (the menu's closing line, batch mode's exit status)
-// and logged as "FAILED: <what>".
+// and logged as "FAILED: <what>", or "FAILED: <subject>: <what>" while a FailureSubject is in
+// force and `what` does not begin with it.
 void NoteFailure(OutputPort& out, std::string_view what);
+
+// What the failures noted during its lifetime stop ("file BBSLIST.1 to the net"): the reason
+// alone ("Couldn't write NET\NET.TMP: ...") would not say in the log which send it failed.
+// Nests; the innermost is in force.
+class FailureSubject {
+ public:
+  explicit FailureSubject(std::string subject);
+  ~FailureSubject();
+  FailureSubject(const FailureSubject&) = delete;
+  FailureSubject& operator=(const FailureSubject&) = delete;
+
+ private:
+  std::string outer_;
+};
 
 }  // namespace platform

@@ -82,6 +82,13 @@ DeferTermination::~DeferTermination() {
 
 void NoteTermination() {
   for (int sig : kTermination) {
+    // One the run was started with ignored stays so: nohup and a script's background jobs ask
+    // for that, and the hang-up or interrupt then is not meant for us.
+    struct sigaction given {};
+    if (::sigaction(sig, nullptr, &given) == 0 && (given.sa_flags & SA_SIGINFO) == 0 &&
+        given.sa_handler == SIG_IGN) {
+      continue;
+    }
     struct sigaction action {};
     action.sa_handler = OnTermination;
     sigemptyset(&action.sa_mask);

@@ -27,7 +27,8 @@ class DeferTermination {
 
 // A run that ends at its own item boundaries: the termination signals are only noted, and the
 // run asks TerminationRequested() between items. Without SA_RESTART, so a console write that
-// blocks (a stalled pipe) gives way.
+// blocks (a stalled pipe) gives way. A signal the process was started with ignored (nohup)
+// stays ignored.
 void NoteTermination();
 // Whoever puts other handlers for the termination signals in place says so, and the holds
 // block the signals again. (While they are only noted, a hold has nothing to hold back.)

@@ -1,7 +1,11 @@
 #include "app/batch_switches.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cstdlib>
+
+#include "platform/signals.h"
 #include "tests/fixtures/bbs_tree.h"
 #include "tests/fixtures/fixed_clock.h"
 #include "tests/fixtures/spool_packets.h"
@@ -151,6 +155,22 @@ TEST_F(CompleteUpdateTest, SetupSwitchChangesTheSettingsForTheSwitchesAfterIt) {
   EXPECT_EQ(password_runs, 1);
   EXPECT_EQ(tree.ReadFile("NET/P99.NET").size(), 24u + 6u + 124u + 5u);
   EXPECT_EQ(tree.ReadFile("NET2/P99.NET").size(), 24u + 6u + 124u + 6u);
+}
+
+// A termination signal ends batch mode before the next argument is looked at: one that would
+// be refused is not reported, counted or logged after the run was told to stop. In a child,
+// since a noted signal stays noted for the process.
+TEST_F(CompleteUpdateTest, NoArgumentIsLookedAtAfterATerminationSignal) {
+  EXPECT_EXIT(
+      {
+        platform::NoteTermination();
+        app::SetupHooks hooks;
+        hooks.network_setup = [](settings::SettingsInForce&) { ::raise(SIGTERM); };
+        app::RunSwitches(console, s, {"-S", "/@f\xEFle", "/Z", "/W"}, hooks);
+        std::exit(
+            console.text.empty() && console.failures() == 0 && !tree.Exists("NET/P99.NET") ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

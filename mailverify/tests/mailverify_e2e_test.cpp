@@ -671,6 +671,29 @@ TEST(MailVerifyRun, ARunWaitingForItsTurnAtTheLogEndsAtATerminationSignal) {
   }
 }
 
+// Started with standard output closed, the run must not let a file it opens take that number:
+// its console texts would be written over the start of the network log it holds open.
+TEST(MailVerifyRun, AClosedStandardOutputTakesNoFileOfTheRun) {
+  for (const char* closed : {">&-", ">&- 2>&-", "<&- >&-"}) {
+    for (const bool obstructed : {false, true}) {
+      SCOPED_TRACE(std::string(closed) + (obstructed ? ", the log cannot be rewritten" : ""));
+      TempTree t;
+      ASSERT_TRUE(t.ok());
+      MakeTree(t, "757605909", MailRec(kTitle, 511, 0, 1), kGroupLog);
+      if (obstructed) t.MakeDir("BBS/GFILES/net_log.tmp");
+      const fixtures::ProgramRun run = fixtures::RunProgram(
+          "/bin/sh",
+          {"-c", std::string("exec \"$0\" \"$@\" ") + closed, MAILVERIFY_PROGRAM, "STAMP.NET"},
+          t / "BBS");
+      EXPECT_EQ(run.exit_status, obstructed ? 2 : 0);
+      EXPECT_EQ(Visible(t.Read(kLog)),
+                Visible(obstructed ? kGroupLog : kLogHead + kAllLine + "\r\n"));
+      EXPECT_EQ(t.Read(kEmail), AsVerified(MailRec(kTitle, 511, 0, 1), 10));
+      EXPECT_EQ(t.Read(kStamp), Notice("Mail To All TestNet SysOps"));
+    }
+  }
+}
+
 TEST(MailVerifyRun, VersionIsPrintedAnywhere) {
   TempTree t;
   ASSERT_TRUE(t.ok());

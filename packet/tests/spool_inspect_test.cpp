@@ -241,6 +241,12 @@ TEST(InspectSpool, LinesSummaryAndStatuses) {
   out.text.clear();
   EXPECT_EQ(packet::InspectSpool("NONE.NET", ctx, {false, false, true}, out, err), 0);
   EXPECT_EQ(out.text, "NONE.NET does not exist: nothing is waiting\n");
+  // The network's own spool, joined to its directory with an extra backslash, is shown in DOS
+  // form.
+  tree.MakeDir("NET");
+  out.text.clear();
+  EXPECT_EQ(packet::InspectSpool("NET\\\\P99.NET", ctx, {false, false, true}, out, err), 0);
+  EXPECT_EQ(out.text, "NET\\P99.NET does not exist: nothing is waiting\n");
   tree.MakeDir("DIR.NET");
   EXPECT_EQ(packet::InspectSpool("DIR.NET", ctx, {}, out, err), 2);
 }

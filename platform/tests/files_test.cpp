@@ -432,6 +432,15 @@ TEST(Files, LinksAreNotWrittenThroughPipesAndDevicesNotWaitedFor) {
          return ReadFilePrefix("/dev/zero", 10, b, e);
        },
        "Couldn't read /dev/zero: not an ordinary file"},
+      {"a link on a path joined with a doubled separator: the message shows it in DOS form",
+       [](std::string& e) { return AppendWhole(".\\\\LINK.TMP", AsBytes("x"), e); },
+       "Couldn't open .\\LINK.TMP: a symbolic link is in the way"},
+      {"a pipe on such a path",
+       [](std::string& e) {
+         Bytes b;
+         return ReadWholeFile(".\\\\PIPE", b, e);
+       },
+       "Couldn't read .\\PIPE: not an ordinary file"},
       {"a file larger than its format allows",
        [](std::string& e) {
          Bytes b;

@@ -59,6 +59,35 @@ TEST(SendLog, ARotatedLogIsLeftForTheNewFileAndALinkInItsPlaceIsRefused) {
   SetSendLogPath("");
 }
 
+TEST(SendLog, AFailureNamesTheSendItStopped) {
+  testing::TempDir t;
+  SetSendLogPath("KORVEX.LOG");
+  BufferPort out;
+  NoteFailure(out, "File BBSLIST.7 Not found");  // no send under way: the reason alone
+  {
+    FailureSubject send("file WWIVNEWS.NET to the net");
+    NoteFailure(out, "Couldn't write NET\\NET.TMP: No space left on device");
+    // A reason that begins with the send says it already.
+    NoteFailure(out, "file WWIVNEWS.NET to the net; destinations: 3; bytes: 9; refused");
+    {
+      FailureSubject inner("SSM to @12");
+      NoteFailure(out, "No systems in BBSDATA.NET");
+    }
+    NoteFailure(out, "No systems in BBSDATA.NET");
+  }
+  NoteFailure(out, "Unknown command line argument /Z");
+  SetSendLogPath("");
+  EXPECT_EQ(out.failures(), 6);
+  EXPECT_EQ(Texts(Read("KORVEX.LOG")),
+            "FAILED: File BBSLIST.7 Not found;"
+            "FAILED: file WWIVNEWS.NET to the net: Couldn't write NET\\NET.TMP: No space left on "
+            "device;"
+            "FAILED: file WWIVNEWS.NET to the net; destinations: 3; bytes: 9; refused;"
+            "FAILED: SSM to @12: No systems in BBSDATA.NET;"
+            "FAILED: file WWIVNEWS.NET to the net: No systems in BBSDATA.NET;"
+            "FAILED: Unknown command line argument /Z;");
+}
+
 TEST(SendLog, ControlCodesInATextCannotMakeALineOfTheirOwn) {
   testing::TempDir t;
   SetSendLogPath("KORVEX.LOG");

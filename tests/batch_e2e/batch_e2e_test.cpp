@@ -312,7 +312,10 @@ TEST_F(BatchRun, ReadOnlySettingsFileCannotBeOpened) {
   // Run as root, korvex has no capabilities, so the file's permissions hold for it too.
   fixtures::ProgramRun run =
       fixtures::RunProgram(kKorvex, {"/W"}, tree.root(), {}, 0, /*without_privileges=*/true);
-  EXPECT_EQ(run.output, "Error Opening KORVEX.DAT\r\n");
+  // The file is there: the message says why it cannot be opened.
+  EXPECT_EQ(run.output,
+            "Error Opening KORVEX.DAT\r\n"
+            "Couldn't open KORVEX.DAT for reading and writing: Permission denied\r\n");
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_FALSE(tree.Exists("NET/P99.NET"));
 }
@@ -407,7 +410,15 @@ TEST_F(BatchRun, ExitStatusTable) {
          std::filesystem::permissions(t.Host("KORVEX.DAT"), std::filesystem::perms::none);
        },
        2,
-       "Error Opening KORVEX.DAT"},
+       "Error Opening KORVEX.DAT\r\nCouldn't open KORVEX.DAT for reading and writing: "
+       "Permission denied\r\n"},
+      {"KORVEX.CFG cannot be read",
+       {"/W"},
+       [](const fixtures::BbsTree& t) {
+         std::filesystem::permissions(t.Host("KORVEX.CFG"), std::filesystem::perms::none);
+       },
+       2,
+       "Error Opening KORVEX.CFG\r\nCouldn't open KORVEX.CFG: Permission denied\r\n"},
       {"a directory in KORVEX.DAT's place: no first start",
        {"/W"},
        [](const fixtures::BbsTree& t) {
@@ -464,6 +475,81 @@ TEST_F(BatchRun, LogHasALineForTheSentFileAndOneForTheMissingOne) {
             (std::vector<std::string>{"an older line",
                                       SentEntry("file WWIVNEWS.NET to the net", 4, packet_size),
                                       "FAILED: File BBSLIST.7 Not found"}));
+}
+
+// The console shows no encryption line in batch mode, and a reason such as a full disk names
+// only the work file: the console and the log name the file that was not sent.
+TEST_F(BatchRun, AFailedSendNamesItsFileOnTheConsoleAndInTheLog) {
+  const struct {
+    std::function<void()> prepare;
+    std::string said;                 // on the console, once for each file
+    std::vector<std::string> logged;  // FAILED lines
+    const char* why;
+  } cases[] = {
+      {[this] { std::filesystem::create_symlink("ELSEWHERE", tree.Host("NET/NET.TMP")); },
+       "' could not be encrypted: Couldn't create NET\\NET.TMP: a symbolic link is in the way",
+       {"FAILED: file WWIVNEWS.NET to the net: 'WWIVNEWS.NET' could not be encrypted: "
+        "Couldn't create NET\\NET.TMP: a symbolic link is in the way (files are not written "
+        "through links)",
+        "FAILED: file FBACKHDR.NET to the net: 'FBACKHDR.NET' could not be encrypted: "
+        "Couldn't create NET\\NET.TMP: a symbolic link is in the way (files are not written "
+        "through links)"},
+       "a work file that cannot be written"},
+      {[this] {
+         tree.Remove("NET/BBSDATA.NET");
+         tree.MakeDir("NET/BBSDATA.NET");
+       },
+       "Couldn't read NET\\BBSDATA.NET: not an ordinary file - nothing was sent",
+       {"FAILED: file WWIVNEWS.NET to the net: Couldn't read NET\\BBSDATA.NET: not an ordinary "
+        "file - nothing was sent",
+        "FAILED: file FBACKHDR.NET to the net: Couldn't read NET\\BBSDATA.NET: not an ordinary "
+        "file - nothing was sent"},
+       "a node directory that cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    BuildTree(tree);
+    tree.Remove("KORVEX.LOG");
+    c.prepare();
+    fixtures::ProgramRun run = Run({"/W", "/F"});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(Count(run.output, c.said), 2u) << run.output;
+    for (const char* name : {"WWIVNEWS.NET", "FBACKHDR.NET"}) {
+      EXPECT_NE(run.output.find(std::string("'") + name + "'"), std::string::npos)
+          << name << " is not named\n"
+          << run.output;
+    }
+    EXPECT_EQ(LogEntries(tree.ReadFile("KORVEX.LOG")), c.logged);
+    EXPECT_FALSE(tree.Exists("NET/P99.NET"));
+    tree.Remove("NET/NET.TMP");
+    tree.Remove("NET/BBSDATA.NET");
+  }
+}
+
+// Started with standard output (or another standard descriptor) closed, the run must not let
+// the first file it opens take that number: the console's texts would go into the send log,
+// which stays open, or into the spool.
+TEST_F(BatchRun, ClosedStandardDescriptorsTakeNoFileOfTheRun) {
+  for (const char* closed : {">&-", ">&- 2>&-", "<&- >&- 2>&-", "<&-", "2>&-"}) {
+    SCOPED_TRACE(closed);
+    tree.Remove("KORVEX.LOG");
+    tree.Remove("NET/P99.NET");
+    const std::string script = std::string("exec \"$0\" \"$@\" ") + closed;
+    before = fixtures::NowNetTime();
+    fixtures::ProgramRun run =
+        fixtures::RunProgram("/bin/sh", {"-c", script, kKorvex.string(), "/W"}, tree.root());
+    after = fixtures::NowNetTime();
+    EXPECT_EQ(run.exit_status, 1) << run.output << run.errors;
+    ExpectSent({"WWIVNEWS.NET"});
+    EXPECT_EQ(LogEntries(tree.ReadFile("KORVEX.LOG")),
+              (std::vector<std::string>{SentEntry("file WWIVNEWS.NET to the net", 4,
+                                                  tree.ReadBytes("NET/P99.NET").size())}));
+  }
+  // A long option whose output had nowhere to go still fails.
+  fixtures::ProgramRun run = fixtures::RunProgram(
+      "/bin/sh", {"-c", "exec \"$0\" \"$@\" >&-", kKorvex.string(), "--version"}, tree.root());
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.errors, "korvex: the output could not be written: Bad file descriptor\n");
 }
 
 TEST_F(BatchRun, HelpAndVersionWorkInAnEmptyDirectoryWithoutATerminal) {

@@ -60,6 +60,8 @@ struct ChildOptions {
   // The output pipe full before the run starts (of '#'), as a reader that has stopped for a
   // while leaves it: the run's first write waits without a byte taken.
   bool output_full = false;
+  bool nonblocking_output = false;  // its standard output shared in non-blocking mode
+  std::vector<int> ignored = {};    // signals it starts with ignored, as nohup leaves SIGHUP
 };
 
 // Fills a pipe through its write end; how many bytes it took.
@@ -82,10 +84,12 @@ Child Start(const fs::path& dir, const std::vector<std::string>& args,
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return {};
   if (options.output_full) FillPipe(pipe_fds[1]);
+  if (options.nonblocking_output) ::fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK);
   fixtures::ArgumentVector argv = fixtures::MakeArgumentVector(kKorvex, args);
   pid_t pid = ::fork();
   if (pid == 0) {
     fixtures::GiveShellSignalDispositions();
+    for (int sig : options.ignored) ::signal(sig, SIG_IGN);
     ::dup2(pipe_fds[1], STDOUT_FILENO);
     int null_fd = ::open("/dev/null", O_RDWR);
     ::dup2(null_fd, STDIN_FILENO);
@@ -392,6 +396,108 @@ TEST_F(HostConditions, AClosedOutputPipeDoesNotStopTheSends) {
   EXPECT_FALSE(WorkFilesLeft());
 }
 
+TEST_F(HostConditions, ATerminationSignalEndsARunWhoseOutputNobodyReads) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(::strsignal(sig));
+    tree.Remove("NET/P99.NET");
+    Child c = Start(tree.root(), {"/U"});
+    // Nothing is read: once the pipe is full, the run waits in a write to it.
+    int queued = 0, before = -1;
+    for (int i = 0; i < 200 && (queued == 0 || queued != before); ++i) {
+      before = queued;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      ::ioctl(c.output, FIONREAD, &queued);
+    }
+    ASSERT_GT(queued, 0) << "the run wrote nothing";
+    ::kill(c.pid, sig);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 200 && ended == 0; ++i) {
+      ended = ::waitpid(c.pid, &status, WNOHANG);
+      if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (ended == 0) {
+      ::kill(c.pid, SIGKILL);
+      ::waitpid(c.pid, &status, 0);
+    }
+    ::close(c.output);
+    ASSERT_NE(ended, 0) << "still waiting for its reader 5 s after the signal";
+    ASSERT_TRUE(WIFEXITED(status)) << "died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_TRUE(WellFormed(Spool()));
+    EXPECT_LT(Packets(), kUpdatePackets);
+    EXPECT_FALSE(WorkFilesLeft());
+  }
+}
+
+// Another program of the session may have left the shared standard output non-blocking: a
+// full pipe then refuses a write instead of waiting, and the text must wait all the same.
+TEST_F(HostConditions, ANonBlockingOutputLosesNoText) {
+  ChildOptions options;
+  options.nonblocking_output = true;
+  Child c = Start(tree.root(), {"/U"}, options);
+  // Read late, so the pipe is full while the run writes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Ended e = Finish(c);
+  EXPECT_FALSE(e.by_signal);
+  EXPECT_EQ(e.code, 1);
+  EXPECT_EQ(Packets(), kUpdatePackets);
+  EXPECT_EQ(Count(e.output, "\nSent "), kUpdatePackets);
+  EXPECT_NE(e.output.find("\nSent 'CONNECT.NET' to 65000 Systems\n"), std::string::npos);
+
+  // The same for a listing of the spool, which is the whole point of its run.
+  Child listing = Start(tree.root(), {"--inspect", "--json"}, options);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  e = Finish(listing);
+  EXPECT_EQ(e.code, 0);
+  EXPECT_EQ(Count(e.output, "\n"), kUpdatePackets + 1);
+  EXPECT_NE(e.output.find(platform::Format("{\"summary\":true,\"packets\":%zu,", kUpdatePackets)),
+            std::string::npos);
+}
+
+// `nohup korvex /U` starts with hang-ups ignored, a script's background job with interrupts
+// ignored: that signal is not meant for the run, which goes on to its end; the others still
+// end it.
+TEST_F(HostConditions, ASignalTheRunWasStartedWithIgnoredStaysIgnored) {
+  for (int sig : {SIGHUP, SIGINT}) {
+    SCOPED_TRACE(::strsignal(sig));
+    tree.Remove("NET/P99.NET");
+    ChildOptions options;
+    options.ignored = {sig};
+    Child c = Start(tree.root(), {"/U"}, options);
+    // Nothing more is read until the signals are sent: the run waits on its full pipe, well
+    // before its end.
+    char first[256];
+    ssize_t got;
+    while ((got = ::read(c.output, first, sizeof first)) < 0 && errno == EINTR) {
+    }
+    for (int i = 0; i < 3; ++i) {
+      ::kill(c.pid, sig);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    Ended e = Finish(c);
+    EXPECT_FALSE(e.by_signal) << "died of signal " << e.code;
+    EXPECT_EQ(e.code, 1);
+    EXPECT_EQ(e.output.find("Interrupted"), std::string::npos);
+    EXPECT_EQ(Packets(), kUpdatePackets);
+    EXPECT_FALSE(WorkFilesLeft());
+  }
+  // A termination it was not started ignoring still ends it at the next item.
+  tree.Remove("NET/P99.NET");
+  ChildOptions options;
+  options.ignored = {SIGHUP};
+  Child c = Start(tree.root(), {"/U"}, options);
+  char first[256];
+  ssize_t got;
+  while ((got = ::read(c.output, first, sizeof first)) < 0 && errno == EINTR) {
+  }
+  ::kill(c.pid, SIGTERM);
+  Ended e = Finish(c);
+  EXPECT_EQ(e.code, 2);
+  EXPECT_NE(e.output.find("\r\nInterrupted\r\n"), std::string::npos);
+  EXPECT_LT(Packets(), kUpdatePackets);
+}
+
 TEST_F(HostConditions, ConcurrentUpdatesSpoolEveryPacketOfEveryRun) {
   for (int runs : {2, 4}) {
     SCOPED_TRACE(std::to_string(runs) + " runs");
@@ -470,7 +576,7 @@ TEST_F(HostConditions, ALineAddedWhileTheTransmissionRunsIsNeverLost) {
   }
   EXPECT_GT(pending_packets, 1u) << "the adds never met a transmission";
   for (int i = 0; i < kLines; ++i) {
-    const std::string line = "@" + std::to_string(20000 + i) + " added\r\n";
+    const std::string line = platform::Format("@%d added\r\n", 20000 + i);
     EXPECT_EQ(Count(seen, line), 1u) << line;
   }
 }
