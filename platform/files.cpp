@@ -142,6 +142,7 @@ bool WriteAtEnd(int fd, off_t old_size, std::span<const ByteSpan> pieces, std::s
 }
 
 OutputPort* g_lock_wait_port = nullptr;
+constexpr const char* kStoppedWaiting = ": the run was stopped while it waited for the file's lock";
 
 // Opens `host` and takes an exclusive flock on it. Another run may replace or remove the file
 // while we wait (a transmission removing what it sent, the network software taking the spool):
@@ -474,6 +475,8 @@ bool AppendUnderLock(std::string_view dos_path, std::string& error, const Append
   if (fd < 0) {
     if (errno == EINVAL) {
       error = "Couldn't append to " + ShownPath(dos_path) + ": not an ordinary file";
+    } else if (errno == EINTR && TerminationRequested() != 0) {
+      error = "Couldn't append to " + ShownPath(dos_path) + kStoppedWaiting;
     } else {
       error = DescribeWriteOpen("Couldn't open", dos_path, errno);
     }
@@ -569,8 +572,13 @@ bool ExclusiveFileLock::Acquire(std::string_view dos_path, std::string& error, F
   if (fd_ < 0) {
     const int err = errno;
     Note(why, FileFailure::Step::open, err);
-    error = err == EINVAL ? std::string(dos_path) + " is not an ordinary file"
-                          : DescribeWriteOpen("Couldn't open", dos_path, err);
+    if (err == EINVAL) {
+      error = std::string(dos_path) + " is not an ordinary file";
+    } else if (err == EINTR && TerminationRequested() != 0) {
+      error = "Couldn't open " + ShownPath(dos_path) + kStoppedWaiting;
+    } else {
+      error = DescribeWriteOpen("Couldn't open", dos_path, err);
+    }
     return false;
   }
   return true;

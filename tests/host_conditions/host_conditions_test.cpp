@@ -159,6 +159,15 @@ std::size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// The run's first words (at most 256 bytes), waited for: before them it has not begun.
+std::string FirstWords(Child& c) {
+  char first[256];
+  ssize_t got;
+  while ((got = ::read(c.output, first, sizeof first)) < 0 && errno == EINTR) {
+  }
+  return std::string(first, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+}
+
 // Reads the output until it holds `text` or `timeout` passes; what was read stays in `got`.
 bool ReadUntil(Child& c, const std::string& text, std::string& got,
                std::chrono::milliseconds timeout) {
@@ -279,11 +288,7 @@ TEST_F(HostConditions, TerminationSignalsAtRandomMomentsEndTheRunBetweenWholePac
       tree.Remove("NET/P99.NET");
       Child c = Start(tree.root(), {"/U"});
       // Timed from its first words: before them the program has not begun (loading, start-up).
-      char first[256];
-      ssize_t got;
-      while ((got = ::read(c.output, first, sizeof first)) < 0 && errno == EINTR) {
-      }
-      Drain drain(c, std::string(first, static_cast<std::size_t>(std::max<ssize_t>(got, 0))));
+      Drain drain(c, FirstWords(c));
       std::this_thread::sleep_for(std::chrono::duration<double>(delay));
       ::kill(c.pid, sig);
       Ended e = drain.Join();
@@ -467,10 +472,7 @@ TEST_F(HostConditions, ASignalTheRunWasStartedWithIgnoredStaysIgnored) {
     Child c = Start(tree.root(), {"/U"}, options);
     // Nothing more is read until the signals are sent: the run waits on its full pipe, well
     // before its end.
-    char first[256];
-    ssize_t got;
-    while ((got = ::read(c.output, first, sizeof first)) < 0 && errno == EINTR) {
-    }
+    FirstWords(c);
     for (int i = 0; i < 3; ++i) {
       ::kill(c.pid, sig);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -487,10 +489,7 @@ TEST_F(HostConditions, ASignalTheRunWasStartedWithIgnoredStaysIgnored) {
   ChildOptions options;
   options.ignored = {SIGHUP};
   Child c = Start(tree.root(), {"/U"}, options);
-  char first[256];
-  ssize_t got;
-  while ((got = ::read(c.output, first, sizeof first)) < 0 && errno == EINTR) {
-  }
+  FirstWords(c);
   ::kill(c.pid, SIGTERM);
   Ended e = Finish(c);
   EXPECT_EQ(e.code, 2);
@@ -649,6 +648,10 @@ TEST_F(HostConditions, ASpoolLockHeldElsewhereIsWaitedForAndALongWaitIsSaid) {
     if (k.signal != 0) {
       EXPECT_EQ(e.code, 2) << e.output;
       EXPECT_TRUE(Spool().empty());
+      EXPECT_NE(e.output.find("Couldn't append to NET\\P99.NET: the run was stopped while it "
+                              "waited for the file's lock - nothing was sent"),
+                std::string::npos)
+          << e.output;
     } else {
       EXPECT_EQ(e.code, 1) << e.output;
       EXPECT_EQ(Packets(), 1u);
