@@ -67,8 +67,10 @@ int RunKorvex(const std::vector<std::string>& args) {
   // hands; a closed console pipe does not stop the sends.
   platform::IgnoreBrokenOutputSignals();
   settings::SettingsInForce s;
-  // The main directory is the current one for the whole run.
-  platform::SetSendLogPath("KORVEX.LOG");
+  // The main directory is the current one for the whole run. A log copied from DOS in another
+  // letter case is the log still: a second one beside it would split the record.
+  const platform::HostPath log = platform::ResolveDosPath("KORVEX.LOG");
+  platform::SetSendLogPath(log.ok ? log.path : "KORVEX.LOG");
 
   if (!platform::OrdinaryFileExists("KORVEX.DAT")) {
     if (SomethingElseInPlace("KORVEX.DAT")) return platform::kExitFailed;

@@ -477,6 +477,18 @@ TEST_F(BatchRun, LogHasALineForTheSentFileAndOneForTheMissingOne) {
                                       "FAILED: File BBSLIST.7 Not found"}));
 }
 
+// A tree copied from DOS may spell the log in lower case: that is the log the lines go to.
+TEST_F(BatchRun, ALogSpeltInLowerCaseIsTheLog) {
+  tree.WriteFile("korvex.log", "2026-01-01 00:00:00 an older line\n");
+  fixtures::ProgramRun run = Run({"/W"});
+  EXPECT_EQ(run.exit_status, 1) << run.output;
+  EXPECT_FALSE(tree.Exists("KORVEX.LOG"));
+  EXPECT_EQ(
+      LogEntries(tree.ReadFile("korvex.log")),
+      (std::vector<std::string>{"an older line", SentEntry("file WWIVNEWS.NET to the net", 4,
+                                                           tree.ReadBytes("NET/P99.NET").size())}));
+}
+
 // The console shows no encryption line in batch mode, and a reason such as a full disk names
 // only the work file: the console and the log name the file that was not sent.
 TEST_F(BatchRun, AFailedSendNamesItsFileOnTheConsoleAndInTheLog) {
