@@ -378,6 +378,13 @@ int InspectSpool(const std::string& dos_path, const InspectContext& ctx, const I
   int fd = ::open(hp.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     int err = errno;
+    // A link to nothing in the spool's place is no empty spool: the sends refuse to write
+    // through it.
+    struct stat named {};
+    if (err == ENOENT && ::lstat(hp.path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
+      errors.Write(shown + ": a symbolic link to a file that does not exist\n");
+      return 2;
+    }
     if (err == ENOENT && opt.missing_is_empty) {
       if (opt.json) {
         out.Write("{\"summary\":true,\"packets\":0,\"bytes\":0,\"well_formed\":true}\n");

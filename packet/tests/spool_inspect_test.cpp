@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "packet/spool.h"
 #include "packet/update_encryption.h"
 #include "tests/fixtures/bbs_tree.h"
@@ -247,6 +249,13 @@ TEST(InspectSpool, LinesSummaryAndStatuses) {
   out.text.clear();
   EXPECT_EQ(packet::InspectSpool("NET\\\\P99.NET", ctx, {false, false, true}, out, err), 0);
   EXPECT_EQ(out.text, "NET\\P99.NET does not exist: nothing is waiting\n");
+  // A link to nothing there is not taken for a missing spool.
+  std::filesystem::create_symlink("GONE.NET", tree.root() / "NET" / "P99.NET");
+  out.text.clear();
+  err.text.clear();
+  EXPECT_EQ(packet::InspectSpool("NET\\P99.NET", ctx, {false, false, true}, out, err), 2);
+  EXPECT_EQ(err.text, "NET\\P99.NET: a symbolic link to a file that does not exist\n");
+  EXPECT_EQ(out.text, "");
   tree.MakeDir("DIR.NET");
   EXPECT_EQ(packet::InspectSpool("DIR.NET", ctx, {}, out, err), 2);
 }
