@@ -133,12 +133,7 @@ class MainMenu {
 // The leading number of a node or user entry. Their places hold numbers past 65535 (and a
 // sign): wrapped to 16 bits, "65543" would be @7 and "-1" @65535, another than the one typed.
 bool MainMenu::TypedNumber(const std::string& entry, const char* what, std::uint16_t& number) {
-  if (platform::LeadingUnsigned16(entry, number)) return true;
-  const std::string why =
-      platform::Format("Invalid %s %s (a %s is 0 to 65535)", what, entry.c_str(), what);
-  status().Printf("\r\n  %s!  Aborting!", why.c_str());
-  platform::NoteFailure(status(), why);
-  return false;
+  return commands::TypedNumber16(status(), entry, what, number);
 }
 
 // The line entry takes code 127, the house sign of the PC screen, as it takes any glyph; to
