@@ -124,6 +124,7 @@ LineOutcome BuildAndWriteLine(textui::Form& form, const commands::Context& ports
     status.Printf("\r\nInvalid Node Number %s\r\n", shown_node.c_str());
     return LineOutcome::refused;
   }
+  // After the node number: a form saved untouched is refused for its node number first.
   if (!NumbersCanBeSaved(form, status)) return LineOutcome::aborted;
   NodeLineFields fields;
   fields.node_text = node_text;
