@@ -14,15 +14,23 @@ namespace commands {
 // The letters a-z turned into A-Z; nothing else changes.
 std::string UpperCaseEntry(std::string_view typed);
 
+// A typed entry's leading number into `number` when it lies in 0 to 65535. Otherwise false,
+// with "Invalid <what> <entry> (a <what> is 0 to 65535)!  Aborting!" on `status`, counted as a
+// failure: wrapped to 16 bits, "65543" would be 7 and "-1" 65535, another than the one typed.
+bool TypedNumber16(platform::OutputPort& status, std::string_view entry, const char* what,
+                   std::uint16_t& number);
+
 // E-Mail Someone: an entry that starts with 1-9 is a user number, anything else a name.
 struct EmailAddressee {
   bool by_number = false;
-  std::uint16_t user_number = 0;  // when by_number
+  bool number_fits = true;        // when by_number: the number lies in 0 to 65535
+  std::uint16_t user_number = 0;  // when by_number and it fits
   std::string user_name;          // the entry in capitals, when not
 };
 EmailAddressee ChooseEmailAddressee(std::string_view typed_user);
 
-// EmailUserByNumber or EmailUserByName, as the entry says.
+// EmailUserByNumber or EmailUserByName, as the entry says; a user number past 65535 is refused
+// as TypedNumber16 refuses it, and nothing is sent.
 bool EmailSomeone(platform::OutputPort& status, UserPort& user, const settings::SettingsInForce& s,
                   std::string_view typed_user, std::uint16_t node, const std::string& title);
 

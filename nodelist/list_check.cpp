@@ -138,15 +138,6 @@ std::uint16_t ReadLineNode(std::string_view text, std::size_t field_width, Probl
   return ReadNodeField(text.substr(1, field_width), p);
 }
 
-bool IsPhone(std::string_view s) {
-  if (s.size() != 12) return false;
-  for (std::size_t i = 0; i < 12; ++i) {
-    bool dash = i == 3 || i == 7;
-    if (dash ? s[i] != '-' : !IsDigit(s[i])) return false;
-  }
-  return true;
-}
-
 bool KnownSpeed(std::string_view s) {
   return std::any_of(kSpeedTable.begin(), kSpeedTable.end(),
                      [&](const SpeedEntry& e) { return e.name == s; });
@@ -255,7 +246,7 @@ bool ParseNode(std::string_view text, NodeListLine& out, Problems& p) {
     return false;
   }
   out.phone = std::string(piece);
-  if (!IsPhone(piece)) p.Error("phone '" + Shown(piece) + "' is not ddd-ddd-dddd");
+  if (!IsNodeLinePhone(piece)) p.Error("phone '" + Shown(piece) + "' is not ddd-ddd-dddd");
   if (!c.Take(24, 2, "speed", piece)) return false;
   if (piece != " #") p.Error("no ' #' before the speed in columns 25-26");
   std::size_t speed_end = text.find(' ', 26);
@@ -334,6 +325,15 @@ bool IsDecimal(std::string_view s) {
 }
 
 }  // namespace
+
+bool IsNodeLinePhone(std::string_view phone) {
+  if (phone.size() != 12) return false;
+  for (std::size_t i = 0; i < 12; ++i) {
+    bool dash = i == 3 || i == 7;
+    if (dash ? phone[i] != '-' : !IsDigit(phone[i])) return false;
+  }
+  return true;
+}
 
 std::optional<ListKind> ListKindFromName(std::string_view path) {
   std::string name = platform::AsciiUpper(platform::DosBaseName(path));

@@ -59,6 +59,9 @@ struct TextLine {
 };
 std::vector<TextLine> SplitLines(std::string_view bytes, bool* text_after_eof = nullptr);
 
+// The phone of a node line: ten digits as ddd-ddd-dddd.
+bool IsNodeLinePhone(std::string_view phone);
+
 // Reads one line against the node-line and deletion-line formats. False when the line has an
 // error; every error found goes to `problems` (with the line's number). `out` holds what could
 // be read even then (node 0 when the node itself could not be read).

@@ -14,6 +14,7 @@
 #include "nodelist/bbs_list.h"
 #include "nodelist/gc_updates.h"
 #include "packet/update_encryption.h"
+#include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/file_search.h"
 #include "platform/format.h"
@@ -95,6 +96,7 @@ class MainMenu {
   bool TypedNode(const std::string& entry, std::uint16_t& node) {
     return TypedNumber(entry, "node number", node);
   }
+  bool WithoutControlCodes(const std::string& entry, const char* what);
   void ClearWindows();
   void KeepInputColour();
   // After a command: when it had failures, the status window's last line says so and points
@@ -131,12 +133,23 @@ class MainMenu {
 // The leading number of a node or user entry. Their places hold numbers past 65535 (and a
 // sign): wrapped to 16 bits, "65543" would be @7 and "-1" @65535, another than the one typed.
 bool MainMenu::TypedNumber(const std::string& entry, const char* what, std::uint16_t& number) {
-  if (platform::LeadingUnsigned16(entry, number)) return true;
-  const std::string why =
-      platform::Format("Invalid %s %s (a %s is 0 to 65535)", what, entry.c_str(), what);
-  status().Printf("\r\n  %s!  Aborting!", why.c_str());
-  platform::NoteFailure(status(), why);
-  return false;
+  return commands::TypedNumber16(status(), entry, what, number);
+}
+
+// The line entry takes code 127, the house sign of the PC screen, as it takes any glyph; to
+// whoever reads a file name or a system message it is DEL, a control code. Such an entry is
+// refused, not passed on.
+bool MainMenu::WithoutControlCodes(const std::string& entry, const char* what) {
+  for (const char c : entry) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7F) continue;
+    const std::string why = platform::Format("Invalid %s %s (code %u is a control code)", what,
+                                             platform::CaretControls(entry).c_str(), unsigned{b});
+    status().Printf("\r\n  %s!  Aborting!", why.c_str());
+    platform::NoteFailure(status(), why);
+    return false;
+  }
+  return true;
 }
 
 void MainMenu::KeepInputColour() {
@@ -292,7 +305,9 @@ void MainMenu::EntireNet(int item) {
       std::string name = "DE" + Ask("Please Enter Which DE file to send(Full name only!)\n:  DE",
                                     kDeNamePositions);
       UpperCaseEntry(name);
-      if (Present(name)) commands::SendFileToNet(status(), s_, name);
+      if (WithoutControlCodes(name, "file name") && Present(name)) {
+        commands::SendFileToNet(status(), s_, name);
+      }
       screens_.EndEntry();
       break;
     }
@@ -300,7 +315,7 @@ void MainMenu::EntireNet(int item) {
       const std::string ssm = Ask("Enter the Network SSM you wish to send\nSSM:  ", kSsmPositions);
       if (ssm.empty()) {
         status().Write(text::kAbortedLine);
-      } else {
+      } else if (WithoutControlCodes(ssm, "SSM")) {
         commands::SendSsm(status(), s_, commands::NetworkSsmText(ssm), 0, s_.net.node_number);
       }
       screens_.EndEntry();
@@ -386,8 +401,8 @@ void MainMenu::GroupSpecific(int item) {
     }
     case kGroupSsm: {
       const std::string ssm = Ask("Enter the Group SSM you wish to send\nSSM:  ", kSsmPositions);
-      if (ssm.empty()) {
-        status().Write(text::kAborted);
+      if (ssm.empty()) status().Write(text::kAborted);
+      if (ssm.empty() || !WithoutControlCodes(ssm, "SSM")) {
         screens_.EndEntry();
         break;
       }
@@ -462,7 +477,8 @@ void MainMenu::Miscellaneous(int item) {
               EntryCase::upper);
       if (name.empty()) {
         status().Write(text::kAborted);
-      } else if (Present(name) && commands::SendFileToNet(status(), s_, name)) {
+      } else if (WithoutControlCodes(name, "file name") && Present(name) &&
+                 commands::SendFileToNet(status(), s_, name)) {
         commands::AnnounceNewFileToNet(status(), s_, name);
       }
       screens_.EndEntry();
@@ -472,8 +488,8 @@ void MainMenu::Miscellaneous(int item) {
       const std::string name =
           Ask("Please Enter Which File To Send(Full Name Only!)\n:  ", kFileNamePositions,
               EntryCase::upper);
-      if (name.empty()) {
-        status().Write(text::kAborted);
+      if (name.empty()) status().Write(text::kAborted);
+      if (name.empty() || !WithoutControlCodes(name, "file name")) {
         screens_.EndEntry();
         break;
       }

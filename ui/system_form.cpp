@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "nodelist/bbs_list.h"
+#include "nodelist/list_check.h"
 #include "nodelist/list_line.h"
 #include "nodelist/pending_review.h"
 #include "packet/fan_out.h"
@@ -84,6 +85,35 @@ void SayError(platform::OutputPort& status, const std::string& error) {
 
 enum class LineOutcome { refused, aborted, written };
 
+// A group number as typed: digits, blanks around them allowed. "1 2" would be read as group 1
+// and a sign would wrap, so neither is taken for a number.
+bool IsGroupText(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  return text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The phone and the group as a node line needs them: the list check would flag any other
+// phone, and the group must be a number. Said with the field's name, the form gone, when not.
+bool NumbersCanBeSaved(textui::Form& form, platform::OutputPort& status) {
+  std::string why;
+  const std::string phone = form.GetText("PHONENUM");
+  const std::string group = form.GetText("GROUP");
+  if (!nodelist::IsNodeLinePhone(phone)) {
+    why = platform::Format(
+        "The PHONENUM field holds '%s', not a phone number ddd-ddd-dddd; not saved", phone.c_str());
+  } else if (!IsGroupText(group)) {
+    why = platform::Format("The GROUP field holds '%s', not a group number; not saved",
+                           group.substr(0, group.find_last_not_of(' ') + 1).c_str());
+  } else {
+    return true;
+  }
+  form.Hide();
+  status.Printf("\r\n%s\r\n", platform::ErrorLine(why).c_str());
+  return false;
+}
+
 // Turns the saved form into the node line and appends it to the group's pending update.
 LineOutcome BuildAndWriteLine(textui::Form& form, const commands::Context& ports) {
   platform::OutputPort& status = ports.status;
@@ -94,6 +124,8 @@ LineOutcome BuildAndWriteLine(textui::Form& form, const commands::Context& ports
     status.Printf("\r\nInvalid Node Number %s\r\n", shown_node.c_str());
     return LineOutcome::refused;
   }
+  // After the node number: a form saved untouched is refused for its node number first.
+  if (!NumbersCanBeSaved(form, status)) return LineOutcome::aborted;
   NodeLineFields fields;
   fields.node_text = node_text;
   fields.position = PositionFromChoice(form.GetChoiceText("pos"));

@@ -11,14 +11,17 @@ TEST(EntriesTest, EmailUserEntryPicksNumberOrName) {
     bool by_number;
     std::uint16_t number;
     const char* name;
+    bool fits = true;
   };
   for (const Row& r :
        {Row{"12", true, 12, ""}, Row{"9abc", true, 9, ""},
         Row{"0", false, 0, "0"},  // 0 first counts as a name
         Row{"012", false, 0, "012"}, Row{"sysop", false, 0, "SYSOP"}, Row{" 5", false, 0, " 5"},
-        Row{"", false, 0, ""}, Row{"65537", true, 1, ""}}) {
+        Row{"", false, 0, ""}, Row{"65535", true, 65535, ""},
+        Row{"65537", true, 0, "", false}}) {  // not wrapped to user 1
     commands::EmailAddressee a = commands::ChooseEmailAddressee(r.typed);
     EXPECT_EQ(a.by_number, r.by_number) << r.typed;
+    EXPECT_EQ(a.number_fits, r.fits) << r.typed;
     EXPECT_EQ(a.user_number, r.number) << r.typed;
     EXPECT_EQ(a.user_name, r.name) << r.typed;
   }
@@ -61,6 +64,26 @@ TEST_F(EmailSomeoneTest, SendsByNumberOrByNameAsTheEntrySays) {
     EXPECT_EQ(packets[0].to_user, r.to_user) << r.typed;
     std::string payload(packets[0].payload.begin(), packets[0].payload.end());
     EXPECT_EQ(payload.substr(0, r.prefix.size() + 2), r.prefix + "T\r") << r.typed;
+  }
+}
+
+// The menu refuses a user number past 65535 before it asks for the node; the command refuses it
+// as well, with the menu's words: wrapped, 65541 would mail user 5.
+TEST_F(EmailSomeoneTest, AUserNumberPast16BitsIsRefusedNotWrapped) {
+  for (const char* typed : {"65541", "70000", "99999x"}) {
+    SCOPED_TRACE(typed);
+    tree.Remove("NET\\P99.NET");
+    platform::BufferPort out;
+    user.events.clear();
+    MakeNet({{5, 1}});
+    user.body = "body";
+    EXPECT_FALSE(commands::EmailSomeone(out, user, s, typed, 5, "T"));
+    const std::string entry = commands::UpperCaseEntry(typed);
+    EXPECT_EQ(out.text,
+              "\r\n  Invalid user number " + entry + " (a user number is 0 to 65535)!  Aborting!");
+    EXPECT_EQ(out.failures(), 1);
+    EXPECT_TRUE(user.events.empty()) << "no editor";
+    EXPECT_FALSE(tree.Exists("NET\\P99.NET")) << "nothing sent";
   }
 }
 

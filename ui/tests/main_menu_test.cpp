@@ -869,3 +869,43 @@ TEST_F(MainMenuTest, NodeEntriesPast16BitsAreRefusedNotWrapped) {
 }
 
 }  // namespace
+
+namespace {
+
+// Code 127 is typed as the PC screen's house sign and the line entry takes it, but to whoever
+// reads a file name or a system message it is DEL. Such an entry is refused, counted as a
+// failure, and nothing is sent; the item asks nothing more.
+TEST_F(MainMenuTest, FileNamesAndSsmsHoldingCode127AreRefusedNotSent) {
+  struct Case {
+    const char* why;
+    const char* keys;  // open the item
+    const char* typed;
+    const char* refused;      // as the message shows the entry
+    const char* next_prompt;  // never shown, or nullptr
+  } cases[] = {
+      {"DE File Update", "ed", "1\x7F.exe", "file name DE1^?.EXE", nullptr},
+      {"Send Misc. File", "mf", "no\x7Ftes.txt", "file name NO^?TES.TXT", nullptr},
+      {"Send File to 1 Node", "m1", "notes.txt\x7F", "file name NOTES.TXT^?", "Node Number"},
+      {"Network SSM", "en", "Hi\x7F all", "SSM Hi^? all", nullptr},
+      {"Send A Group SSM", "gs", "\x7F", "SSM ^?", "Enter which Group"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    tree.Remove("NET\\P99.NET");
+    terminal.history.clear();
+    terminal.screens.clear();
+    terminal.Type(c.keys);
+    Answer(c.typed);
+    Leave();
+    EXPECT_FALSE(RunMenu().end_program);
+    EXPECT_TRUE(terminal.StatusShowed(std::string("  Invalid ") + c.refused +
+                                      " (code 127 is a control code)!  Aborting!"));
+    EXPECT_TRUE(terminal.StatusShowed("1 failure - F3=Messages shows every message"));
+    EXPECT_FALSE(tree.Exists("NET\\P99.NET")) << "nothing sent";
+    if (c.next_prompt != nullptr) {
+      EXPECT_FALSE(terminal.InputShowed(c.next_prompt));
+    }
+  }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "nodelist/bbs_list.h"
+#include "nodelist/list_check.h"
 #include "nodelist/tests/test_tree.h"
 #include "tests/fixtures/full_disk.h"
 #include "textui/keys.h"
@@ -288,7 +289,10 @@ TEST(AddSystemTest, HowTheFormEndsDecidesSavedOrAborted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     Session s;
-    s.term.PushKeys({key::kTab});
+    // A phone a saved form can carry; then back to the node field.
+    s.term.PushKeys({key::kTab, key::kTab, key::kTab, key::kTab});
+    s.term.Type("5551234567");
+    s.term.PushKeys({key::kShiftTab, key::kShiftTab, key::kShiftTab});
     s.term.Type("5");
     for (const textui::Event& e : c.ending) s.term.Push(e);
     if (c.saved) s.term.Type("yn");
@@ -817,6 +821,106 @@ TEST(SystemFormTest, UnreadableNodeDirectoryIsSaidAndNothingIsWritten) {
     EXPECT_NE(s.status.text.find("BBSDATA.NET"), std::string::npos) << s.status.text;
     EXPECT_FALSE(s.tree.Exists("BBSLIST.513"));
     EXPECT_EQ(s.screen.RowText(4), std::string(80, '.')) << "the form is gone";
+  }
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+// The phone and the group go into the node line as they stand in the form. The phone's
+// template takes points and minus signs and leaves blanks, which no node line may carry; a
+// group with a blank or a sign among its digits would be read as another number. Such a form is
+// not saved; what is saved passes the node-list check.
+TEST(AddSystemTest, PhonesAndGroupsANodeLineCannotCarryAreNotSaved) {
+  struct Case {
+    const char* why;
+    const char* phone;            // typed into the phone field
+    std::vector<int> group_keys;  // in the group field, which starts selected
+    const char* refusal;          // nullptr: saved to BBSLIST.514
+  } cases[] = {
+      {"a whole phone", "5551234567", {'2'}, nullptr},
+      {"blanks around the group's digits", "5551234567", {key::kDelete, key::kRight, '2'}, nullptr},
+      {"the phone untouched",
+       "",
+       {'2'},
+       "The PHONENUM field holds '   -   -    ', not a phone number ddd-ddd-dddd; not saved"},
+      {"an incomplete phone",
+       "555",
+       {'2'},
+       "The PHONENUM field holds '555-   -    ', not a phone number ddd-ddd-dddd; not saved"},
+      {"the dashes typed too",
+       "555-123-4567",
+       {'2'},
+       "The PHONENUM field holds '555--12-3-45', not a phone number ddd-ddd-dddd; not saved"},
+      {"a point in the phone",
+       "555.1234567",
+       {'2'},
+       "The PHONENUM field holds '555-.12-3456', not a phone number ddd-ddd-dddd; not saved"},
+      {"a blank between the group's digits",
+       "5551234567",
+       {'1', ' ', '2'},
+       "The GROUP field holds '1 2', not a group number; not saved"},
+      {"the group blanked",
+       "5551234567",
+       {key::kDelete},
+       "The GROUP field holds '', not a group number; not saved"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Session s;
+    TypeInto(s.term, {"Four", "7", 0, 0, c.phone, std::nullopt, std::nullopt, std::nullopt});
+    for (int k : c.group_keys) s.term.PushKeys({k});
+    s.term.PushKeys({key::F(2)});
+    s.term.Type("yn");
+    const bool offered = s.Add();
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(offered);
+      EXPECT_EQ(s.status.text, "");
+      std::vector<nodelist::NodeListLine> lines;
+      EXPECT_TRUE(nodelist::CheckNodeList(s.tree.Read("BBSLIST.514"), &lines).empty());
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines[0].phone, "555-123-4567");
+    } else {
+      EXPECT_FALSE(offered);
+      EXPECT_EQ(s.status.text, std::string("\r\n!! ERROR:  ") + c.refusal + " !!\r\n");
+      EXPECT_FALSE(s.tree.Exists("BBSLIST.514"));
+      EXPECT_FALSE(s.tree.Exists("BBSLIST.513")) << "not group 1 either";
+      EXPECT_TRUE(s.user.edits.empty());
+      EXPECT_EQ(s.user.questions(),
+                (std::vector<std::string>{"Do you want to add this system to TESTNET (Y/N)?"}))
+          << "no connect question";
+      EXPECT_EQ(s.screen.RowText(4), std::string(80, '.')) << "the form is hidden";
+    }
+  }
+}
+
+// A record's phone written another way is shown as near as the form can; saved as it is shown,
+// it is refused until the coordinator puts the missing digits in.
+TEST(EditSystemTest, APhoneShownIncompleteIsNotSavedUntilCompleted) {
+  for (bool completed : {false, true}) {
+    SCOPED_TRACE(completed ? "completed" : "as shown");
+    Session s;
+    s.tree.WriteNodes({{5, "555-1234", "Five", 1, 2400, 0}});
+    if (completed) {
+      for (int i = 0; i < 4; ++i) s.term.PushKeys({key::kTab});
+      s.term.Type("5551234567");
+    }
+    s.term.PushKeys({key::F(2)});
+    s.term.Type("yn");
+    EXPECT_EQ(s.Edit(5), completed ? 1 : 0);
+    if (completed) {
+      EXPECT_EQ(s.tree.Read("BBSLIST.513"),
+                Dos("@5         *555-123-4567 #2400 " + kModems + " [999999] \"Five\"\n"));
+    } else {
+      EXPECT_NE(s.status.text.find("!! ERROR:  The PHONENUM field holds '555-123-4   ', not a "
+                                   "phone number ddd-ddd-dddd; not saved !!"),
+                std::string::npos)
+          << s.status.text;
+      EXPECT_FALSE(s.tree.Exists("BBSLIST.513"));
+    }
   }
 }
 
