@@ -266,21 +266,29 @@ TEST(AddSystemTest, UnlistedGroupAborts) {
 }
 
 TEST(AddSystemTest, HowTheFormEndsDecidesSavedOrAborted) {
+  // From the node field, Shift-Tab goes to the name, then round to the Quit button and the
+  // Save button before it. A key left after the ending shows that the form ended there, not
+  // at the end of the keys.
+  const textui::Event left_over = textui::Event::Key('x');
   struct Case {
     const char* why;
     std::vector<textui::Event> ending;
     bool saved;
+    int beeps = 0;
   } cases[] = {
-      {"Esc", {textui::Event::Key(key::kEscape)}, false},
-      {"PgDn", {textui::Event::Key(key::kPgDn)}, false},
-      {"Ctrl-C", {textui::Event::Key(key::kCtrlC)}, false},
+      {"Esc", {textui::Event::Key(key::kEscape), left_over}, false},
+      {"PgDn", {textui::Event::Key(key::kPgDn), left_over}, false},
+      {"Ctrl-C", {textui::Event::Key(key::kCtrlC), left_over}, false},
       {"Quit button from the keyboard",
-       {textui::Event::Key(key::kShiftTab), textui::Event::Key(key::kEnter)},
+       {textui::Event::Key(key::kShiftTab), textui::Event::Key(key::kShiftTab),
+        textui::Event::Key(key::kEnter), left_over},
        false},
       {"Save button from the keyboard only beeps",
        {textui::Event::Key(key::kShiftTab), textui::Event::Key(key::kShiftTab),
-        textui::Event::Key(key::kEnter), textui::Event::Key(key::kEscape)},
-       false},
+        textui::Event::Key(key::kShiftTab), textui::Event::Key(key::kEnter),
+        textui::Event::Key(key::kEscape), left_over},
+       false,
+       1},
       {"PgUp", {textui::Event::Key(key::kPgUp)}, true},
       {"Save button clicked",
        {textui::Event::Click(textui::MouseButton::left, 12 + 12, 4 + 14)},
@@ -300,7 +308,9 @@ TEST(AddSystemTest, HowTheFormEndsDecidesSavedOrAborted) {
     EXPECT_EQ(s.tree.Exists("BBSLIST.513"), c.saved);
     if (!c.saved) {
       EXPECT_EQ(s.status.text, "\r\n  Aborted!");
+      EXPECT_EQ(s.term.pending(), 1u) << "the form did not end at its key";
     }
+    EXPECT_EQ(s.term.beeps, c.beeps);
   }
 }
 
