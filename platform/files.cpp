@@ -685,9 +685,11 @@ bool WaitForLock(int fd, int operation, std::string_view dos_path) {
         Format("\nWaiting for %s: another program holds its lock...", ShownPath(dos_path).c_str()));
     g_lock_wait_port->Show();
   }
-  int got;
-  while ((got = ::flock(fd, operation)) != 0 && errno == EINTR) {
-    if (TerminationRequested() != 0) break;
+  // A signal that came while the notice waited for a console nobody reads has nothing left to
+  // interrupt: it is asked for before the flock that would wait for good.
+  int got = -1;
+  errno = EINTR;
+  while (TerminationRequested() == 0 && (got = ::flock(fd, operation)) != 0 && errno == EINTR) {
   }
   return got == 0;
 }
