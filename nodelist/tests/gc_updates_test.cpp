@@ -389,6 +389,9 @@ TEST(ValidateGcUpdatesTest, ARunStoppedWhileThePendingUpdateIsLockedReplacesNoth
   const pid_t run = ::fork();
   if (run == 0) {
     ::signal(SIGTERM, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     sigevent when{};
     when.sigev_notify = SIGEV_SIGNAL;
     when.sigev_signo = SIGTERM;
