@@ -130,7 +130,10 @@ bool AcceptUpdate(platform::OutputPort& status, const std::string& dir, std::uin
   platform::Bytes before;
   std::string error;
   const bool pending_existed = platform::NameIsTaken(dir + pending);
-  if (list && lock.Acquire(dir + pending, error, nullptr, true) && !lock.ReadAll(before, error)) {
+  platform::FileFailure why;
+  const bool locked = list && lock.Acquire(dir + pending, error, &why, true);
+  // Stopped while another program held the lock: nothing is replaced, least of all without it.
+  if ((list && !locked && why.code == EINTR) || (locked && !lock.ReadAll(before, error))) {
     ReportError(status, error);
     return false;
   }

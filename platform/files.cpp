@@ -475,7 +475,7 @@ bool AppendUnderLock(std::string_view dos_path, std::string& error, const Append
   if (fd < 0) {
     if (errno == EINVAL) {
       error = "Couldn't append to " + ShownPath(dos_path) + ": not an ordinary file";
-    } else if (errno == EINTR && TerminationRequested() != 0) {
+    } else if (errno == EINTR && TerminationPending() != 0) {
       error = "Couldn't append to " + ShownPath(dos_path) + kStoppedWaiting;
     } else {
       error = DescribeWriteOpen("Couldn't open", dos_path, errno);
@@ -574,7 +574,7 @@ bool ExclusiveFileLock::Acquire(std::string_view dos_path, std::string& error, F
     Note(why, FileFailure::Step::open, err);
     if (err == EINVAL) {
       error = std::string(dos_path) + " is not an ordinary file";
-    } else if (err == EINTR && TerminationRequested() != 0) {
+    } else if (err == EINTR && TerminationPending() != 0) {
       error = "Couldn't open " + ShownPath(dos_path) + kStoppedWaiting;
     } else {
       error = DescribeWriteOpen("Couldn't open", dos_path, err);
@@ -669,11 +669,11 @@ void SetLockWaitPort(OutputPort* port) {
 
 bool WaitForLock(int fd, int operation, std::string_view dos_path) {
   // Another run's append holds a lock for a moment, and is waited for without a word.
-  constexpr int kQuietMs = 1000, kStepMs = 2;
+  constexpr int kQuietMs = 1000, kStepMs = 2, kHeldStepMs = 20;
   for (int waited_ms = 0; waited_ms < kQuietMs; waited_ms += kStepMs) {
     if (::flock(fd, operation | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (TerminationRequested() != 0) {
+    if (TerminationPending() != 0) {
       errno = EINTR;
       return false;
     }
@@ -685,9 +685,25 @@ bool WaitForLock(int fd, int operation, std::string_view dos_path) {
         Format("\nWaiting for %s: another program holds its lock...", ShownPath(dos_path).c_str()));
     g_lock_wait_port->Show();
   }
-  int got;
-  while ((got = ::flock(fd, operation)) != 0 && errno == EINTR) {
-    if (TerminationRequested() != 0) break;
+  // Inside a hold a termination signal is blocked, or noted for the hold's end, and interrupts
+  // no flock: the lock is tried again every moment instead, and the signal still ends the wait.
+  if (TerminationHeld()) {
+    for (;;) {
+      if (::flock(fd, operation | LOCK_NB) == 0) return true;
+      if (errno != EWOULDBLOCK && errno != EINTR) return false;
+      if (TerminationPending() != 0) {
+        errno = EINTR;
+        return false;
+      }
+      const timespec step{0, kHeldStepMs * 1000000L};
+      ::nanosleep(&step, nullptr);
+    }
+  }
+  // A signal that came while the notice waited for a console nobody reads has nothing left to
+  // interrupt: it is asked for before the flock that would wait for good.
+  int got = -1;
+  errno = EINTR;
+  while (TerminationRequested() == 0 && (got = ::flock(fd, operation)) != 0 && errno == EINTR) {
   }
   return got == 0;
 }

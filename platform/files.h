@@ -129,8 +129,8 @@ bool WritePieces(int fd, std::span<const ByteSpan> pieces, bool retry_interrupte
 // moment, once per wait, so that a run standing still says why. None by default.
 void SetLockWaitPort(OutputPort* port);
 // flock(fd, operation) that waits for a lock held elsewhere, announced as above with the
-// file's name. False with errno set on failure; a termination signal noted while waiting ends
-// the wait (EINTR).
+// file's name. False with errno set on failure; a termination signal that comes while it
+// waits ends the wait (EINTR), also inside a hold, which would act on it only at its end.
 bool WaitForLock(int fd, int operation, std::string_view dos_path);
 
 // An exclusive flock on an ordinary file for as long as the object lives, the lock the appends

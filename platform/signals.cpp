@@ -106,6 +106,21 @@ int TerminationRequested() {
   return g_noted;
 }
 
+int TerminationPending() {
+  if (g_noted != 0) return g_noted;
+  if (g_held_back != 0) return g_held_back;
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return 0;
+  for (int sig : kTermination) {
+    if (sigismember(&pending, sig) == 1) return sig;
+  }
+  return 0;
+}
+
+bool TerminationHeld() {
+  return g_hold_depth > 0;
+}
+
 void IgnoreBrokenOutputSignals() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;

@@ -35,6 +35,12 @@ void NoteTermination();
 void TerminationHandlersReplaced();
 // The termination signal noted since NoteTermination(), 0 when none came.
 int TerminationRequested();
+// The termination signal that has come, noted or held back by a hold (blocked, or noted for
+// the hold's end); 0 when none came. A wait that may last, with nothing written yet, ends at
+// it even inside a hold.
+int TerminationPending();
+// Whether a hold is under way: a termination signal then interrupts no wait.
+bool TerminationHeld();
 
 // Batch mode's output may go to a pipe that is closed, and its files may meet a file-size
 // limit: the writes fail (EPIPE, EFBIG) and are reported instead of ending the process.

@@ -1,6 +1,11 @@
 #include "nodelist/gc_updates.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -356,6 +361,59 @@ TEST(ValidateGcUpdatesTest, ALineAnotherRunAddsWhileTheUpdateIsAcceptedIsKept) {
     EXPECT_EQ(f.tree.Read("BBSLIST.513"), "from the GC");
     EXPECT_EQ(Backups(f.tree), (BackupMap{{"BBSLIST.513", {before + line}}}));
   }
+}
+
+// Another program holds the pending update's lock for long, and the run is ended while it waits:
+// the update is not taken in, least of all without the lock, and the signal then acts.
+TEST(ValidateGcUpdatesTest, ARunStoppedWhileThePendingUpdateIsLockedReplacesNothing) {
+  Fixture f;
+  f.tree.Write("BBSLIST.0", Dos("groups\n:A\n1 East\n"));
+  f.tree.Write("BBSLIST.257", "from the GC");
+  f.tree.Write("BBSLIST.513", "our own pending lines");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    const int fd = ::open(f.tree.path("BBSLIST.513").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "h", 1) != 1) ::_exit(1);
+    ::sleep(4);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char got = 0;
+  while (::read(ready[0], &got, 1) < 0 && errno == EINTR) {
+  }
+  ::close(ready[0]);
+  ASSERT_EQ(got, 'h');
+  // The run, with the default dispositions of the menu's signals: its holds block them.
+  const pid_t run = ::fork();
+  if (run == 0) {
+    ::signal(SIGTERM, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    sigevent when{};
+    when.sigev_notify = SIGEV_SIGNAL;
+    when.sigev_signo = SIGTERM;
+    timer_t timer;
+    itimerspec at{};
+    at.it_value.tv_nsec = 300000000L;
+    if (::timer_create(CLOCK_MONOTONIC, &when, &timer) != 0 ||
+        ::timer_settime(timer, 0, &at, nullptr) != 0) {
+      ::_exit(9);
+    }
+    ScriptedUser user({true, true});
+    ValidateGcUpdates(f.Ports(user));
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(run, &status, 0), run);
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(f.tree.Read("BBSLIST.513"), "our own pending lines");
+  EXPECT_EQ(f.tree.Read("BBSLIST.257"), "from the GC");
+  EXPECT_TRUE(Backups(f.tree).empty());
 }
 
 // A file that cannot be kept stops the whole update: neither file is replaced, the update stays

@@ -1,10 +1,12 @@
 #include "platform/signals.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -100,6 +102,72 @@ TEST(DeferTermination, EachSignalWaitsForTheHoldAndThenActs) {
     });
     EXPECT_TRUE(replaced.by_signal);
     EXPECT_EQ(Read("OUT2"), "whole");
+  }
+}
+
+// A wait for a lock another program holds, inside a hold: nothing is written yet, and a
+// termination signal ends the wait, in the quiet first second or after the notice, whether the
+// hold blocks the signal or notes it for its end.
+TEST(DeferTermination, ASignalEndsALockWaitInsideAHold) {
+  const struct {
+    bool noted;
+    long delay_ms;  // the signal comes this long after the wait began
+  } cases[] = {{false, 300}, {false, 1300}, {true, 300}, {true, 1300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.noted ? "noted" : "blocked") + " after " +
+                 std::to_string(c.delay_ms) + " ms");
+    TempDir t;
+    { std::ofstream("SPOOL"); }
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      const int fd = ::open("SPOOL", O_RDWR | O_CLOEXEC);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "h", 1) != 1) ::_exit(1);
+      ::sleep(4);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char got = 0;
+    while (::read(ready[0], &got, 1) < 0 && errno == EINTR) {
+    }
+    ::close(ready[0]);
+    ASSERT_EQ(got, 'h');
+    const auto start = std::chrono::steady_clock::now();
+    const Ending e = InChild([&c] {
+      if (c.noted) NoteTermination();
+      sigevent when{};
+      when.sigev_notify = SIGEV_SIGNAL;
+      when.sigev_signo = SIGTERM;
+      timer_t timer;
+      itimerspec at{};
+      at.it_value.tv_sec = c.delay_ms / 1000;
+      at.it_value.tv_nsec = c.delay_ms % 1000 * 1000000L;
+      if (::timer_create(CLOCK_MONOTONIC, &when, &timer) != 0 ||
+          ::timer_settime(timer, 0, &at, nullptr) != 0) {
+        ::_exit(9);
+      }
+      std::string error;
+      bool appended = false;
+      {
+        DeferTermination hold;
+        appended = AppendWhole("SPOOL", AsBytes("x"), error);
+      }
+      ::_exit(!appended && error.find("stopped while it waited") != std::string::npos ? 7 : 8);
+    });
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    if (c.noted) {
+      EXPECT_FALSE(e.by_signal);
+      EXPECT_EQ(e.code, 7) << "appended, or stopped without saying so";
+    } else {
+      // Acted on at the hold's end.
+      EXPECT_TRUE(e.by_signal);
+      EXPECT_EQ(e.code, SIGTERM);
+    }
+    EXPECT_EQ(Read("SPOOL"), "");
+    EXPECT_LT(took, std::chrono::milliseconds(c.delay_ms + 1500)) << "waited for the holder";
   }
 }
 

@@ -660,6 +660,50 @@ TEST_F(HostConditions, ASpoolLockHeldElsewhereIsWaitedForAndALongWaitIsSaid) {
   }
 }
 
+// The notice of a long wait may itself wait, on an output nobody reads: a termination signal
+// then ends the notice's write and the wait for the lock alike, though the lock stays held.
+TEST_F(HostConditions, ATerminationSignalDuringALockWaitsNoticeEndsTheWait) {
+  tree.WriteFile("NET/P99.NET", "");
+  const fs::path spool = tree.root() / "NET" / "P99.NET";
+  const int holder = ::open(spool.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  Child c = Start(tree.root(), {"/W"});
+  // What comes before the wait is read; then the pipe is filled, well before the notice.
+  std::string before;
+  char buf[4096];
+  for (pollfd p{c.output, POLLIN, 0}; ::poll(&p, 1, 300) > 0; p.revents = 0) {
+    const ssize_t n = ::read(c.output, buf, sizeof buf);
+    if (n <= 0) break;
+    before.append(buf, static_cast<std::size_t>(n));
+  }
+  const int filler =
+      ::open(platform::Format("/proc/self/fd/%d", c.output).c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(filler, 0);
+  FillPipe(filler);
+  ::close(filler);
+  // The quiet second of the wait is over: the notice's write waits for room.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ::kill(c.pid, SIGTERM);
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 200 && ended == 0; ++i) {
+    ended = ::waitpid(c.pid, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ::close(holder);
+  Ended late;
+  if (ended == 0) late = Finish(c);
+  ::close(c.output);
+  ASSERT_NE(ended, 0) << "still waiting for the lock 5 s after the signal: " << before
+                      << late.output.substr(
+                             std::min(late.output.find_first_not_of('#'), late.output.size()));
+  ASSERT_TRUE(WIFEXITED(status)) << "died of signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_TRUE(Spool().empty());
+  EXPECT_FALSE(WorkFilesLeft());
+}
+
 // A termination signal while the output waits for a slow reader (a pager, a pipe read a little
 // late): the text being written still goes out, so that no file's line and no line saying a
 // file was sent is lost; the run then ends as interrupted.
