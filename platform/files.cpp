@@ -667,19 +667,30 @@ void SetLockWaitPort(OutputPort* port) {
   g_lock_wait_port = port;
 }
 
+namespace {
+
+// Tries the lock every `step_ms`, for at most `limit_ms` (without end when negative): 1 once it
+// is had, 0 when the time is up, -1 on a failure or a termination signal (EINTR).
+int PollForLock(int fd, int operation, int step_ms, int limit_ms) {
+  for (int waited_ms = 0; limit_ms < 0 || waited_ms < limit_ms; waited_ms += step_ms) {
+    if (::flock(fd, operation | LOCK_NB) == 0) return 1;
+    if (errno != EWOULDBLOCK && errno != EINTR) return -1;
+    if (TerminationPending() != 0) {
+      errno = EINTR;
+      return -1;
+    }
+    const timespec step{0, step_ms * 1000000L};
+    ::nanosleep(&step, nullptr);
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool WaitForLock(int fd, int operation, std::string_view dos_path) {
   // Another run's append holds a lock for a moment, and is waited for without a word.
   constexpr int kQuietMs = 1000, kStepMs = 2, kHeldStepMs = 20;
-  for (int waited_ms = 0; waited_ms < kQuietMs; waited_ms += kStepMs) {
-    if (::flock(fd, operation | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (TerminationPending() != 0) {
-      errno = EINTR;
-      return false;
-    }
-    const timespec step{0, kStepMs * 1000000L};
-    ::nanosleep(&step, nullptr);
-  }
+  if (const int quiet = PollForLock(fd, operation, kStepMs, kQuietMs); quiet != 0) return quiet > 0;
   if (g_lock_wait_port != nullptr) {
     g_lock_wait_port->Write(
         Format("\nWaiting for %s: another program holds its lock...", ShownPath(dos_path).c_str()));
@@ -687,18 +698,7 @@ bool WaitForLock(int fd, int operation, std::string_view dos_path) {
   }
   // Inside a hold a termination signal is blocked, or noted for the hold's end, and interrupts
   // no flock: the lock is tried again every moment instead, and the signal still ends the wait.
-  if (TerminationHeld()) {
-    for (;;) {
-      if (::flock(fd, operation | LOCK_NB) == 0) return true;
-      if (errno != EWOULDBLOCK && errno != EINTR) return false;
-      if (TerminationPending() != 0) {
-        errno = EINTR;
-        return false;
-      }
-      const timespec step{0, kHeldStepMs * 1000000L};
-      ::nanosleep(&step, nullptr);
-    }
-  }
+  if (TerminationHeld()) return PollForLock(fd, operation, kHeldStepMs, -1) > 0;
   // A signal that came while the notice waited for a console nobody reads has nothing left to
   // interrupt: it is asked for before the flock that would wait for good.
   int got = -1;

@@ -18,6 +18,8 @@
 #include "nodelist/tests/scripted_user.h"
 #include "nodelist/tests/test_tree.h"
 #include "platform/files.h"
+#include "tests/fixtures/lock_holder.h"
+#include "tests/fixtures/self_signal.h"
 
 namespace nodelist {
 namespace {
@@ -370,21 +372,8 @@ TEST(ValidateGcUpdatesTest, ARunStoppedWhileThePendingUpdateIsLockedReplacesNoth
   f.tree.Write("BBSLIST.0", Dos("groups\n:A\n1 East\n"));
   f.tree.Write("BBSLIST.257", "from the GC");
   f.tree.Write("BBSLIST.513", "our own pending lines");
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    const int fd = ::open(f.tree.path("BBSLIST.513").c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "h", 1) != 1) ::_exit(1);
-    ::sleep(4);
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  char got = 0;
-  while (::read(ready[0], &got, 1) < 0 && errno == EINTR) {
-  }
-  ::close(ready[0]);
-  ASSERT_EQ(got, 'h');
+  const pid_t holder = fixtures::HoldLockInChild(f.tree.path("BBSLIST.513").c_str(), 4);
+  ASSERT_GT(holder, 0);
   // The run, with the default dispositions of the menu's signals: its holds block them.
   const pid_t run = ::fork();
   if (run == 0) {
@@ -392,16 +381,7 @@ TEST(ValidateGcUpdatesTest, ARunStoppedWhileThePendingUpdateIsLockedReplacesNoth
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    sigevent when{};
-    when.sigev_notify = SIGEV_SIGNAL;
-    when.sigev_signo = SIGTERM;
-    timer_t timer;
-    itimerspec at{};
-    at.it_value.tv_nsec = 300000000L;
-    if (::timer_create(CLOCK_MONOTONIC, &when, &timer) != 0 ||
-        ::timer_settime(timer, 0, &at, nullptr) != 0) {
-      ::_exit(9);
-    }
+    if (!fixtures::SignalSelfAfter(SIGTERM, 300)) ::_exit(9);
     ScriptedUser user({true, true});
     ValidateGcUpdates(f.Ports(user));
     ::_exit(0);

@@ -17,6 +17,8 @@
 
 #include "platform/files.h"
 #include "platform/tests/temp_dir.h"
+#include "tests/fixtures/lock_holder.h"
+#include "tests/fixtures/self_signal.h"
 
 namespace platform {
 namespace {
@@ -118,35 +120,12 @@ TEST(DeferTermination, ASignalEndsALockWaitInsideAHold) {
                  std::to_string(c.delay_ms) + " ms");
     TempDir t;
     { std::ofstream("SPOOL"); }
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-      const int fd = ::open("SPOOL", O_RDWR | O_CLOEXEC);
-      if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "h", 1) != 1) ::_exit(1);
-      ::sleep(4);
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    char got = 0;
-    while (::read(ready[0], &got, 1) < 0 && errno == EINTR) {
-    }
-    ::close(ready[0]);
-    ASSERT_EQ(got, 'h');
+    const pid_t holder = fixtures::HoldLockInChild("SPOOL", 4);
+    ASSERT_GT(holder, 0);
     const auto start = std::chrono::steady_clock::now();
     const Ending e = InChild([&c] {
       if (c.noted) NoteTermination();
-      sigevent when{};
-      when.sigev_notify = SIGEV_SIGNAL;
-      when.sigev_signo = SIGTERM;
-      timer_t timer;
-      itimerspec at{};
-      at.it_value.tv_sec = c.delay_ms / 1000;
-      at.it_value.tv_nsec = c.delay_ms % 1000 * 1000000L;
-      if (::timer_create(CLOCK_MONOTONIC, &when, &timer) != 0 ||
-          ::timer_settime(timer, 0, &at, nullptr) != 0) {
-        ::_exit(9);
-      }
+      if (!fixtures::SignalSelfAfter(SIGTERM, c.delay_ms)) ::_exit(9);
       std::string error;
       bool appended = false;
       {
