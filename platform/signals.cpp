@@ -25,6 +25,9 @@ bool g_only_noted = false;
 // Holds under way, and a signal that came during one: it is noted when the outermost ends.
 volatile std::sig_atomic_t g_hold_depth = 0;
 volatile std::sig_atomic_t g_held_back = 0;
+// A hold under way blocked the signals itself, and lets them through at its end: only then is
+// one pending in the mask acted on. One the mask held before, or one ignored, never is.
+volatile std::sig_atomic_t g_hold_blocks = 0;
 
 void OnTermination(int sig) {
   if (g_hold_depth > 0) {
@@ -64,6 +67,7 @@ DeferTermination::DeferTermination() {
   // Only the outermost hold lets the signals through again.
   if (::sigprocmask(SIG_BLOCK, &set, &old) == 0) {
     blocked_ = sigismember(&old, SIGTERM) == 0;
+    if (blocked_) g_hold_blocks = 1;
   }
 }
 
@@ -74,6 +78,7 @@ DeferTermination::~DeferTermination() {
     g_held_back = 0;
   }
   if (!blocked_) return;
+  g_hold_blocks = 0;
   const int saved = errno;
   const sigset_t set = TerminationSet();
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
@@ -109,10 +114,16 @@ int TerminationRequested() {
 int TerminationPending() {
   if (g_noted != 0) return g_noted;
   if (g_held_back != 0) return g_held_back;
+  if (g_hold_blocks == 0) return 0;
   sigset_t pending;
   if (::sigpending(&pending) != 0) return 0;
   for (int sig : kTermination) {
-    if (sigismember(&pending, sig) == 1) return sig;
+    // Blocked, an ignored signal stays pending, and is dropped as the hold lets it through.
+    struct sigaction now {};
+    if (sigismember(&pending, sig) == 1 && ::sigaction(sig, nullptr, &now) == 0 &&
+        ((now.sa_flags & SA_SIGINFO) != 0 || now.sa_handler != SIG_IGN)) {
+      return sig;
+    }
   }
   return 0;
 }

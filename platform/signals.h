@@ -36,8 +36,9 @@ void TerminationHandlersReplaced();
 // The termination signal noted since NoteTermination(), 0 when none came.
 int TerminationRequested();
 // The termination signal that has come, noted or held back by a hold (blocked, or noted for
-// the hold's end); 0 when none came. A wait that may last, with nothing written yet, ends at
-// it even inside a hold.
+// the hold's end); 0 when none came or none will act: one ignored, or blocked by the mask the
+// run was started with. A wait that may last, with nothing written yet, ends at it even
+// inside a hold.
 int TerminationPending();
 // Whether a hold is under way: a termination signal then interrupts no wait.
 bool TerminationHeld();

@@ -150,6 +150,56 @@ TEST(DeferTermination, ASignalEndsALockWaitInsideAHold) {
   }
 }
 
+// Only a signal that will act ends a wait inside a hold: one the run ignores (nohup) stays
+// pending while the hold blocks it and is dropped at its end, and one the mask the run was
+// started with blocks acts never.
+TEST(DeferTermination, OnlyASignalThatWillActIsPendingInAHold) {
+  const struct {
+    const char* name;
+    int sig;
+    bool ignored;        // started with it ignored
+    bool start_blocked;  // started with it blocked
+    bool noted;          // batch mode's handlers
+    bool acts;           // it is pending in the hold, and acts once the hold ends
+  } cases[] = {
+      {"default", SIGTERM, false, false, false, true},
+      {"noted", SIGTERM, false, false, true, true},
+      {"ignored", SIGHUP, true, false, false, false},
+      {"ignored, noted", SIGHUP, true, false, true, false},
+      {"blocked from the start", SIGTERM, false, true, false, false},
+      {"blocked from the start, noted", SIGTERM, false, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ending e = InChild([&c] {
+      if (c.ignored) ::signal(c.sig, SIG_IGN);
+      sigset_t mask;
+      sigemptyset(&mask);
+      if (c.start_blocked) sigaddset(&mask, c.sig);
+      ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+      if (c.noted) NoteTermination();
+      int pending = -1;
+      {
+        DeferTermination hold;
+        ::kill(::getpid(), c.sig);
+        pending = TerminationPending();
+      }
+      if (pending != (c.acts ? c.sig : 0)) ::_exit(8);
+      ::_exit(TerminationRequested() == 0 ? 7 : 6);
+    });
+    if (!c.acts) {
+      EXPECT_FALSE(e.by_signal) << "died of signal " << e.code;
+      EXPECT_EQ(e.code, 7) << "8: reported pending; 6: noted";
+    } else if (c.noted) {
+      EXPECT_FALSE(e.by_signal);
+      EXPECT_EQ(e.code, 6) << "8: not reported pending";
+    } else {
+      EXPECT_TRUE(e.by_signal) << "exit " << e.code << " (8: not reported pending)";
+      EXPECT_EQ(e.code, c.sig);
+    }
+  }
+}
+
 TEST(DeferTermination, TheInterruptedEndingRemovesTheFilesAndExitsWithItsStatus) {
   TempDir t;
   { std::ofstream("NET2.TMP") << "work"; }

@@ -62,6 +62,7 @@ struct ChildOptions {
   bool output_full = false;
   bool nonblocking_output = false;  // its standard output shared in non-blocking mode
   std::vector<int> ignored = {};    // signals it starts with ignored, as nohup leaves SIGHUP
+  std::vector<int> blocked = {};    // signals it starts with blocked, by the mask it inherits
 };
 
 // Fills a pipe through its write end; how many bytes it took.
@@ -90,6 +91,10 @@ Child Start(const fs::path& dir, const std::vector<std::string>& args,
   if (pid == 0) {
     fixtures::GiveShellSignalDispositions();
     for (int sig : options.ignored) ::signal(sig, SIG_IGN);
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (int sig : options.blocked) sigaddset(&mask, sig);
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
     ::dup2(pipe_fds[1], STDOUT_FILENO);
     int null_fd = ::open("/dev/null", O_RDWR);
     ::dup2(null_fd, STDIN_FILENO);
@@ -701,6 +706,35 @@ TEST_F(HostConditions, ATerminationSignalDuringALockWaitsNoticeEndsTheWait) {
   ASSERT_TRUE(WIFEXITED(status)) << "died of signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_TRUE(Spool().empty());
+  EXPECT_FALSE(WorkFilesLeft());
+}
+
+// A run started with SIGTERM blocked by the mask it inherits never acts on it: a SIGTERM that
+// stays pending while it waits for the spool's lock leaves the wait going, and the file is
+// sent once the lock is free.
+TEST_F(HostConditions, ASignalTheRunWasStartedWithBlockedDoesNotEndALockWait) {
+  const std::string waiting = "\nWaiting for NET\\P99.NET: another program holds its lock...";
+  tree.WriteFile("NET/P99.NET", "");
+  const fs::path spool = tree.root() / "NET" / "P99.NET";
+  const int holder = ::open(spool.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  ChildOptions options;
+  options.blocked = {SIGTERM};
+  Child c = Start(tree.root(), {"/W"}, options);
+  // Sent in the quiet first second of the wait, or before it: it stays pending all the same.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::kill(c.pid, SIGTERM);
+  std::string first;
+  const bool said = ReadUntil(c, waiting, first, std::chrono::seconds(10));
+  ::close(holder);
+  Ended e = Finish(c);
+  e.output.insert(0, first);
+  ASSERT_TRUE(said) << e.output;
+  EXPECT_FALSE(e.by_signal) << "died of signal " << e.code;
+  EXPECT_EQ(e.code, 1) << e.output;
+  EXPECT_EQ(e.output.find("stopped while it waited"), std::string::npos) << e.output;
+  EXPECT_EQ(Packets(), 1u);
   EXPECT_FALSE(WorkFilesLeft());
 }
 
