@@ -538,8 +538,10 @@ NodeListDiff DiffNodeList(std::string_view current, const std::vector<NodeListLi
       diff.changes.push_back({ChangeKind::changed, u.line, u.node, u.name, std::move(fields)});
       it->second = Held{u, u.line};
     } else if (it->second.from_update == 0) {
-      // A repeat of an earlier update line changes nothing either; its warning says so.
+      // The list's line is counted once: a repeat of it, like a repeat of any earlier update
+      // line, changes nothing, and its warning says so.
       ++diff.unchanged;
+      it->second.from_update = u.line;
     }
   }
   return diff;

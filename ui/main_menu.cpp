@@ -137,8 +137,8 @@ bool MainMenu::TypedNumber(const std::string& entry, const char* what, std::uint
 }
 
 // The line entry takes code 127, the house sign of the PC screen, as it takes any glyph; to
-// whoever reads a file name or a system message it is DEL, a control code. Such an entry is
-// refused, not passed on.
+// whoever reads a file name, a system message, a message's title, a user name or a sub-type it
+// is DEL, a control code. Such an entry is refused, not passed on.
 bool MainMenu::WithoutControlCodes(const std::string& entry, const char* what) {
   for (const char c : entry) {
     const auto b = static_cast<unsigned char>(c);
@@ -515,8 +515,10 @@ void MainMenu::Miscellaneous(int item) {
         break;
       }
       std::uint16_t user_number = 0;
-      if (commands::ChooseEmailAddressee(user).by_number &&
-          !TypedNumber(user, "user number", user_number)) {
+      // A number's digits are all that is sent of it; a name goes as typed.
+      if (commands::ChooseEmailAddressee(user).by_number
+              ? !TypedNumber(user, "user number", user_number)
+              : !WithoutControlCodes(user, "user name")) {
         break;
       }
       std::uint16_t node = 0;
@@ -528,7 +530,7 @@ void MainMenu::Miscellaneous(int item) {
       screens_.EndEntry();
       if (title.empty()) {
         status().Write(text::kAborted);
-      } else {
+      } else if (WithoutControlCodes(title, "title")) {
         commands::EmailSomeone(status(), user_, s_, user, node, title);
       }
       break;
@@ -542,11 +544,12 @@ void MainMenu::Miscellaneous(int item) {
         status().Write(text::kAborted);
         break;
       }
+      if (!WithoutControlCodes(sub.sub_type, "sub-type")) break;
       const std::string title = Ask("Please Enter A Title For The Message\n:  ", kTitlePositions);
       screens_.EndEntry();
       if (title.empty()) {
         status().Write(text::kAborted);
-      } else {
+      } else if (WithoutControlCodes(title, "title")) {
         commands::PostMessage(status(), user_, s_, title, sub.sub_type, sub.by_name);
       }
       break;

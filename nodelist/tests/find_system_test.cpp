@@ -144,6 +144,19 @@ TEST(FindSystemsTest, ExactNodeComesBeforeTextMatchesAndDirectoryOnlyValues) {
   EXPECT_EQ(found[2].group, 4);
 }
 
+// The files may hold code 127 in a name, written there by another program; the search takes
+// it as any glyph, so the coordinator can find that system to put its name right.
+TEST(FindSystemsTest, QueryHoldingCode127FindsTheNameThatHoldsIt) {
+  TestTree tree;
+  tree.WriteNodes(
+      {Node(5, 1, "555-000-0005", "Home\x7F Sweet"), Node(6, 1, "555-000-0006", "Home")});
+  std::string note;
+  const std::vector<FoundSystem> found = FindSystems(tree.dir(), "e\x7F s", note);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].node, 5);
+  EXPECT_EQ(found[0].name, "Home\x7F Sweet");
+}
+
 TEST(FindSystemsTest, MissingDirectoryIsSaidAndTheListsStillSearched) {
   TestTree tree;
   tree.Write("BBSLIST.0", Dos("Groups\n:A\n1\n"));

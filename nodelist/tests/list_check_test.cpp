@@ -279,6 +279,7 @@ TEST(ListCheckTest, DiffAddsChangesAndDeletes) {
 // the lines before it have left it.
 TEST(ListCheckTest, DiffTakesEachLineAfterTheOnesBeforeIt) {
   const std::string one = Line("1", "9600", "One");
+  const std::string two = Line("2", "14400", "Two");
   const std::string del1 = DeletionLine(1).substr(0, 10);
   const std::string del9 = DeletionLine(9).substr(0, 10);
   struct Case {
@@ -303,9 +304,13 @@ TEST(ListCheckTest, DiffTakesEachLineAfterTheOnesBeforeIt) {
       {"a new node on two lines is added once",
        {Line("9", "300", "Nine"), Line("9", "300", "Nine")},
        "1 added @9 Nine\n0\n"},
-      {"the list's own line twice", {one, one}, "2\n"},
+      {"the list's own line twice is counted once", {one, one}, "1\n"},
+      {"the list's own line, then a change of it",
+       {one, Line("1", "2400", "One")},
+       "2 changed @1 One: speed 9600 -> 2400\n1\n"},
+      {"two of the list's lines, one repeated", {one, two, one}, "2\n"},
   };
-  const std::string current = one + "\r\n" + Line("2", "14400", "Two") + "\r\n";
+  const std::string current = one + "\r\n" + two + "\r\n";
   for (const Case& c : cases) {
     std::string bytes;
     for (const std::string& l : c.update) bytes += l + "\r\n";

@@ -873,35 +873,42 @@ TEST_F(MainMenuTest, NodeEntriesPast16BitsAreRefusedNotWrapped) {
 namespace {
 
 // Code 127 is typed as the PC screen's house sign and the line entry takes it, but to whoever
-// reads a file name or a system message it is DEL. Such an entry is refused, counted as a
-// failure, and nothing is sent; the item asks nothing more.
-TEST_F(MainMenuTest, FileNamesAndSsmsHoldingCode127AreRefusedNotSent) {
+// reads a file name, a system message, a title, a user name or a sub-type it is DEL. Such an
+// entry is refused, counted as a failure, and nothing is sent; the item asks nothing more and
+// no editor is started.
+TEST_F(MainMenuTest, EntriesHoldingCode127AreRefusedNotSent) {
   struct Case {
     const char* why;
-    const char* keys;  // open the item
-    const char* typed;
-    const char* refused;      // as the message shows the entry
-    const char* next_prompt;  // never shown, or nullptr
+    const char* keys;                  // open the item
+    std::vector<std::string> answers;  // the last holds code 127
+    const char* refused;               // as the message shows the entry
+    const char* next_prompt;           // never shown, or nullptr
   } cases[] = {
-      {"DE File Update", "ed", "1\x7F.exe", "file name DE1^?.EXE", nullptr},
-      {"Send Misc. File", "mf", "no\x7Ftes.txt", "file name NO^?TES.TXT", nullptr},
-      {"Send File to 1 Node", "m1", "notes.txt\x7F", "file name NOTES.TXT^?", "Node Number"},
-      {"Network SSM", "en", "Hi\x7F all", "SSM Hi^? all", nullptr},
-      {"Send A Group SSM", "gs", "\x7F", "SSM ^?", "Enter which Group"},
+      {"DE File Update", "ed", {"1\x7F.exe"}, "file name DE1^?.EXE", nullptr},
+      {"Send Misc. File", "mf", {"no\x7Ftes.txt"}, "file name NO^?TES.TXT", nullptr},
+      {"Send File to 1 Node", "m1", {"notes.txt\x7F"}, "file name NOTES.TXT^?", "Node Number"},
+      {"Network SSM", "en", {"Hi\x7F all"}, "SSM Hi^? all", nullptr},
+      {"Send A Group SSM", "gs", {"\x7F"}, "SSM ^?", "Enter which Group"},
+      {"E-Mail Someone: user name", "mm", {"bo\x7F"}, "user name BO^?", "Node Number"},
+      {"E-Mail Someone: title", "mm", {"12", "7", "Hi\x7F"}, "title Hi^?", nullptr},
+      {"Post a Message: sub-type", "mp", {"gen\x7F"}, "sub-type GEN^?", "A Title"},
+      {"Post a Message: title", "mp", {"general", "\x7FNews"}, "title ^?News", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     tree.Remove("NET\\P99.NET");
     terminal.history.clear();
     terminal.screens.clear();
+    programs.clear();
     terminal.Type(c.keys);
-    Answer(c.typed);
+    for (const std::string& answer : c.answers) Answer(answer);
     Leave();
     EXPECT_FALSE(RunMenu().end_program);
     EXPECT_TRUE(terminal.StatusShowed(std::string("  Invalid ") + c.refused +
                                       " (code 127 is a control code)!  Aborting!"));
     EXPECT_TRUE(terminal.StatusShowed("1 failure - F3=Messages shows every message"));
     EXPECT_FALSE(tree.Exists("NET\\P99.NET")) << "nothing sent";
+    EXPECT_TRUE(programs.empty()) << "no editor started";
     if (c.next_prompt != nullptr) {
       EXPECT_FALSE(terminal.InputShowed(c.next_prompt));
     }
