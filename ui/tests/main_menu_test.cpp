@@ -62,6 +62,14 @@ class MainMenuTest : public ::testing::Test, protected ui_test::MenuRig<Recordin
  protected:
   // The i-th screen presented.
   const textui::Screen& At(int i) const { return terminal.screens[static_cast<std::size_t>(i)]; }
+  // One case of a table from a clean record: the item that `keys` open, its entries answered.
+  void OpenItem(const char* keys, const std::vector<std::string>& answers) {
+    terminal.history.clear();
+    terminal.screens.clear();
+    programs.clear();
+    terminal.Type(keys);
+    for (const std::string& answer : answers) Answer(answer);
+  }
   MainMenuTest() {
     for (const char* name : {"BBSLIST.1", "BBSLIST.2", "BBSLIST.NET", "CONNECT.0", "CONNECT.NET",
                              "DE1.EXE", "DE257.EXE", "NOTES.TXT"}) {
@@ -849,11 +857,7 @@ TEST_F(MainMenuTest, NodeEntriesPast16BitsAreRefusedNotWrapped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    terminal.history.clear();
-    terminal.screens.clear();
-    programs.clear();
-    terminal.Type(c.keys);
-    for (const std::string& answer : c.answers) Answer(answer);
+    OpenItem(c.keys, c.answers);
     terminal.Type(c.after);
     EXPECT_FALSE(RunMenu().end_program);
     const std::string typed = c.answers.back();
@@ -897,11 +901,7 @@ TEST_F(MainMenuTest, EntriesHoldingCode127AreRefusedNotSent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     tree.Remove("NET\\P99.NET");
-    terminal.history.clear();
-    terminal.screens.clear();
-    programs.clear();
-    terminal.Type(c.keys);
-    for (const std::string& answer : c.answers) Answer(answer);
+    OpenItem(c.keys, c.answers);
     Leave();
     EXPECT_FALSE(RunMenu().end_program);
     EXPECT_TRUE(terminal.StatusShowed(std::string("  Invalid ") + c.refused +
