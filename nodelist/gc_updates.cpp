@@ -285,9 +285,12 @@ bool ValidateGcUpdates(const commands::Context& ports) {
   std::vector<std::uint16_t> groups;
   if (ReadScannedGroups(status, dir, groups)) {
     ActivityIndicator spinner;
+    std::vector<bool> seen(65536);
     for (std::uint16_t g : groups) {
       status.Write(spinner.Next());
-      if (g == 0) continue;
+      // A group listed on a second line was dealt with at its first.
+      if (g == 0 || seen[g]) continue;
+      seen[g] = true;
       const std::string received_list = BbsListName(g + GcUpdateOffset);
       const std::string received_connect = ConnectName(g + GcUpdateOffset);
       if (!UpdateWaiting(dir, g)) continue;
@@ -346,9 +349,11 @@ void TransmitPendingUpdates(const commands::Context& ports, const FileSender& se
   std::vector<std::uint16_t> groups;
   if (ReadScannedGroups(status, dir, groups)) {
     ActivityIndicator spinner;
+    std::vector<bool> seen(65536);
     for (std::uint16_t g : groups) {
       status.Write(spinner.Next());
-      if (g == 0) continue;
+      if (g == 0 || seen[g]) continue;  // as in ValidateGcUpdates
+      seen[g] = true;
       const std::string pending = BbsListName(g + PendingUpdateOffset);
       if (!NetFilePresent(dir, pending)) continue;
       const std::string shared = SharedPendingNote(groups, g);

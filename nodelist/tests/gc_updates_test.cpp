@@ -619,6 +619,30 @@ TEST(ActivityIndicatorTest, AnsweredQuestionsLeaveTheScanLineWhole) {
   }
 }
 
+// A group listed on two lines of BBSLIST.0 is one group: its declined update, or its pending
+// one, is offered once, and the scan's line still ends whole.
+TEST(TransmitPendingUpdatesTest, AGroupListedTwiceIsAskedAboutOnce) {
+  for (bool transmit : {false, true}) {
+    SCOPED_TRACE(transmit ? "pending transmission" : "GC update");
+    Fixture f;
+    f.tree.Write("BBSLIST.0", Dos("groups\n:A\n3 South\n4 North\n3 South again\n"));
+    f.tree.Write(transmit ? "BBSLIST.515" : "BBSLIST.259", "lines");
+    ScriptedUser user({false});
+    if (transmit) {
+      FakeSender sender;
+      sender.tree = &f.tree;
+      TransmitPendingUpdates(f.Ports(user), sender.Fn(), true);
+      EXPECT_TRUE(sender.sent.empty());
+    } else {
+      ValidateGcUpdates(f.Ports(user));
+    }
+    EXPECT_EQ(user.questions().size(), 1u);
+    EXPECT_EQ(LastShownLine(f.status.text), transmit
+                                                ? "  Checking for pending updates...Done!"
+                                                : "  Checking for updates from your GC's...Done!");
+  }
+}
+
 TEST(TransmitPendingUpdatesTest, AskingPerGroup) {
   for (bool yes : {false, true}) {
     Fixture f;
