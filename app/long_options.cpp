@@ -1,6 +1,5 @@
 #include "app/long_options.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,13 +27,7 @@ class FdPort : public platform::OutputPort {
   void Write(std::string_view text) override {
     while (!text.empty()) {
       ssize_t n = ::write(fd_, text.data(), text.size());
-      if (n < 0 && errno == EINTR) continue;
-      // Left non-blocking by another program of the session: wait for room, as a blocking
-      // descriptor would.
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        pollfd p{fd_, POLLOUT, 0};
-        if (::poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
-      }
+      if (n < 0 && (errno == EINTR || platform::HasRoomAgain(fd_, errno))) continue;
       if (n <= 0) {
         if (error_ == 0) error_ = n < 0 ? errno : EIO;
         return;

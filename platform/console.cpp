@@ -71,16 +71,18 @@ void Failed(int err) {
   if (g_write_error == 0) g_write_error = err != 0 ? err : EIO;
 }
 
-// What is left of `pieces` from `done` bytes on, for the run's end: false when the console
-// does not take it in time.
-bool WriteWhileEnding(std::span<const ByteSpan> pieces, std::size_t done) {
-  for (ByteSpan piece : pieces) {
-    if (done >= piece.size()) {
-      done -= piece.size();
-      continue;
-    }
-    piece = piece.subspan(done);
-    done = 0;
+// Drops what a write took from the front of the pieces, and the empty ones there.
+void Skip(std::span<ByteSpan>& pieces, std::size_t written) {
+  while (!pieces.empty() && written >= pieces.front().size()) {
+    written -= pieces.front().size();
+    pieces = pieces.subspan(1);
+  }
+  if (!pieces.empty()) pieces.front() = pieces.front().subspan(written);
+}
+
+// The rest of a text, for the run's end: false when the console does not take it in time.
+bool WriteWhileEnding(std::span<const ByteSpan> rest) {
+  for (ByteSpan piece : rest) {
     while (!piece.empty()) {
       pollfd p{STDOUT_FILENO, POLLOUT, 0};
       int ready;
@@ -113,36 +115,25 @@ void WriteOut(std::string_view first, std::string_view second = {}) {
   const auto bytes = [](std::string_view text) {
     return ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   };
-  const ByteSpan pieces[2] = {bytes(first), bytes(second)};
-  const std::size_t total = first.size() + second.size();
-  std::size_t done = 0;
-  while (done < total && TerminationRequested() == 0) {
+  ByteSpan pieces[2] = {bytes(first), bytes(second)};
+  std::span<ByteSpan> rest(pieces);
+  Skip(rest, 0);
+  while (!rest.empty() && TerminationRequested() == 0) {
     iovec iov[2];
     int count = 0;
-    std::size_t skip = done;
-    for (ByteSpan piece : pieces) {
-      if (skip >= piece.size()) {
-        skip -= piece.size();
-        continue;
-      }
-      iov[count++] = {const_cast<std::uint8_t*>(piece.data()) + skip, piece.size() - skip};
-      skip = 0;
-    }
+    for (ByteSpan piece : rest)
+      iov[count++] = {const_cast<std::uint8_t*>(piece.data()), piece.size()};
     const ssize_t n = ::writev(STDOUT_FILENO, iov, count);
     if (n < 0 && errno == EINTR && TerminationRequested() != 0) break;
-    // Standard output shared in non-blocking mode (another program of the session set it):
-    // the text waits for room, as it would on a blocking descriptor.
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{STDOUT_FILENO, POLLOUT, 0};
-      if (::poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
-    }
+    // Standard output shared in non-blocking mode: the text waits for room.
+    if (n < 0 && HasRoomAgain(STDOUT_FILENO, errno)) continue;
     if (n <= 0) {
       Failed(n < 0 ? errno : EIO);
       return;
     }
-    done += static_cast<std::size_t>(n);
+    Skip(rest, static_cast<std::size_t>(n));
   }
-  if (done < total && !WriteWhileEnding(pieces, done)) g_given_up = true;
+  if (!rest.empty() && !WriteWhileEnding(rest)) g_given_up = true;
 }
 
 // The text as the console shows it: stray controls blanked, in the console's encoding.

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -316,6 +317,12 @@ bool WriteFileWithFlags(const std::string& host, std::string_view dos_path, int 
 }
 
 }  // namespace
+
+bool HasRoomAgain(int fd, int err) {
+  if (err != EAGAIN && err != EWOULDBLOCK) return false;
+  pollfd ready{fd, POLLOUT, 0};
+  return ::poll(&ready, 1, -1) >= 0 || errno == EINTR;
+}
 
 bool WritePieces(int fd, std::span<const ByteSpan> pieces, bool retry_interrupted, int& err,
                  std::size_t* written) {

@@ -119,6 +119,11 @@ bool AppendInPieces(std::string_view dos_path, std::uint64_t total, std::size_t 
                     const PieceSource& source, std::string& error,
                     const AppendOptions& options = {});
 
+// After a write to `fd` failed with `err`: whether to try it again, the descriptor being one
+// that another program of the session left non-blocking and that has room once more (waited
+// for, as a blocking descriptor would).
+bool HasRoomAgain(int fd, int err);
+
 // Writes the pieces to `fd` in order, with as few writev calls as the system takes. An
 // interrupted write is tried again when `retry_interrupted`, otherwise it ends the write, as
 // any failure does. False with `err` set then; `written` counts what went out either way.
