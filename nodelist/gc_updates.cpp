@@ -1,7 +1,5 @@
 #include "nodelist/gc_updates.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -11,7 +9,6 @@
 #include "nodelist/list_check.h"
 #include "packet/fan_out.h"
 #include "packet/node_record.h"
-#include "platform/dos_path.h"
 #include "platform/file_search.h"
 #include "platform/files.h"
 #include "platform/format.h"
@@ -70,13 +67,6 @@ bool ReadScannedGroups(platform::OutputPort& status, const std::string& dir,
   return false;
 }
 
-// Whether the name is a symbolic link (not followed).
-bool IsLink(const std::string& dos_path) {
-  const platform::HostPath host = platform::ResolveDosPath(dos_path);
-  struct stat st {};
-  return host.ok && ::lstat(host.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 bool UpdateWaiting(const std::string& dir, std::uint16_t g) {
   return NetFilePresent(dir, BbsListName(g + GcUpdateOffset)) ||
          NetFilePresent(dir, ConnectName(g + GcUpdateOffset));
@@ -117,7 +107,7 @@ bool AcceptUpdate(platform::OutputPort& status, const std::string& dir, std::uin
   // Renamed into place, a link would become the pending update or the connect list: one that is
   // never sent (nothing is written through a link) or whose bytes lie elsewhere.
   for (const std::string* name : {&received_list, &received_connect}) {
-    if (IsLink(dir + *name)) {
+    if (platform::IsSymbolicLink(dir + *name)) {
       ReportError(status, *name +
                               " is a symbolic link; an update is taken in only as a file of "
                               "its own");

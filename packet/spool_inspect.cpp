@@ -380,8 +380,7 @@ int InspectSpool(const std::string& dos_path, const InspectContext& ctx, const I
     int err = errno;
     // A link to nothing in the spool's place is no empty spool: the sends refuse to write
     // through it.
-    struct stat named {};
-    if (err == ENOENT && ::lstat(hp.path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
+    if (err == ENOENT && platform::IsSymbolicLink(dos_path)) {
       errors.Write(shown + ": a symbolic link to a file that does not exist\n");
       return 2;
     }

@@ -1030,6 +1030,12 @@ bool NameIsTaken(std::string_view dos_path) {
   return p.ok && ::lstat(p.path.c_str(), &st) == 0;
 }
 
+bool IsSymbolicLink(std::string_view dos_path) {
+  HostPath p = ResolveDosPath(dos_path);
+  struct stat st {};
+  return p.ok && ::lstat(p.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 void RemoveIfEmpty(std::string_view dos_path) {
   HostPath p = ResolveDosPath(dos_path);
   struct stat st {};

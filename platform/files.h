@@ -235,6 +235,8 @@ bool DeleteFile(std::string_view dos_path, std::string& error, FileFailure* why 
 
 // Whether anything (a file, a directory, a link) has the name; links are not followed.
 bool NameIsTaken(std::string_view dos_path);
+// Whether the name is a symbolic link, wherever it points (or to nothing).
+bool IsSymbolicLink(std::string_view dos_path);
 
 // Removes the file when it is an ordinary file of no bytes (one a failed append just created);
 // anything else is left.
