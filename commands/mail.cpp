@@ -365,11 +365,7 @@ bool PostMessage(platform::OutputPort& status, UserPort& user, const settings::S
   // The header holds 16 bits: a wrapped number would post on another sub than the one whose
   // subscriber file N<sub>.NET is named by the text.
   std::uint16_t number = 0;
-  if (!by_name && !platform::LeadingUnsigned16(sub_type, number)) {
-    const std::string why =
-        platform::Format("Invalid sub-type %s (a sub-type number is 0 to 65535)", sub_type.c_str());
-    status.Printf("\r\n  %s!  Aborting!", why.c_str());
-    platform::NoteFailure(status, why);
+  if (!by_name && !TypedNumber16(status, sub_type, "sub-type", number, "sub-type number")) {
     return false;
   }
   if (!EnsureSubscribed(status, s, sub_type)) return false;

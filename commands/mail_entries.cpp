@@ -13,11 +13,11 @@ std::string UpperCaseEntry(std::string_view typed) {
 }
 
 bool TypedNumber16(platform::OutputPort& status, std::string_view entry, const char* what,
-                   std::uint16_t& number) {
+                   std::uint16_t& number, const char* number_is) {
   if (platform::LeadingUnsigned16(entry, number)) return true;
   const std::string shown(entry);
-  const std::string why =
-      platform::Format("Invalid %s %s (a %s is 0 to 65535)", what, shown.c_str(), what);
+  const std::string why = platform::Format("Invalid %s %s (a %s is 0 to 65535)", what,
+                                           shown.c_str(), number_is != nullptr ? number_is : what);
   status.Printf("\r\n  %s!  Aborting!", why.c_str());
   platform::NoteFailure(status, why);
   return false;

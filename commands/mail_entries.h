@@ -15,10 +15,11 @@ namespace commands {
 std::string UpperCaseEntry(std::string_view typed);
 
 // A typed entry's leading number into `number` when it lies in 0 to 65535. Otherwise false,
-// with "Invalid <what> <entry> (a <what> is 0 to 65535)!  Aborting!" on `status`, counted as a
-// failure: wrapped to 16 bits, "65543" would be 7 and "-1" 65535, another than the one typed.
+// with "Invalid <what> <entry> (a <number_is> is 0 to 65535)!  Aborting!" on `status` (the
+// number named as `what` unless `number_is` is given), counted as a failure: wrapped to 16
+// bits, "65543" would be 7 and "-1" 65535, another than the one typed.
 bool TypedNumber16(platform::OutputPort& status, std::string_view entry, const char* what,
-                   std::uint16_t& number);
+                   std::uint16_t& number, const char* number_is = nullptr);
 
 // E-Mail Someone: an entry that starts with 1-9 is a user number, anything else a name.
 struct EmailAddressee {
