@@ -19,13 +19,18 @@ constexpr bool AsciiSameLetter(char a, char b) {
   return AsciiUpper(a) == AsciiUpper(b);
 }
 
+// A control code: below 32, and 127 (DEL).
+constexpr bool IsControlCode(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 0x20 || b == 0x7F;
+}
+
 // The text with every control code (below 32, and 127) as a blank: a text read from a file,
 // made fit to show on a terminal or in a form.
 inline std::string BlankControls(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) c = ' ';
+    if (IsControlCode(c)) c = ' ';
   }
   return out;
 }
@@ -35,10 +40,9 @@ inline std::string BlankControls(std::string_view text) {
 inline std::string CaretControls(std::string_view text) {
   std::string out;
   for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
+    if (IsControlCode(c)) {
       out += '^';
-      out += b == 0x7F ? '?' : static_cast<char>(b + 0x40);
+      out += c == '\x7F' ? '?' : static_cast<char>(c + 0x40);
     } else {
       out += c;
     }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/signals.h"
@@ -42,8 +43,7 @@ namespace {
 // drive the terminal.
 bool HasStrayControl(std::string_view text) {
   for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b < 0x20 && c != '\r' && c != '\n') || b == 0x7F) return true;
+    if (IsControlCode(c) && c != '\r' && c != '\n') return true;
   }
   return false;
 }
@@ -51,8 +51,7 @@ bool HasStrayControl(std::string_view text) {
 std::string WithoutStrayControls(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b < 0x20 && c != '\r' && c != '\n') || b == 0x7F) c = ' ';
+    if (IsControlCode(c) && c != '\r' && c != '\n') c = ' ';
   }
   return out;
 }

@@ -141,8 +141,8 @@ bool MainMenu::TypedNumber(const std::string& entry, const char* what, std::uint
 // is DEL, a control code. Such an entry is refused, not passed on.
 bool MainMenu::WithoutControlCodes(const std::string& entry, const char* what) {
   for (const char c : entry) {
+    if (!platform::IsControlCode(c)) continue;
     const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b != 0x7F) continue;
     const std::string why = platform::Format("Invalid %s %s (code %u is a control code)", what,
                                              platform::CaretControls(entry).c_str(), unsigned{b});
     status().Printf("\r\n  %s!  Aborting!", why.c_str());

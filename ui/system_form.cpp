@@ -171,8 +171,7 @@ std::string FieldTextFromFile(std::string_view text) {
 std::string UnsavableField(textui::Form& form) {
   for (const char* field : {"NAME", "NODENUM", "PHONENUM", "WWIVREG", "MODEM", "GROUP"}) {
     for (char c : form.GetText(field)) {
-      const auto b = static_cast<unsigned char>(c);
-      if (b < 0x20 || b == 0x7F || c == '"') return field;
+      if (platform::IsControlCode(c) || c == '"') return field;
     }
   }
   return {};
