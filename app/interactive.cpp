@@ -10,7 +10,6 @@
 
 #include "platform/console.h"
 #include "platform/exit_status.h"
-#include "platform/files.h"
 #include "platform/send_log.h"
 #include "textui/ncurses_terminal.h"
 #include "textui/screen.h"
@@ -136,9 +135,7 @@ void RunPasswordSetup(settings::SettingsInForce& s, platform::OutputPort* consol
 
 void RunMainMenu(settings::SettingsInForce& s) {
   ui::Screens& screens = ScreensFor(s.net);
-  platform::SetLockWaitPort(&screens.status());
   const ui::SetupEnd end = ui::RunMainMenu(screens, s);
-  platform::SetLockWaitPort(nullptr);
   Finish(end);
 }
 

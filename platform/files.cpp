@@ -143,7 +143,11 @@ bool WriteAtEnd(int fd, off_t old_size, std::span<const ByteSpan> pieces, std::s
 }
 
 OutputPort* g_lock_wait_port = nullptr;
+std::function<bool()> g_give_up_lock_wait;
+std::string g_give_up_hint;
+bool g_lock_waits_given_up = false;
 constexpr const char* kStoppedWaiting = ": the run was stopped while it waited for the file's lock";
+constexpr const char* kGaveUpWaiting = ": the wait for the file's lock was given up";
 
 // Opens `host` and takes an exclusive flock on it. Another run may replace or remove the file
 // while we wait (a transmission removing what it sent, the network software taking the spool):
@@ -484,6 +488,8 @@ bool AppendUnderLock(std::string_view dos_path, std::string& error, const Append
       error = "Couldn't append to " + ShownPath(dos_path) + ": not an ordinary file";
     } else if (errno == EINTR && TerminationPending() != 0) {
       error = "Couldn't append to " + ShownPath(dos_path) + kStoppedWaiting;
+    } else if (errno == ECANCELED) {
+      error = "Couldn't append to " + ShownPath(dos_path) + kGaveUpWaiting;
     } else {
       error = DescribeWriteOpen("Couldn't open", dos_path, errno);
     }
@@ -583,6 +589,8 @@ bool ExclusiveFileLock::Acquire(std::string_view dos_path, std::string& error, F
       error = std::string(dos_path) + " is not an ordinary file";
     } else if (err == EINTR && TerminationPending() != 0) {
       error = "Couldn't open " + ShownPath(dos_path) + kStoppedWaiting;
+    } else if (err == ECANCELED) {
+      error = "Couldn't open " + ShownPath(dos_path) + kGaveUpWaiting;
     } else {
       error = DescribeWriteOpen("Couldn't open", dos_path, err);
     }
@@ -670,20 +678,33 @@ bool ExclusiveFileLock::Remove(std::string& error) const {
   return true;
 }
 
-void SetLockWaitPort(OutputPort* port) {
+void SetLockWaitPort(OutputPort* port, std::function<bool()> give_up, std::string give_up_hint) {
   g_lock_wait_port = port;
+  g_give_up_lock_wait = std::move(give_up);
+  g_give_up_hint = g_give_up_lock_wait ? std::move(give_up_hint) : std::string();
+  g_lock_waits_given_up = false;
+}
+
+void ResumeLockWaits() {
+  g_lock_waits_given_up = false;
 }
 
 namespace {
 
 // Tries the lock every `step_ms`, for at most `limit_ms` (without end when negative): 1 once it
-// is had, 0 when the time is up, -1 on a failure or a termination signal (EINTR).
-int PollForLock(int fd, int operation, int step_ms, int limit_ms) {
+// is had, 0 when the time is up, -1 on a failure, a termination signal (EINTR) or a wait given
+// up (ECANCELED; asked only when `ask_give_up`).
+int PollForLock(int fd, int operation, int step_ms, int limit_ms, bool ask_give_up = false) {
   for (int waited_ms = 0; limit_ms < 0 || waited_ms < limit_ms; waited_ms += step_ms) {
     if (::flock(fd, operation | LOCK_NB) == 0) return 1;
     if (errno != EWOULDBLOCK && errno != EINTR) return -1;
     if (TerminationPending() != 0) {
       errno = EINTR;
+      return -1;
+    }
+    if (ask_give_up && g_give_up_lock_wait()) {
+      g_lock_waits_given_up = true;
+      errno = ECANCELED;
       return -1;
     }
     const timespec step{0, step_ms * 1000000L};
@@ -697,15 +718,23 @@ int PollForLock(int fd, int operation, int step_ms, int limit_ms) {
 bool WaitForLock(int fd, int operation, std::string_view dos_path) {
   // Another run's append holds a lock for a moment, and is waited for without a word.
   constexpr int kQuietMs = 1000, kStepMs = 2, kHeldStepMs = 20;
+  const bool can_give_up = static_cast<bool>(g_give_up_lock_wait);
+  if (can_give_up && g_lock_waits_given_up) {
+    errno = ECANCELED;
+    return false;
+  }
   if (const int quiet = PollForLock(fd, operation, kStepMs, kQuietMs); quiet != 0) return quiet > 0;
   if (g_lock_wait_port != nullptr) {
-    g_lock_wait_port->Write(
-        Format("\nWaiting for %s: another program holds its lock...", ShownPath(dos_path).c_str()));
+    g_lock_wait_port->Write(Format("\nWaiting for %s: another program holds its lock...%s",
+                                   ShownPath(dos_path).c_str(), g_give_up_hint.c_str()));
     g_lock_wait_port->Show();
   }
   // Inside a hold a termination signal is blocked, or noted for the hold's end, and interrupts
   // no flock: the lock is tried again every moment instead, and the signal still ends the wait.
-  if (TerminationHeld()) return PollForLock(fd, operation, kHeldStepMs, -1) > 0;
+  // A wait the user may give up is tried the same way.
+  if (TerminationHeld() || can_give_up) {
+    return PollForLock(fd, operation, kHeldStepMs, -1, can_give_up) > 0;
+  }
   // A signal that came while the notice waited for a console nobody reads has nothing left to
   // interrupt: it is asked for before the flock that would wait for good.
   int got = -1;

@@ -131,11 +131,18 @@ bool WritePieces(int fd, std::span<const ByteSpan> pieces, bool retry_interrupte
                  std::size_t* written = nullptr);
 
 // Where a run announces a wait for a lock that another program holds for longer than a
-// moment, once per wait, so that a run standing still says why. None by default.
-void SetLockWaitPort(OutputPort* port);
+// moment, once per wait, so that a run standing still says why. None by default. `give_up`,
+// when given, is asked every moment of an announced wait whether the user gives the wait up (a
+// key at the menu, which `give_up_hint` after the notice names): that wait and every later one
+// then fail at once, until ResumeLockWaits, so that a command sending many files is not waited
+// on file by file.
+void SetLockWaitPort(OutputPort* port, std::function<bool()> give_up = {},
+                     std::string give_up_hint = {});
+void ResumeLockWaits();
 // flock(fd, operation) that waits for a lock held elsewhere, announced as above with the
 // file's name. False with errno set on failure; a termination signal that comes while it
-// waits ends the wait (EINTR), also inside a hold, which would act on it only at its end.
+// waits ends the wait (EINTR), also inside a hold, which would act on it only at its end; a
+// wait given up gives ECANCELED.
 bool WaitForLock(int fd, int operation, std::string_view dos_path);
 
 // An exclusive flock on an ordinary file for as long as the object lives, the lock the appends

@@ -417,6 +417,20 @@ std::optional<MouseButton> NcursesTerminal::MouseClick(unsigned long state) {
   return std::nullopt;
 }
 
+// Curses has waited its escape delay for the rest of a key before it gives an Escape alone; one
+// that came with a character is Alt held with it, and goes back with it.
+bool NcursesTerminal::TakeEscape() {
+  if (ended_ || suspended_) return false;
+  nodelay(stdscr, TRUE);
+  const int c = getch();
+  const int after = c == 0x1B ? getch() : ERR;
+  nodelay(stdscr, FALSE);
+  if (c == 0x1B && after == ERR) return true;
+  if (after != ERR) ungetch(after);
+  if (c != ERR) ungetch(c);
+  return false;
+}
+
 void NcursesTerminal::Beep() {
   beep();
 }

@@ -38,6 +38,7 @@ class NcursesTerminal : public Terminal {
   // sequences the terminal's description does not know are dropped. A resize redraws and waits on;
   // while the terminal is smaller than 80x25 it shows a message and drops what is typed.
   Event NextEvent() override;
+  bool TakeEscape() override;
   void Beep() override;
   // Suspend hands the terminal back in its normal modes for a child process (the editor);
   // Resume takes it again and redraws the whole screen as last presented.

@@ -19,6 +19,9 @@ class Terminal {
   // Waits for the next event. A terminal whose input has ended returns Kind::end_of_input;
   // every modal loop treats that as Escape so nothing spins forever.
   virtual Event NextEvent() = 0;
+  // Takes a plain Escape if it is the next input waiting, without waiting for one; any other
+  // input is left for NextEvent. For a wait that the user may give up.
+  virtual bool TakeEscape() { return false; }
   // 1000 Hz for 50 ms on a PC; the terminal bell is the honest form.
   virtual void Beep() = 0;
   // Hands the real terminal to a child process (the editor) and takes it back.
@@ -63,6 +66,11 @@ class HeadlessTerminal : public Terminal {
     Event e = script_.front();
     script_.pop_front();
     return e;
+  }
+  bool TakeEscape() override {
+    if (script_.empty() || !script_.front().IsKey(key::kEscape)) return false;
+    script_.pop_front();
+    return true;
   }
   void Beep() override { ++beeps; }
   void Suspend() override { ++suspends; }

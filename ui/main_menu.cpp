@@ -17,6 +17,7 @@
 #include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/file_search.h"
+#include "platform/files.h"
 #include "platform/format.h"
 #include "platform/leading_number.h"
 #include "platform/process.h"
@@ -157,6 +158,7 @@ void MainMenu::KeepInputColour() {
 }
 
 void MainMenu::EndCommand() {
+  platform::ResumeLockWaits();
   const int failures = status().failures();
   if (failures == failures_said_) return;
   const int n = failures - failures_said_;
@@ -760,8 +762,15 @@ void MainMenu::Options() {
 }  // namespace
 
 SetupEnd RunMainMenu(Screens& screens, settings::SettingsInForce& s) {
+  // A lock another program holds is waited for in the status window, and the coordinator at
+  // the keyboard may give the wait up rather than end the program.
+  platform::SetLockWaitPort(
+      &screens.status(), [&screens] { return screens.terminal().TakeEscape(); },
+      "\nEsc stops waiting.\n");
   MainMenu menu(screens, s);
-  return menu.Run();
+  SetupEnd end = menu.Run();
+  platform::SetLockWaitPort(nullptr);
+  return end;
 }
 
 }  // namespace ui

@@ -13,14 +13,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/format.h"
+#include "platform/output_port.h"
 #include "platform/tests/temp_dir.h"
 #include "tests/fixtures/full_disk.h"
 
@@ -793,6 +796,57 @@ TEST(DirectoryLock, ANetworkDirectoryThatMayNotBeReadIsLockedThroughItsLockFile)
   }
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(failures, "");
+}
+
+// Another program holds the lock: where the user may give a long wait up, a wait given up fails
+// with a message, and so does every later wait at once, without a second notice, until waits
+// are resumed; then a wait goes on until the lock is free.
+TEST(Files, ALockWaitGivenUpFailsItAndTheWaitsAfterItUntilResumed) {
+  TempDir t;
+  t.Write("P99.NET", "");
+  const int holder = ::open("P99.NET", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  BufferPort notices;
+  int asked = 0;
+  bool give_up = true;
+  SetLockWaitPort(
+      &notices, [&] { return ++asked >= 3 && give_up; }, " Esc stops waiting.");
+  const std::string notice =
+      "\nWaiting for P99.NET: another program holds its lock... Esc stops waiting.";
+  using Clock = std::chrono::steady_clock;
+  std::string error;
+  auto start = Clock::now();
+  EXPECT_FALSE(AppendWhole("P99.NET", AsBytes("one"), error));
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1000)) << "the quiet second first";
+  EXPECT_EQ(error, "Couldn't append to P99.NET: the wait for the file's lock was given up");
+  EXPECT_EQ(notices.text, notice);
+  EXPECT_EQ(asked, 3);
+
+  start = Clock::now();
+  error.clear();
+  EXPECT_FALSE(AppendWhole("P99.NET", AsBytes("two"), error));
+  ExclusiveFileLock lock;
+  std::string lock_error;
+  EXPECT_FALSE(lock.Acquire("P99.NET", lock_error));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500)) << "waited again";
+  EXPECT_EQ(error, "Couldn't append to P99.NET: the wait for the file's lock was given up");
+  EXPECT_EQ(lock_error, "Couldn't open P99.NET: the wait for the file's lock was given up");
+  EXPECT_EQ(notices.text, notice) << "a wait given up is not said again";
+  EXPECT_EQ(asked, 3);
+
+  ResumeLockWaits();
+  give_up = false;
+  std::thread release([holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    ::close(holder);
+  });
+  error.clear();
+  EXPECT_TRUE(AppendWhole("P99.NET", AsBytes("three"), error)) << error;
+  release.join();
+  SetLockWaitPort(nullptr);
+  EXPECT_EQ(notices.text, notice + notice);
+  EXPECT_EQ(t.Read("P99.NET"), "three");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The real korvex in a detached tmux session of its own (80x25, tmux-256color) on a fixture
 // tree: keys go in with send-keys, the screen comes back with capture-pane, and the files the
 // program wrote are compared with what the test computes from the inputs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1123,6 +1125,32 @@ TEST(MenuInTmux, F3ShowsEveryMessageOfTheRunAndEscapePutsTheScreenBack) {
   EXPECT_NE(log.find(" sent: file CONNECT.3 to group 3; destinations: 1; bytes: "),
             std::string::npos)
       << log;
+}
+
+// Another program holds the spool's lock for good: the wait is said in the status window and
+// Escape gives it up; the menu goes on and ends as usual while the lock is still held.
+TEST(MenuInTmux, ALockWaitIsSaidAndEscapeGivesItUp) {
+  SKIP_WITHOUT_TMUX();
+  MenuTree t;
+  t.tree.WriteFile("NET\\P99.NET", "");
+  const int holder = ::open(t.tree.Host("NET\\P99.NET").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  KorvexSession k(t.Dir());
+  ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+  k.Type("mf");  // Send Misc. File
+  k.Answer("notes.txt");
+  ASSERT_TRUE(k.Shows("Esc stops waiting.")) << k.Text();
+  k.Key("Escape");
+  ASSERT_TRUE(k.Shows("1 failure - F3=Messages shows every message")) << k.Text();
+  EXPECT_NE(k.Text().find("was given up - nothing was sent !!"), std::string::npos) << k.Text();
+  ASSERT_TRUE(k.Escape("Send File to 1 Node")) << k.Text();
+  k.Key("Escape");
+  ASSERT_TRUE(k.Shows("[exit ")) << k.Text();
+  ::close(holder);
+  EXPECT_TRUE(t.tree.ReadBytes("NET\\P99.NET").empty());
+  EXPECT_FALSE(t.tree.Exists("NET\\NET.TMP"));
+  EXPECT_FALSE(t.tree.Exists("NET\\NET2.TMP"));
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "ui/main_menu.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -913,6 +917,41 @@ TEST_F(MainMenuTest, EntriesHoldingCode127AreRefusedNotSent) {
       EXPECT_FALSE(terminal.InputShowed(c.next_prompt));
     }
   }
+}
+
+// Another program holds the spool's lock for good: the coordinator gives the wait up with
+// Escape, and the command's other files fail at once rather than each waiting in turn; the
+// next command waits again, and may be given up again.
+TEST_F(MainMenuTest, EscapeGivesUpALockWaitForTheRestOfTheCommand) {
+  tree.WriteFile("NET\\P99.NET", "");
+  const int holder = ::open(tree.Host("NET\\P99.NET").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  Choose('e', 'b');  // BBSLIST.0, each listed group's list, BBSLIST.NET: four files there
+  terminal.PushKeys({key::kEscape});  // taken by the first file's wait
+  terminal.Type("b");                 // the same again, from the pull-down left open
+  terminal.PushKeys({key::kEscape});
+  Leave();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(RunMenu().end_program);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::close(holder);
+  EXPECT_EQ(terminal.pending(), 0u);
+  EXPECT_LT(took, std::chrono::milliseconds(5000)) << "the files after a wait given up waited";
+  EXPECT_TRUE(tree.ReadBytes("NET\\P99.NET").empty());
+  int notices = 0, hints = 0, given_up = 0;
+  for (const std::string& line : screens->messages().Lines()) {
+    if (line == "Esc stops waiting.") ++hints;
+    if (line.find("Waiting for NET\\P99.NET: another program holds its lock...") !=
+        std::string::npos) {
+      ++notices;
+    }
+    if (line.find("the wait for the file's lock was given up") != std::string::npos) ++given_up;
+  }
+  EXPECT_EQ(notices, 2);
+  EXPECT_EQ(hints, 2);
+  EXPECT_EQ(given_up, 8);
+  EXPECT_TRUE(terminal.StatusShowed("6 failures - F3=Messages shows every message"));
 }
 
 }  // namespace
