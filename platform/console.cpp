@@ -15,21 +15,13 @@
 #include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/locale_text.h"
 #include "platform/signals.h"
 
 namespace platform {
 
 ConsoleEncoding DetectConsoleEncoding() {
-  // The locale's character type, as the C library would pick it: LC_ALL, LC_CTYPE, LANG.
-  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(var);
-    if (value == nullptr || *value == '\0') continue;
-    if (::strcasestr(value, "UTF-8") != nullptr || ::strcasestr(value, "UTF8") != nullptr) {
-      return ConsoleEncoding::utf8;
-    }
-    return ConsoleEncoding::raw;
-  }
-  return ConsoleEncoding::raw;
+  return NamesUtf8(LocaleName()) ? ConsoleEncoding::utf8 : ConsoleEncoding::raw;
 }
 
 std::string ConsoleBytes(std::string_view cp437_text, ConsoleEncoding encoding) {

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -51,9 +53,25 @@ bool DecodeCodeset(std::string_view text, const std::string& codeset, std::u32st
 
 }  // namespace
 
+std::string_view LocaleName() {
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(var);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return {};
+}
+
+bool NamesUtf8(std::string_view locale_name) {
+  const std::string name(locale_name);
+  return ::strcasestr(name.c_str(), "UTF-8") != nullptr ||
+         ::strcasestr(name.c_str(), "UTF8") != nullptr;
+}
+
 std::string LocaleCodeset() {
   locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return kAsciiCodeset;
+  if (locale == static_cast<locale_t>(nullptr)) {
+    return NamesUtf8(LocaleName()) ? "UTF-8" : kAsciiCodeset;
+  }
   const char* name = ::nl_langinfo_l(CODESET, locale);
   std::string codeset = name != nullptr && *name != '\0' ? name : kAsciiCodeset;
   ::freelocale(locale);

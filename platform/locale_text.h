@@ -7,9 +7,16 @@
 
 namespace platform {
 
-// The character set of the user's locale (LC_ALL, then LC_CTYPE, then LANG) as
-// nl_langinfo(CODESET) names it: "UTF-8", "ISO-8859-1", ... "ANSI_X3.4-1968" (plain ASCII)
-// when no locale is set or the one named is not installed. The process's locale is not changed.
+// The name of the user's locale for the character type, as the C library picks it: LC_ALL,
+// then LC_CTYPE, then LANG; empty when none is set.
+std::string_view LocaleName();
+// Whether a locale's name says its character set is UTF-8 ("en_US.UTF-8", "de_DE.utf8").
+bool NamesUtf8(std::string_view locale_name);
+
+// The character set of the user's locale as nl_langinfo(CODESET) names it: "UTF-8",
+// "ISO-8859-1", ... "ANSI_X3.4-1968" (plain ASCII) when no locale is set. A UTF-8 locale that is
+// named but not installed (a name an ssh client passes on) is UTF-8 still, as the console takes
+// it; any other locale that is not installed is ASCII. The process's locale is not changed.
 std::string LocaleCodeset();
 
 struct Cp437Text {

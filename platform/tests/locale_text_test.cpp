@@ -67,8 +67,12 @@ TEST(LocaleText, CodesetOfTheLocaleVariables) {
     ScopedEnv set_all("LC_ALL", "C.UTF-8");
     EXPECT_EQ(LocaleCodeset(), "UTF-8") << "LC_ALL before both";
   }
-  ScopedEnv missing("LC_ALL", "xx_NOWHERE.UTF-8");
-  EXPECT_EQ(LocaleCodeset(), "ANSI_X3.4-1968") << "a locale that is not installed";
+  {
+    ScopedEnv missing("LC_ALL", "xx_NOWHERE.UTF-8");
+    EXPECT_EQ(LocaleCodeset(), "UTF-8") << "a UTF-8 locale that is not installed";
+  }
+  ScopedEnv missing("LC_ALL", "xx_NOWHERE.ISO-8859-1");
+  EXPECT_EQ(LocaleCodeset(), "ANSI_X3.4-1968") << "another locale that is not installed";
 }
 
 }  // namespace
