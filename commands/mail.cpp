@@ -368,6 +368,16 @@ bool PostMessage(platform::OutputPort& status, UserPort& user, const settings::S
   if (!by_name && !TypedNumber16(status, sub_type, "sub-type", number, "sub-type number")) {
     return false;
   }
+  // Typed in capitals, "GENERAL" would post on sub-type 0 and "12AB" on 12, while the
+  // subscriber file is named by the whole text.
+  if (!by_name && sub_type.find_first_not_of("0123456789") != std::string::npos) {
+    const std::string why = platform::Format(
+        "Invalid sub-type %s (a sub-type typed in capitals is a number, digits only)",
+        sub_type.c_str());
+    status.Printf("\r\n  %s!  Aborting!", why.c_str());
+    platform::NoteFailure(status, why);
+    return false;
+  }
   if (!EnsureSubscribed(status, s, sub_type)) return false;
   platform::Bytes text;
   if (!ComposeMessage(status, user, s, title, kPostTitleEnd, kNoPost, text)) return false;

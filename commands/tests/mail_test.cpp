@@ -292,8 +292,7 @@ TEST_F(MailTest, PostsGoToOurNodeBySubTypeNumberOrName) {
   };
   const std::string body = "Posted text";
   for (const Row& r : {Row{"digits: a number", "1234", false, 5, 1234},
-                       Row{"a name, with its zero before the message", "GENERAL", true, 26, 0},
-                       Row{"no leading digits: sub-type 0", "GENERAL", false, 5, 0}}) {
+                       Row{"a name, with its zero before the message", "GENERAL", true, 26, 0}}) {
     tree.Remove("NET\\P99.NET");
     MakeNet({{1, 1}});
     user.body = body;
@@ -534,15 +533,18 @@ TEST_F(MailTest, PostsThatCannotGoSendNothing) {
 }
 
 // The sub-type as typed at the menu names both the subscriber file and the packet's 16-bit
-// sub-type: a number that would wrap is refused before either is touched.
-TEST_F(MailTest, ASubTypeNumberThatDoesNotFitItsSixteenBitsIsRefused) {
+// sub-type: a number that would wrap, or text that is no number, is refused before either is
+// touched.
+TEST_F(MailTest, ASubTypeNumberThatIsNoNumberOrDoesNotFitItsSixteenBitsIsRefused) {
   struct Row {
     const char* why;
     std::string typed;
     bool posted;
     std::uint16_t main_type = 0;
     std::uint16_t minor_type = 0;
+    const char* because = "a sub-type number is 0 to 65535";
   };
+  const char* const kNotDigits = "a sub-type typed in capitals is a number, digits only";
   const Row rows[] = {
       {"fits", "1234", true, 5, 1234},
       {"zero", "0", true, 5, 0},
@@ -552,7 +554,8 @@ TEST_F(MailTest, ASubTypeNumberThatDoesNotFitItsSixteenBitsIsRefused) {
       {"negative: would be sub-type 65535", "-1", false},
       {"negative: would be sub-type 0", "-65536", false},
       {"past every int", "99999999999", false},
-      {"no digits: sub-type 0", "ABC", true, 5, 0},
+      {"no digits: would be sub-type 0", "ABC", false, 0, 0, kNotDigits},
+      {"digits, then letters: would be sub-type 12", "12AB", false, 0, 0, kNotDigits},
       {"a name, whatever its digits", "70000abc", true, 26, 0},
   };
   const std::string log_path = tree.Host("KORVEX.LOG").string();
@@ -593,7 +596,7 @@ TEST_F(MailTest, ASubTypeNumberThatDoesNotFitItsSixteenBitsIsRefused) {
       EXPECT_EQ(log.find("FAILED"), std::string::npos) << log;
     } else {
       const std::string why =
-          "Invalid sub-type " + sub.sub_type + " (a sub-type number is 0 to 65535)";
+          platform::Format("Invalid sub-type %s (%s)", sub.sub_type.c_str(), r.because);
       EXPECT_FALSE(tree.Exists("NET\\P99.NET"));
       EXPECT_EQ(tree.ReadFile(subscribers), "5\r\n");
       EXPECT_TRUE(user.events.empty()) << "no editor";
