@@ -35,6 +35,10 @@ bool AskYesNo(Display& display, std::string_view asked, int column, int row,
     const Event e = display.Wait();
     if (e.kind == Event::Kind::end_of_input) break;
     if (e.kind == Event::Kind::mouse) {
+      // A stray left click beside the box is no answer: a yes can delete a system.
+      const bool inside =
+          e.column >= column && e.column < column + width && e.row >= row && e.row < row + height;
+      if (e.button == MouseButton::left && !inside) continue;
       yes = e.button == MouseButton::left;
       break;
     }

@@ -16,8 +16,9 @@ namespace textui {
 std::string FitQuestion(std::string_view question, std::size_t max_chars);
 
 // A box three rows high, double frame, the question with a blank either side (width =
-// length + 4), top left at (column, row). Y, y or a left click answer yes; N, n, a right
-// click or the end of input no; other keys are ignored. The screen beneath is put back.
+// length + 4), top left at (column, row). Y, y or a left click on the box answer yes; N, n, a
+// right click or the end of input no; other keys and left clicks beside the box are ignored.
+// The screen beneath is put back.
 // A question wider than the screen allows is cut to fit (FitQuestion) and a box that would run
 // off the right edge is moved left; only a row off the screen is not drawn and answers no.
 bool AskYesNo(Display& display, std::string_view question, int column, int row,

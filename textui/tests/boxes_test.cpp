@@ -30,8 +30,13 @@ TEST(AskYesNo, Answers) {
       {"other keys are ignored",
        {Event::Key(key::kEnter), Event::Key(key::kEscape), Event::Key('x'), Event::Key('y')},
        true},
-      {"left click is yes", {Event::Click(MouseButton::left, 1, 1)}, true},
-      {"right click is no", {Event::Click(MouseButton::right, 1, 1)}, false},
+      {"left click in the box is yes", {Event::Click(MouseButton::left, 40, 14)}, true},
+      {"left click on its frame is yes", {Event::Click(MouseButton::left, 54, 15)}, true},
+      {"a left click beside the box answers nothing",
+       {Event::Click(MouseButton::left, 1, 1), Event::Click(MouseButton::left, 55, 14),
+        Event::Click(MouseButton::left, 40, 16), Event::Key('n')},
+       false},
+      {"right click is no, anywhere", {Event::Click(MouseButton::right, 1, 1)}, false},
       {"end of input is no", {Event::Key('x')}, false},
   };
   const std::string question = "Is this correct? (Y/N)";
