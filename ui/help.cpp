@@ -132,11 +132,14 @@ void ShowHelp(textui::Display& display, HelpSection section, int item) {
   }
   // A damaged first line too long for the screen would put the left edge off it; the line
   // itself is left out below, so the box starts in column 1 as for a 77-character one.
-  const int column = std::max(1, (79 - static_cast<int>(texts.front().size())) / 2);
+  int column = std::max(1, (79 - static_cast<int>(texts.front().size())) / 2);
   std::vector<std::string> lines;
   for (std::string& text : texts) {
     if (text.size() <= kHelpLineLimit) lines.push_back(std::move(text));
   }
+  // Placed by a first line shorter than a later one, the box could reach past the right edge:
+  // it ends there instead, and is shown.
+  column = std::min(column, textui::kColumns - textui::InfoBoxWidth(title, lines) + 1);
   textui::InfoBox(display, title, lines, column, kHelpBoxRow, frame, fixed::kHelpBox.title,
                   fixed::kHelpBox.frame, fixed::kHelpBox.text);
 }

@@ -190,7 +190,7 @@ TEST(ShowHelp, MissingFileBeepsAndSaysSo) {
   EXPECT_EQ(box.row, 10);
 }
 
-TEST(ShowHelp, LongLinesLeftOutAndBoxesThatDoNotFitNotShown) {
+TEST(ShowHelp, LongLinesLeftOutAndABoxThatWouldRunOffTheRightMovedLeft) {
   HelpRig rig;
   // Entire Net item 7 is records 29-30; item 8 is 31-34.
   rig.tree.WriteFile("KORVEX.HLP", HelpFile(112, {{29, {std::string(60, 'a'), 29}},
@@ -200,12 +200,16 @@ TEST(ShowHelp, LongLinesLeftOutAndBoxesThatDoNotFitNotShown) {
   Box box = rig.Show(HelpSection::entire_net, 7);
   EXPECT_EQ(box.lines, (std::vector<std::string>{std::string(60, 'a'), "", "Help line 109"}));
 
-  // First line short, a later one long: the box would reach past column 80.
-  rig.terminal.PushKeys({textui::key::kEnter});
-  const int presents = rig.terminal.presents();
-  ui::ShowHelp(rig.screens.display(), HelpSection::entire_net, 8);
-  EXPECT_EQ(rig.terminal.pending(), 1u) << "nothing waited for a key";
-  EXPECT_EQ(rig.terminal.presents(), presents);
+  // First line short, a later one long: placed by the first line, the box would reach past
+  // column 80, so it ends at column 80 instead.
+  box = rig.Show(HelpSection::entire_net, 8);
+  ASSERT_TRUE(box.shown);
+  EXPECT_EQ(rig.terminal.pending(), 0u) << "it waited for Enter";
+  EXPECT_EQ(box.lines[0], "short");
+  EXPECT_EQ(box.lines[1], std::string(76, 'c'));
+  EXPECT_EQ(box.width, 80);
+  EXPECT_EQ(box.column, 1);
+  EXPECT_EQ(box.row, 10);
   EXPECT_TRUE(ui_test::SameScreen(rig.screen, rig.before));
 }
 
