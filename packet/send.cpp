@@ -3,6 +3,8 @@
 #include "packet/fan_out.h"
 #include "packet/packet_types.h"
 #include "packet/update_encryption.h"
+#include "platform/clock.h"
+#include "platform/dos_path.h"
 #include "platform/format.h"
 #include "platform/send_log.h"
 
@@ -47,12 +49,19 @@ const DestinationList* WholeNetOfDirectory(platform::OutputPort& out, Voice voic
     bool valid = false;
     std::string network_dir;
     platform::FileState state;
+    // A later change must show in the state (see TimestampsSettled). Until then the file is
+    // read again once the list is no longer fresh, as the directory listings are.
+    bool settled = false;
+    std::int64_t read_ms = 0;
     DestinationList list;
   };
   static Kept kept;
   platform::FileState now;
+  const std::int64_t seen_ns = platform::WallClockNs();
   const bool known = platform::StateOfFile(network_dir + "BBSDATA.NET", now);
-  if (known && kept.valid && kept.network_dir == network_dir && kept.state == now) {
+  const std::int64_t now_ms = platform::CoarseMonotonicMs();
+  if (known && kept.valid && kept.network_dir == network_dir && kept.state == now &&
+      (kept.settled || now_ms - kept.read_ms < platform::kListingFreshForMs)) {
     return &kept.list;
   }
   kept.valid = false;
@@ -65,6 +74,8 @@ const DestinationList* WholeNetOfDirectory(platform::OutputPort& out, Voice voic
   kept.list = NetDestinations(std::move(numbers));
   kept.network_dir = network_dir;
   kept.state = now;
+  kept.settled = platform::TimestampsSettled(now.identity.modified_ns, now.ctime_ns, seen_ns);
+  kept.read_ms = now_ms;
   kept.valid = known;
   return &kept.list;
 }

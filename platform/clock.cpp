@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <utility>
@@ -49,6 +50,18 @@ std::int64_t CoarseMonotonicMs() {
   timespec t{};
   ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
   return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+std::int64_t WallClockNs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+bool TimestampsSettled(std::int64_t mtime_ns, std::int64_t ctime_ns, std::int64_t seen_ns) {
+  constexpr std::int64_t kSettleNs = 3'000'000'000;
+  // A timestamp ahead of the clock (set so, or the clock set back) never settles.
+  return seen_ns - std::max(mtime_ns, ctime_ns) >= kSettleNs;
 }
 
 }  // namespace platform

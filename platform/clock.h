@@ -28,4 +28,12 @@ std::string CurrentDateText();
 // for how long a thing looked at stays trusted.
 std::int64_t CoarseMonotonicMs();
 
+// Nanoseconds since 1970 by the real clock, as file timestamps count.
+std::int64_t WallClockNs();
+
+// Whether a file's timestamps, as read at `seen_ns` (WallClockNs), must differ after any later
+// change: they lie further back than the coarsest tick a file system keeps (FAT's two seconds)
+// and the lag of the clock that stamps files. Until then a change may leave them as they were.
+bool TimestampsSettled(std::int64_t mtime_ns, std::int64_t ctime_ns, std::int64_t seen_ns);
+
 }  // namespace platform

@@ -74,6 +74,11 @@ struct Listing {
   std::unordered_map<std::string, std::string> names;
   std::unordered_map<std::string, std::string> handed_out;
   std::int64_t checked_ms = 0;  // when its stat was last compared
+  std::int64_t read_ms = 0;     // when the directory was last read
+  // The directory's timestamps were old enough when it was read that any change since shows in
+  // its stat. Until then a change within their tick (a second on ext2, two on FAT) may not, and
+  // the directory is read again once the listing is no longer fresh.
+  bool settled = false;
 };
 
 // A fresh listing answers for a name it holds without another stat. A change another program
@@ -121,22 +126,31 @@ bool Unchanged(const Listing& l, const struct stat& st) {
          SameTime(l.mtime, st.st_mtim) && SameTime(l.ctime, st.st_ctim);
 }
 
+std::int64_t Nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 Listing* CurrentListing(const std::string& dir) {
   const std::string& where = dir.empty() ? std::string(".") : dir;
+  const std::int64_t seen_ns = WallClockNs();
   struct stat st {};
   if (::stat(where.c_str(), &st) != 0) {
     if (Listings().erase(where) != 0) ++g_listings_generation;
     return nullptr;
   }
+  const std::int64_t now_ms = CoarseMonotonicMs();
   auto it = Listings().find(where);
-  if (it != Listings().end() && Unchanged(it->second, st)) {
-    it->second.checked_ms = CoarseMonotonicMs();
+  const bool same_stat = it != Listings().end() && Unchanged(it->second, st);
+  if (same_stat && (it->second.settled || now_ms - it->second.read_ms < kListingFreshForMs)) {
+    it->second.checked_ms = now_ms;
     return &it->second;
   }
-  if (it != Listings().end()) ++g_listings_generation;
   DIR* d = ::opendir(where.c_str());
   if (d == nullptr) {
-    if (it != Listings().end()) Listings().erase(it);
+    if (it != Listings().end()) {
+      Listings().erase(it);
+      ++g_listings_generation;
+    }
     return nullptr;
   }
   Listing l;
@@ -145,12 +159,25 @@ Listing* CurrentListing(const std::string& dir) {
   l.size = st.st_size;
   l.mtime = st.st_mtim;
   l.ctime = st.st_ctim;
-  l.checked_ms = CoarseMonotonicMs();
+  l.checked_ms = now_ms;
+  l.read_ms = now_ms;
+  l.settled = TimestampsSettled(Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim), seen_ns);
   while (dirent* e = ::readdir(d)) {
     l.exact.emplace(e->d_name, e->d_type);
     l.names.emplace(Folded(e->d_name), e->d_name);
   }
   ::closedir(d);
+  if (it != Listings().end()) {
+    // Read again only because its timestamps were too recent, and found as it was: what was
+    // answered from it still stands.
+    if (same_stat && l.exact == it->second.exact && l.names == it->second.names) {
+      it->second.checked_ms = now_ms;
+      it->second.read_ms = now_ms;
+      it->second.settled = l.settled;
+      return &it->second;
+    }
+    ++g_listings_generation;
+  }
   return &(Listings()[where] = std::move(l));
 }
 

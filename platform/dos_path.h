@@ -30,10 +30,12 @@ HostPath ResolveDosPath(std::string_view dos_path);
 std::string ShownPath(std::string_view dos_path);
 
 // Directory listings read for case-insensitive lookups are kept while the directory's stat
-// stays the same. After deleting or renaming in a directory, or running another program, they
-// are forgotten: a timestamp of coarse resolution may not show the change. A listing compared
-// with its directory less than kListingFreshForMs ago answers for a name it holds without
-// looking again; a name it lacks is always looked for anew.
+// stays the same; one read while its timestamps were recent (see TimestampsSettled) is read
+// again once it is no longer fresh, as another program's change within their tick leaves the
+// stat as it was. After deleting or renaming in a directory, or running another program,
+// they are forgotten: a timestamp of coarse resolution may not show the change. A listing
+// compared with its directory less than kListingFreshForMs ago answers for a name it holds
+// without looking again; a name it lacks is always looked for anew.
 inline constexpr int kListingFreshForMs = 50;
 void ForgetDirectoryListings();
 // Changes whenever a kept listing is read again or dropped, and when all are forgotten: a look

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "platform/dos_path.h"
+#include "platform/tests/temp_dir.h"
 #include "tests/fixtures/bbs_tree.h"
+#include "tests/fixtures/coarse_mount.h"
 #include "tests/fixtures/fixed_clock.h"
 #include "tests/fixtures/spool_packets.h"
 #include "tests/fixtures/update_reference.h"
@@ -152,6 +158,36 @@ TEST(NodeDirectory, AFullDirectoryKeepsItsNodesWhateverPartialRecordFollows) {
       EXPECT_NE(records_error.find("BBSDATA.NET"), std::string::npos) << records_error;
     }
   }
+}
+
+TEST(WholeNetList, ANodeDirectoryRewrittenWithinItsTimestampsTickIsReadAgain) {
+  // The whole net's list is kept while BBSDATA.NET's state stays. Where timestamps keep whole
+  // seconds, the network software's rewrite in the second of a send leaves that state as it was.
+  fixtures::CoarseTimestampMount coarse;
+  if (!coarse.ok()) GTEST_SKIP() << "no ext2 image can be mounted here (root and a loop device)";
+  const std::string mount = coarse.path().string();
+  const platform::testing::ScopedEnv on_mount("TMPDIR", mount.c_str());
+  fixtures::FixedClock clock;
+  fixtures::BbsTree tree;
+  fixtures::NetworkSpec spec;
+  spec.own_node = 7;
+  spec.passwords = fixtures::Passwords({{10, "net-update"}});
+  fixtures::CoarseTimestampMount::StartOfSecond();
+  spec.nodes = fixtures::Nodes({{1, 1}, {7, 2}, {12, 1}});
+  const settings::SettingsInForce s = fixtures::MakeNetwork(tree, spec);
+  tree.WriteFile("NET/WWIVNEWS.NET", "news");
+  platform::BufferPort console;
+  packet::BatchSendFile(console, s, "WWIVNEWS.NET");
+  // One node renumbered in place: the same size, the same inode, the same second.
+  tree.WriteNodeDirectory("NET\\", fixtures::Nodes({{1, 1}, {7, 2}, {13, 1}}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(platform::kListingFreshForMs + 25));
+  packet::BatchSendFile(console, s, "WWIVNEWS.NET");
+  std::vector<fixtures::Packet> packets;
+  std::string error;
+  ASSERT_TRUE(fixtures::SplitSpool(tree.ReadBytes("NET/P99.NET"), packets, error)) << error;
+  ASSERT_EQ(packets.size(), 2u) << console.text;
+  EXPECT_EQ(packets[0].destinations, (std::vector<std::uint16_t>{1, 7, 12}));
+  EXPECT_EQ(packets[1].destinations, (std::vector<std::uint16_t>{1, 7, 13})) << console.text;
 }
 
 TEST_F(BatchSendTest, GroupListGoesToEveryNodeNotOnlyTheGroup) {

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/file_search.h"
 #include "platform/files.h"
 #include "platform/tests/temp_dir.h"
+#include "tests/fixtures/coarse_mount.h"
 
 namespace platform {
 namespace {
@@ -95,6 +97,53 @@ TEST(DosPath, AFreshListingStillLooksForWhatItLacks) {
   t.Write("net/bbslist.2", "new");
   EXPECT_EQ(ResolveDosPath("NET\\BBSLIST.2").path, "net/bbslist.2");
   EXPECT_EQ(ResolveDosPath("NET\\BBSLIST.1").path, "net/bbslist.1");
+}
+
+TEST(DosPath, AChangeWithinTheTimestampsTickIsSeenOnceTheListingAges) {
+  // Where a directory keeps whole seconds, another program's change in the second of a look
+  // leaves its stat as it was; the listing read then must not stand for it for good.
+  fixtures::CoarseTimestampMount coarse;
+  if (!coarse.ok()) GTEST_SKIP() << "no ext2 image can be mounted here (root and a loop device)";
+  const std::string mount = coarse.path().string();
+  const ScopedEnv on_mount("TMPDIR", mount.c_str());
+  TempDir t;
+  namespace fs = std::filesystem;
+  const struct {
+    const char* why;
+    const char* dir;
+    const char* before;  // the file there at the first look, or none
+    const char* after;   // the file there once another program is done, or none
+    const char* dos;
+  } rows[] = {
+      {"a received update arrives", "new", nullptr, "new/bbslist.257", "NEW\\BBSLIST.257"},
+      {"its case is changed", "case", "case/bbslist.1", "case/BBSLIST.1", "CASE\\BBSLIST.1"},
+      {"it is deleted", "gone", "gone/bbslist.2", nullptr, "GONE\\BBSLIST.2"},
+  };
+  fixtures::CoarseTimestampMount::StartOfSecond();
+  for (const auto& r : rows) {
+    fs::create_directory(t.path() / r.dir);
+    t.Write(std::string(r.dir) + "/other", "keeps the directory listed");
+    if (r.before != nullptr) t.Write(r.before, "x");
+  }
+  for (const auto& r : rows) {
+    EXPECT_EQ(OrdinaryFileExists(r.dos), r.before != nullptr) << r.why;
+  }
+  for (const auto& r : rows) {
+    if (r.before != nullptr && r.after != nullptr) {
+      fs::rename(t.path() / r.before, t.path() / r.after);
+    } else if (r.before != nullptr) {
+      fs::remove(t.path() / r.before);
+    } else {
+      t.Write(r.after, "y");
+    }
+  }
+  LetListingsAge();
+  for (const auto& r : rows) {
+    EXPECT_EQ(OrdinaryFileExists(r.dos), r.after != nullptr) << r.why;
+    if (r.after != nullptr) {
+      EXPECT_EQ(ResolveDosPath(r.dos).path, r.after) << r.why;
+    }
+  }
 }
 
 TEST(DosPath, PrefersTheExactSpellingWhenTwoDiffer) {
