@@ -909,7 +909,9 @@ TEST(MenuInTmux, ARunKilledWhileItKeepsACopyLeavesNoCopyCutShort) {
   // Large, so that the copy takes a while to write and the kill lands inside it.
   std::string old_links;
   for (int node = 1; old_links.size() < (12u << 20); ++node) {
-    old_links += "@" + std::to_string(node % 60000 + 1) + " =1,2,3,4,5,6,7,8,9\r\n";
+    old_links += '@';
+    old_links += std::to_string(node % 60000 + 1);
+    old_links += " =1,2,3,4,5,6,7,8,9\r\n";
   }
   const std::string update = "@1 12\r\n";
   t.tree.WriteFile("NET\\CONNECT.1", old_links);
