@@ -114,6 +114,48 @@ void PruneCopies(int dirfd, const std::string& name, const std::string& fresh) {
   platform::ForgetDirectoryListings();
 }
 
+enum class Unnamed { named, failed, unsupported };
+
+// Writes the copy without a name and gives it the first free name of `copy_name` once it is
+// whole and on the disk: a run killed part way leaves nothing that passes for a copy. Not on a
+// file system without unnamed files, nor without /proc to name one through.
+template <typename CopyName>
+Unnamed KeepUnnamed(int dirfd, std::span<const std::uint8_t> bytes, const CopyName& copy_name,
+                    std::string& copy, int& err) {
+  copy = copy_name(0);
+  const int fd = ::openat(dirfd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return Unnamed::unsupported;
+  Unnamed outcome = Unnamed::unsupported;
+  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
+    err = errno;
+    outcome = Unnamed::failed;
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int seq = 0; seq < 1000 && outcome == Unnamed::unsupported; ++seq) {
+    copy = copy_name(seq);
+    if (::linkat(AT_FDCWD, self.c_str(), dirfd, copy.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      outcome = Unnamed::named;
+    } else if (errno != EEXIST) {
+      err = errno;
+      if (err != ENOENT) outcome = Unnamed::failed;
+      break;
+    }
+  }
+  ::close(fd);
+  return outcome;
+}
+
+// The copy `copy` is whole in the directory: on the disk with its name, the oldest of its name
+// beyond those kept removed.
+bool Kept(BackupResult& result, int dirfd, const std::string& name, const std::string& copy) {
+  ::fsync(dirfd);
+  PruneCopies(dirfd, name, copy);
+  ::close(dirfd);
+  result.copied = true;
+  result.backup = copy;
+  return true;
+}
+
 }  // namespace
 
 bool BackupFile(const std::string& network_dir, const std::string& name, BackupResult& result) {
@@ -164,22 +206,36 @@ bool BackupBytesAt(const std::string& network_dir, const std::string& name,
   localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  std::string copy;
-  int fd = -1;
-  for (int seq = 0; seq < 1000 && fd < 0; ++seq) {
-    copy = name;
+  const auto copy_name = [&](int seq) {
+    std::string copy = name;
     copy.append(1, '.').append(stamp);
     if (seq) copy.append(1, '-').append(std::to_string(seq));
+    return copy;
+  };
+  std::string copy;
+  int err = 0;
+  switch (KeepUnnamed(dirfd, bytes, copy_name, copy, err)) {
+    case Unnamed::named:
+      return Kept(result, dirfd, name, copy);
+    case Unnamed::failed:
+      ::close(dirfd);
+      return Fail(result, "Couldn't write BACKUP\\" + copy + ": " + std::strerror(err));
+    case Unnamed::unsupported:
+      break;
+  }
+  int fd = -1;
+  for (int seq = 0; seq < 1000 && fd < 0; ++seq) {
+    copy = copy_name(seq);
     fd = ::openat(dirfd, copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    int err = errno;
+    err = errno;
     ::close(dirfd);
     return Fail(result, "Couldn't write BACKUP\\" + copy + ": " + std::strerror(err));
   }
   bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  int err = errno;
+  err = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
     err = errno;
@@ -189,12 +245,7 @@ bool BackupBytesAt(const std::string& network_dir, const std::string& name,
     ::close(dirfd);
     return Fail(result, "Couldn't write BACKUP\\" + copy + ": " + std::strerror(err));
   }
-  ::fsync(dirfd);
-  PruneCopies(dirfd, name, copy);
-  ::close(dirfd);
-  result.copied = true;
-  result.backup = copy;
-  return true;
+  return Kept(result, dirfd, name, copy);
 }
 
 }  // namespace nodelist

@@ -1,5 +1,8 @@
 #include "nodelist/gc_updates.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "nodelist/list_check.h"
 #include "packet/fan_out.h"
 #include "packet/node_record.h"
+#include "platform/dos_path.h"
 #include "platform/file_search.h"
 #include "platform/files.h"
 #include "platform/format.h"
@@ -38,9 +42,30 @@ bool NetFilePresent(const std::string& dir, const std::string& name) {
   return platform::OrdinaryFileExists(dir + name);
 }
 
+// A received file comes with the mode its sender gave it: before it takes a list's place it is
+// given the list's mode, and its owner where we may (the group's programs must still read it),
+// as a replacement written by us would keep them. Nothing in the list's place: its own stay.
+void TakeOnAccessOf(const std::string& dir, const std::string& from, const std::string& to) {
+  const platform::HostPath source = platform::ResolveDosPath(dir + from);
+  const platform::HostPath target = platform::ResolveDosPath(dir + to);
+  struct stat received {};
+  struct stat replaced {};
+  if (!source.ok || !target.ok || ::lstat(source.path.c_str(), &received) != 0 ||
+      !S_ISREG(received.st_mode) || ::lstat(target.path.c_str(), &replaced) != 0 ||
+      !S_ISREG(replaced.st_mode)) {
+    return;
+  }
+  // Before chmod, which chown would undo. Where we may not give it, the file stays its sender's.
+  if ((received.st_uid != replaced.st_uid || received.st_gid != replaced.st_gid) &&
+      ::lchown(source.path.c_str(), replaced.st_uid, replaced.st_gid) != 0) {
+  }
+  ::chmod(source.path.c_str(), replaced.st_mode & 07777);
+}
+
 // Renames a received file over its new name; the old one stays whole until the rename.
 bool RenameOver(platform::OutputPort& status, const std::string& dir, const std::string& from,
                 const std::string& to) {
+  TakeOnAccessOf(dir, from, to);
   std::string error;
   if (platform::RenameFile(dir + from, dir + to, error)) {
     status.Write("Done!");

@@ -12,6 +12,7 @@
 #include "platform/exit_status.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/send_log.h"
 #include "platform/signals.h"
 #include "textui/boxes.h"
 #include "textui/menu.h"
@@ -287,7 +288,11 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
 
   const auto record_bytes = EncodeNetSettings(fresh);
   if (!platform::ReplaceFile(kSettingsFile, record_bytes, error)) {
-    return FailWithCleanScreen(screens, kSettingsFileMessage, platform::kExitFailed);
+    // What kept it from being written is said too: the run ends, and the file is as it was.
+    platform::NoteFailure(status, error);
+    std::string message = kSettingsFileMessage;
+    message.append("  ").append(error) += "\r\n";
+    return FailWithCleanScreen(screens, message, platform::kExitFailed);
   }
   input.Clear();
 

@@ -336,6 +336,49 @@ TEST(ValidateGcUpdatesTest, AcceptingKeepsBothReplacedFilesInBackup) {
             (BackupMap{{"BBSLIST.513", {"our own pending lines"}}, {"CONNECT.1", {"old links"}}}));
 }
 
+// The received files come with the modes their sender gave them; the lists they replace keep
+// theirs (and the spelling of their names, in a tree copied from DOS).
+TEST(ValidateGcUpdatesTest, AnAcceptedUpdateKeepsTheModeAndNameOfWhatItReplaces) {
+  using std::filesystem::perms;
+  struct Case {
+    const char* why;
+    std::string received, replaced;  // names as on disk; replaced empty: none there
+    perms received_mode, replaced_mode;
+    perms want;
+  };
+  const Case cases[] = {
+      {"a connect list shared with the group stays readable to it", "CONNECT.257", "CONNECT.1",
+       perms(0600), perms(0664), perms(0664)},
+      {"a pending update kept from others stays so", "BBSLIST.257", "BBSLIST.513", perms(0666),
+       perms(0640), perms(0640)},
+      {"lower-case names from DOS", "connect.257", "connect.1", perms(0600), perms(0644),
+       perms(0644)},
+      {"nothing replaced: the received file's own mode", "CONNECT.257", "", perms(0640), perms(0),
+       perms(0640)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Fixture f;
+    f.tree.Write("BBSLIST.0", Dos("groups\n:A\n1 East\n"));
+    f.tree.Write(c.received, "from the GC");
+    std::filesystem::permissions(f.tree.path(c.received), c.received_mode);
+    if (!c.replaced.empty()) {
+      f.tree.Write(c.replaced, "ours");
+      std::filesystem::permissions(f.tree.path(c.replaced), c.replaced_mode);
+    }
+    ScriptedUser user({true, true});
+    EXPECT_FALSE(ValidateGcUpdates(f.Ports(user)));
+    const std::string name = c.replaced.empty() ? "CONNECT.1" : c.replaced;
+    EXPECT_NE(f.status.text.find("Done!"), std::string::npos) << f.status.text;
+    ASSERT_TRUE(std::filesystem::exists(f.tree.path(name))) << name;
+    EXPECT_EQ(f.tree.Read(name), "from the GC");
+    const perms got = std::filesystem::status(f.tree.path(name)).permissions() & perms::all;
+    EXPECT_EQ(got, c.want) << std::oct << static_cast<int>(got) << " for "
+                           << static_cast<int>(c.want);
+    EXPECT_FALSE(std::filesystem::exists(f.tree.path(c.received)));
+  }
+}
+
 TEST(ValidateGcUpdatesTest, ALineAnotherRunAddsWhileTheUpdateIsAcceptedIsKept) {
   // Another run is adding a line to the pending update (it holds the file's lock, having made
   // the file or not) when this one accepts the GC's update: the line lands in the copy kept, as

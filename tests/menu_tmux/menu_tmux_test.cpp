@@ -3,11 +3,14 @@
 // program wrote are compared with what the test computes from the inputs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -897,6 +900,61 @@ TEST(MenuInTmux, GcUpdateWithAnErrorShowsTheReportIsAcceptedAndLeavesTheBackup) 
       << k.Text();
   k.Type("n");
   ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
+}
+
+// A run killed while it keeps the copy of the list an accepted update replaces leaves no copy
+// in BACKUP\ cut short or empty, which would pass for the list as it was; the list is the old
+// one or the update, and nothing else is left in the directory.
+TEST(MenuInTmux, ARunKilledWhileItKeepsACopyLeavesNoCopyCutShort) {
+  SKIP_WITHOUT_TMUX();
+  MenuTree t;
+  // Large, so that the copy takes a while to write and the kill lands inside it.
+  std::string old_links;
+  for (int node = 1; old_links.size() < (12u << 20); ++node) {
+    old_links += '@';
+    old_links += std::to_string(node % 60000 + 1);
+    old_links += " =1,2,3,4,5,6,7,8,9\r\n";
+  }
+  const std::string update = "@1 12\r\n";
+  t.tree.WriteFile("NET\\CONNECT.1", old_links);
+  t.tree.WriteFile("NET\\CONNECT.257", update);
+  t.tree.MakeDir("NET\\BACKUP");
+  std::vector<std::string> names_before;
+  for (const auto& e : std::filesystem::directory_iterator(t.tree.Host("NET"))) {
+    names_before.push_back(e.path().filename().string());
+  }
+  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, t.tree.Host("NET/BACKUP").c_str(), IN_CREATE), 0);
+
+  KorvexSession k(t.Dir());
+  ASSERT_TRUE(k.Shows("There's an update from GC-1, validate it now (Y/N)?")) << k.Text();
+  k.Type("y");
+  ASSERT_TRUE(k.Shows(" Update from GC-1 ")) << k.Text();
+  k.Key("Enter");
+  ASSERT_TRUE(k.Shows("Is this update ok (Y/N)?")) << k.Text();
+  const pid_t korvex = KorvexPid(k);
+  k.Type("y");
+  // Killed the moment a name shows in BACKUP\.
+  pollfd appeared{watch, POLLIN, 0};
+  const int got = ::poll(&appeared, 1, 20000);
+  ::kill(korvex, SIGKILL);
+  ::close(watch);
+  ASSERT_EQ(got, 1) << "no copy was made: " << k.Text();
+  ASSERT_TRUE(k.Shows("[exit 137]")) << k.Text();
+
+  for (const std::string& copy : t.Backups()) {
+    const std::string kept = t.tree.ReadFile("NET\\BACKUP\\" + copy);
+    EXPECT_EQ(kept.size(), old_links.size()) << copy;
+    EXPECT_TRUE(kept == old_links) << copy << " is not the list it keeps";
+  }
+  const std::string list = t.tree.ReadFile("NET\\CONNECT.1");
+  EXPECT_TRUE(list == old_links || list == update) << "CONNECT.1 holds " << list.size() << " bytes";
+  for (const auto& e : std::filesystem::directory_iterator(t.tree.Host("NET"))) {
+    const std::string name = e.path().filename().string();
+    EXPECT_NE(std::find(names_before.begin(), names_before.end(), name), names_before.end())
+        << "left behind: " << name;
+  }
 }
 
 TEST(MenuInTmux, SystemFoundByPartOfItsNameEditedAndItsLinePending) {

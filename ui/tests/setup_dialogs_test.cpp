@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,45 @@ TEST(NetworkSetup, FailuresEndTheProgramAndLeaveTheOldSettingsWhole) {
     EXPECT_EQ(end.exit_status, c.status);
     EXPECT_EQ(end.console_message, c.message);
     EXPECT_EQ(t.tree.ReadBytes("KORVEX.DAT"), old_settings);
+  }
+}
+
+// A KORVEX.DAT that cannot be written is said with what kept it from being written, on the
+// screen and on the console once the terminal is back; the old file stays.
+TEST(NetworkSetup, ASettingsFileThatCannotBeWrittenIsSaidWithTheReason) {
+  const std::vector<std::uint8_t> old_settings =
+      ExpectedSettingsBytes(0, 7, "Old", "OLDNET", "OLD\\", "vi");
+  struct Case {
+    const char* why;
+    bool directory_in_the_way;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a full disk", false, std::string("Couldn't write KORVEX.DAT: ") + std::strerror(EFBIG)},
+      {"a directory where the file goes", true,
+       std::string("Couldn't replace KORVEX.DAT: ") + std::strerror(EISDIR)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    SetupTree t(ThreeNetworks());
+    if (c.directory_in_the_way) {
+      t.tree.MakeDir("KORVEX.DAT");
+    } else {
+      t.tree.WriteBytes("KORVEX.DAT", old_settings);
+    }
+    Session run;
+    run.terminal.PushKeys({key::kEnter, key::kEnter});
+    ui::SetupEnd end;
+    {
+      fixtures::ScopedFullDisk full(c.directory_in_the_way ? RLIM_INFINITY : 0);
+      end = ui::NetworkSetupDialog(run.screens, run.s);
+    }
+    EXPECT_TRUE(end.end_program);
+    EXPECT_EQ(end.exit_status, 2);
+    EXPECT_EQ(end.console_message, "Error Opening KORVEX.DAT\r\n  " + c.reason + "\r\n");
+    if (!c.directory_in_the_way) {
+      EXPECT_EQ(t.tree.ReadBytes("KORVEX.DAT"), old_settings);
+    }
   }
 }
 
