@@ -704,5 +704,18 @@ TEST(MailVerifyRun, VersionIsPrintedAnywhere) {
   EXPECT_EQ(r.out.back(), '\n');
 }
 
+// The version is all --version is asked for: one that standard output does not take (a full
+// disk) is said and fails the run, as korvex's does.
+TEST(MailVerifyRun, VersionThatCannotBeWrittenIsAFailure) {
+  TempTree t;
+  ASSERT_TRUE(t.ok());
+  // The shell only points standard output at the full device; mailverify keeps its signals.
+  const fixtures::ProgramRun run = fixtures::RunProgram(
+      "/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", MAILVERIFY_PROGRAM, "--version"},
+      t.root());
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.errors, "mailverify: the output could not be written: No space left on device\n");
+}
+
 }  // namespace
 }  // namespace mailverify::testing
