@@ -117,28 +117,21 @@ void PruneCopies(int dirfd, const std::string& name, const std::string& fresh) {
 enum class Unnamed { named, failed, unsupported };
 
 // Writes the copy without a name and gives it the first free name of `copy_name` once it is
-// whole and on the disk: a run killed part way leaves nothing that passes for a copy. Not on a
-// file system without unnamed files, nor without /proc to name one through.
+// whole and on the disk: a run killed part way leaves nothing that passes for a copy.
 template <typename CopyName>
 Unnamed KeepUnnamed(int dirfd, std::span<const std::uint8_t> bytes, const CopyName& copy_name,
                     std::string& copy, int& err) {
   copy = copy_name(0);
-  const int fd = ::openat(dirfd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0) return Unnamed::unsupported;
+  const int fd = platform::WriteUnnamedFile(dirfd, bytes, 0666, err);
+  if (fd < 0) return err == EOPNOTSUPP ? Unnamed::unsupported : Unnamed::failed;
   Unnamed outcome = Unnamed::unsupported;
-  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
-    err = errno;
-    outcome = Unnamed::failed;
-  }
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
   for (int seq = 0; seq < 1000 && outcome == Unnamed::unsupported; ++seq) {
     copy = copy_name(seq);
-    if (::linkat(AT_FDCWD, self.c_str(), dirfd, copy.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (platform::NameUnnamedFile(fd, dirfd, copy.c_str())) {
       outcome = Unnamed::named;
     } else if (errno != EEXIST) {
       err = errno;
-      if (err != ENOENT) outcome = Unnamed::failed;
-      break;
+      outcome = Unnamed::failed;
     }
   }
   ::close(fd);

@@ -892,6 +892,67 @@ bool WriteWholeFile(std::string_view dos_path, std::span<const std::uint8_t> byt
   return WriteFileWithFlags(host, dos_path, O_WRONLY | O_CREAT, bytes, false, true, error);
 }
 
+int WriteUnnamedFile(int dirfd, std::span<const std::uint8_t> bytes, mode_t mode, int& err) {
+  // Named through /proc: linkat with AT_EMPTY_PATH wants a privilege a run need not have.
+  if (::access("/proc/self/fd", X_OK) != 0) {
+    err = EOPNOTSUPP;
+    return -1;
+  }
+  const int fd = ::openat(dirfd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) {
+    err = EOPNOTSUPP;
+    return -1;
+  }
+  bool ok = WriteAll(fd, bytes, err);
+  if (ok && ::fsync(fd) != 0) {
+    err = errno;
+    ok = false;
+  }
+  if (!ok) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool NameUnnamedFile(int fd, int dirfd, const char* name) {
+  const std::string self = Format("/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, self.c_str(), dirfd, name, AT_SYMLINK_FOLLOW) == 0;
+}
+
+namespace {
+
+// The replacement's bytes, on the disk, at `temp`: named only once whole where the file system
+// allows, otherwise created there and written (what a killed run then leaves).
+bool WriteReplacement(const std::string& temp, std::string_view temp_name,
+                      std::span<const std::uint8_t> bytes, mode_t mode, std::string& error,
+                      FileFailure* why) {
+  const std::size_t slash = temp.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : temp.substr(0, slash + 1);
+  const int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int err = EOPNOTSUPP;
+  const int fd = dirfd < 0 ? -1 : WriteUnnamedFile(dirfd, bytes, mode, err);
+  if (dirfd >= 0) ::close(dirfd);
+  if (fd < 0 && err != EOPNOTSUPP) {
+    Note(why, FileFailure::Step::use, err);
+    error = Describe("Couldn't write", temp_name, err);
+    return false;
+  }
+  if (fd >= 0) {
+    const bool named = NameUnnamedFile(fd, AT_FDCWD, temp.c_str());
+    err = errno;
+    ::close(fd);
+    if (named) return true;
+    Note(why, FileFailure::Step::open, err);
+    error = DescribeWriteOpen("Couldn't create", temp_name, err);
+    return false;
+  }
+  return WriteFileWithFlags(temp, temp_name, O_WRONLY | O_CREAT | O_EXCL, bytes, true, false, error,
+                            why, mode);
+}
+
+}  // namespace
+
 bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes, std::string& error,
                  FileFailure* why, std::string_view work_path) {
   std::string host;
@@ -908,7 +969,6 @@ bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
   // A leftover of an interrupted run (or a link put in its place) is removed, and the new file
   // is made afresh: nothing already there is written through.
   ::unlink(temp.c_str());
-  const int flags = O_WRONLY | O_CREAT | O_EXCL;
   // The copy is made no more open than the file it replaces (a password file kept from others
   // stays so while its new bytes are written), then given its exact permissions.
   struct stat st {};
@@ -916,7 +976,7 @@ bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
   const mode_t mode = replaces ? (st.st_mode & 0777) : 0666;
   FileFailure own;
   FileFailure* failure = why != nullptr ? why : &own;
-  if (!WriteFileWithFlags(temp, temp_name, flags, bytes, true, false, error, failure, mode)) {
+  if (!WriteReplacement(temp, temp_name, bytes, mode, error, failure)) {
     // A file that could not be created is not ours to remove.
     if (failure->step != FileFailure::Step::open) ::unlink(temp.c_str());
     return false;

@@ -1,6 +1,8 @@
 // Binary file services. Every file is opened, used and closed within one call.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -217,9 +219,21 @@ bool WriteWholeFile(std::string_view dos_path, std::span<const std::uint8_t> byt
 // Writes `bytes` to a new file beside the target, flushes it and renames it over the target,
 // so the old file stays whole until the new one is complete. The new file keeps the target's
 // permissions. With `work_path` the new file is that one (a format that names its work file);
-// a leftover of that name is removed first and the file created anew.
+// a leftover of that name is removed first and the file created anew. Where the file system
+// makes unnamed files, the new file is named only once it is whole, so a run killed while it
+// writes leaves nothing beside the target.
 bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes, std::string& error,
                  FileFailure* why = nullptr, std::string_view work_path = {});
+
+// A new file of the directory `dirfd` that has no name yet, holding `bytes` and on the disk:
+// given a name with NameUnnamedFile once whole, it never stands there cut short, whatever ends
+// the run. -1 with `err` set when it cannot be had: EOPNOTSUPP where the file system makes no
+// unnamed files or no /proc is there to name one through (the caller then writes a named file
+// as before); the write's error when it was made but could not be written.
+int WriteUnnamedFile(int dirfd, std::span<const std::uint8_t> bytes, mode_t mode, int& err);
+// Gives the unnamed file `fd` the name `name` of `dirfd` (AT_FDCWD: a path). False with errno
+// set (EEXIST: the name is taken).
+bool NameUnnamedFile(int fd, int dirfd, const char* name);
 
 // Fills `out` from `offset` of the open file, going on after short reads. False, with `err` set
 // (EIO for an end of file before `out` is full), when it cannot.

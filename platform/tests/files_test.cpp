@@ -168,10 +168,11 @@ TEST(Files, ReplaceAndRenameKeepOnlyWholeFiles) {
   EXPECT_NE(error.find("BBSLIST.257"), std::string::npos);
 }
 
-// A file kept from other users (the passwords) is not readable by them through its new copy
-// while that is written: a run that dies mid-write leaves the copy as it was made. A file-size
-// limit with its signal's default action stops the writer there.
-TEST(Files, ReplacementIsNeverMoreOpenThanTheFileItReplaces) {
+// A run that dies while it writes a replacement (a file-size limit with its signal's default
+// action stops the writer there) leaves the file as it was and nothing beside it, where the
+// file system makes unnamed files. Where it does not, the copy it leaves is no more open than
+// the file it was to replace: a file kept from other users (the passwords) stays so.
+TEST(Files, AReplacementCutShortLeavesNothingBesideTheFileAndNothingMoreOpen) {
   const struct {
     const char* why;
     mode_t target;
@@ -200,11 +201,21 @@ TEST(Files, ReplacementIsNeverMoreOpenThanTheFileItReplaces) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
-    const std::filesystem::path copy = t.path() / ("KORVEX.CFG.new-" + std::to_string(pid));
-    struct stat st {};
-    ASSERT_EQ(::stat(copy.c_str(), &st), 0) << copy;
-    EXPECT_EQ(st.st_mode & 0777 & ~c.target, 0u)
-        << std::oct << "copy " << (st.st_mode & 0777) << " beside " << c.target;
+    const int probe = ::open(t.path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool unnamed = probe >= 0;
+    if (probe >= 0) ::close(probe);
+    std::vector<std::string> beside;
+    for (const auto& e : std::filesystem::directory_iterator(t.path())) {
+      if (e.path().filename() == "KORVEX.CFG") continue;
+      beside.push_back(e.path().filename().string());
+      struct stat st {};
+      ASSERT_EQ(::stat(e.path().c_str(), &st), 0) << e.path();
+      EXPECT_EQ(st.st_mode & 0777 & ~c.target, 0u)
+          << std::oct << "copy " << (st.st_mode & 0777) << " beside " << c.target;
+    }
+    if (unnamed) {
+      EXPECT_TRUE(beside.empty()) << beside.front();
+    }
     EXPECT_EQ(t.Read("KORVEX.CFG"), std::string(270, 'o'));
   }
 }
