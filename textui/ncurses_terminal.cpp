@@ -64,9 +64,30 @@ Charset ChooseCharacterType() {
   return charset;
 }
 
+bool HasCapability(const char* name) {
+  const char* text = tigetstr(name);
+  return text != nullptr && text != reinterpret_cast<const char*>(-1);
+}
+
+// The capability as the bytes to write: the description's padding ($<2>, $<5*/>) is a delay
+// for tputs to make, never text for the terminal.
 void AppendCapability(std::string& out, const char* name) {
-  char* text = tigetstr(name);
-  if (text != nullptr && text != reinterpret_cast<char*>(-1)) out += text;
+  if (!HasCapability(name)) return;
+  const std::string_view text = tigetstr(name);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.substr(i, 2) == "$<") {
+      std::size_t end = i + 2;
+      while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.'))
+        ++end;
+      const bool digits = end > i + 2;
+      while (end < text.size() && (text[end] == '*' || text[end] == '/')) ++end;
+      if (digits && end < text.size() && text[end] == '>') {
+        i = end;
+        continue;
+      }
+    }
+    out += text[i];
+  }
 }
 
 // What puts the terminal back when curses cannot (a signal, a crash).
@@ -75,8 +96,7 @@ std::string RestoreText() {
   AppendCapability(out, "sgr0");
   AppendCapability(out, "cnorm");
   AppendCapability(out, "rmkx");
-  char* mouse = tigetstr("kmous");
-  if (mouse != nullptr && mouse != reinterpret_cast<char*>(-1) && *mouse != '\0') {
+  if (HasCapability("kmous") && *tigetstr("kmous") != '\0') {
     out += "\033[?1000l\033[?1002l\033[?1006l";
   }
   AppendCapability(out, "rmcup");
@@ -205,16 +225,29 @@ bool NcursesTerminal::Start(std::string& error, int escape_delay_ms) {
   charset_ = ChooseCharacterType();
   // Saved before curses changes a single mode; the text comes once the terminal is known.
   ArmTerminalGuard(STDOUT_FILENO, "");
+  const auto cannot_show = [&error] {
+    const char* term = std::getenv("TERM");
+    error = std::string("The terminal type '") + (term != nullptr ? term : "") +
+            "' is unknown or cannot show a screen.";
+  };
   g_screen = newterm(nullptr, stdout, stdin);
   if (g_screen == nullptr) {
     RestoreTerminalNow();
     DisarmTerminalGuard();
-    const char* term = std::getenv("TERM");
-    error = std::string("The terminal type '") + (term != nullptr ? term : "") +
-            "' is unknown or cannot show a screen.";
+    cannot_show();
     return false;
   }
   set_term(g_screen);
+  // Without cursor addressing (dumb, a printing terminal) curses opens, and every screen comes
+  // out as one run of text.
+  if (!HasCapability("cup")) {
+    cannot_show();
+    endwin();
+    delscreen(g_screen);
+    g_screen = nullptr;
+    DisarmTerminalGuard();
+    return false;
+  }
   // Bytes 128-255 are code page 437 glyphs there, never the C locale's unprintables.
   if (charset_ == Charset::cp437) use_legacy_coding(2);
   SetTerminalGuardRestoreText(RestoreText());

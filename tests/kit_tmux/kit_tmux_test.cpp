@@ -159,7 +159,7 @@ class TmuxSession : public fixtures::TmuxSession {
 };
 
 struct ShowcaseRun {
-  std::string term = "tmux-256color";
+  std::string term = "tmux-256color";  // unset when empty
   std::string lang = "C.UTF-8";
   std::string editor;  // KIT_SHOWCASE_EDITOR
   std::string args;
@@ -169,9 +169,11 @@ struct ShowcaseRun {
 // The pane's command: kit_showcase in a clean locale, then a line that tells how it ended and
 // whether it left the terminal's modes as it found them, then a shell that waits.
 std::string PaneCommand(const ShowcaseRun& run) {
-  std::string env = "env -u LC_ALL -u LC_CTYPE -u LANGUAGE LANG=" + ShellQuote(run.lang) +
-                    " TERM=" + ShellQuote(run.term) +
-                    " ASAN_OPTIONS=detect_leaks=0";  // ncursesw keeps a little memory to the end
+  std::string env = "env -u LC_ALL -u LC_CTYPE -u LANGUAGE";
+  if (run.term.empty()) env += " -u TERM";
+  env += " LANG=" + ShellQuote(run.lang);
+  if (!run.term.empty()) env += " TERM=" + ShellQuote(run.term);
+  env += " ASAN_OPTIONS=detect_leaks=0";  // ncursesw keeps a little memory to the end
   if (!run.editor.empty()) env += " KIT_SHOWCASE_EDITOR=" + ShellQuote(run.editor);
   env = run.charset.empty() ? "env -u KORVEX_CHARSET " + env.substr(4)
                             : env + " KORVEX_CHARSET=" + ShellQuote(run.charset);
@@ -558,6 +560,53 @@ TEST(KitTmuxTest, TooSmallTerminalGetsAMessage) {
   EXPECT_NE(text.find("This terminal is 60x20; the screen needs at least 80 columns and 25"),
             std::string::npos)
       << text;
+}
+
+// Whatever the terminal type, the end leaves the shell a clean line: nothing of the
+// description's own notation (the padding of a slow terminal, say) is sent as text.
+TEST(KitTmuxTest, EveryTerminalTypeEndsWithACleanLine) {
+  SKIP_WITHOUT_TMUX();
+  for (const char* term : {"xterm", "xterm-256color", "screen", "screen-256color", "tmux-256color",
+                           "vt100", "vt220", "linux", "ansi"}) {
+    ShowcaseRun run;
+    run.term = term;
+    TmuxSession tmux(80, 25, PaneCommand(run));
+    ASSERT_TRUE(tmux.WaitForText("Last key: none")) << term << ": " << tmux.Text();
+    tmux.Keys("q");
+    ASSERT_TRUE(tmux.WaitForText("[exit 0 tty same]")) << term << ": " << tmux.Text();
+    const std::string text = tmux.Text();
+    const std::size_t end = text.find("[exit 0 tty same]");
+    const std::size_t line = text.rfind('\n', end) + 1;  // 0 when on the first line
+    EXPECT_EQ(line, end) << term << ": the line holds more: "
+                         << text.substr(line, text.find('\n', end) - line);
+    EXPECT_EQ(text.find("$<"), std::string::npos) << term << ": padding sent as text\n" << text;
+    EXPECT_EQ(tmux.Tmux("display-message -p '#{cursor_flag}'"), "1\n") << term;
+  }
+}
+
+// A terminal the screen cannot be drawn on is refused with a message before anything is drawn:
+// one without cursor addressing, a type without a description, no type at all.
+TEST(KitTmuxTest, ATerminalThatCannotShowTheScreenIsRefused) {
+  SKIP_WITHOUT_TMUX();
+  const struct {
+    const char* term;
+    const char* says;
+  } rows[] = {
+      {"dumb", "kit_showcase: The terminal type 'dumb' is unknown or cannot show a screen."},
+      {"no-such-terminal",
+       "kit_showcase: The terminal type 'no-such-terminal' is unknown or cannot show a screen."},
+      {"", "is unknown or cannot show a screen."},
+  };
+  for (const auto& r : rows) {
+    ShowcaseRun run;
+    run.term = r.term;
+    TmuxSession tmux(80, 25, PaneCommand(run));
+    ASSERT_TRUE(tmux.WaitForText("[exit 1 tty same]")) << r.term << ": " << tmux.Text();
+    const std::string text = tmux.Tmux("capture-pane -p -J");
+    EXPECT_NE(text.find(r.says), std::string::npos) << r.term << ":\n" << text;
+    EXPECT_EQ(text.find("Last key"), std::string::npos) << r.term << ": drew the screen\n" << text;
+    EXPECT_EQ(text.find("\u2593"), std::string::npos) << r.term << ": drew the screen\n" << text;
+  }
 }
 
 TEST(KitTmuxTest, ShrinkingShowsAMessageAndGrowingRedraws) {
