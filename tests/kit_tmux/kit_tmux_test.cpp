@@ -402,6 +402,54 @@ TEST(KitTmuxTest, DecodesKeysAndClicks) {
   EXPECT_EQ(typed->ch, U'\u00e4');
 }
 
+// Each terminal type's keys as its own description spells them (tmux's key names send tmux's
+// spelling whatever the type): every key the description has comes as ours.
+TEST(KitTmuxTest, KeysComeInEveryTerminalTypesOwnSpelling) {
+  SKIP_WITHOUT_TMUX();
+  const struct {
+    const char* capability;
+    const char* name;
+  } keys[] = {
+      {"kf1", "F1"},         {"kf2", "F2"},      {"kf3", "F3"},       {"kf4", "F4"},
+      {"kf5", "F5"},         {"kf6", "F6"},      {"kf7", "F7"},       {"kf8", "F8"},
+      {"kf9", "F9"},         {"kf10", "F10"},    {"kcuu1", "Up"},     {"kcud1", "Down"},
+      {"kcub1", "Left"},     {"kcuf1", "Right"}, {"khome", "Home"},   {"kend", "End"},
+      {"kpp", "PgUp"},       {"knp", "PgDn"},    {"kich1", "Insert"}, {"kdch1", "Delete"},
+      {"kbs", "Backspace"},  {"kent", "Enter"},  {"kfnd", "Home"},    {"kslt", "End"},
+      {"kcbt", "Shift-Tab"},
+  };
+  for (const char* term : {"xterm", "xterm-256color", "screen", "screen-256color", "vt100", "vt220",
+                           "linux", "ansi"}) {
+    int status = 0;
+    fixtures::ShellOutput("infocmp " + ShellQuote(term) + " >/dev/null 2>&1", &status);
+    if (status != 0) {
+      ADD_FAILURE() << term << ": no terminal description here";
+      continue;
+    }
+    ShowcaseRun run;
+    run.term = term;
+    TmuxSession tmux(80, 25, PaneCommand(run));
+    ASSERT_TRUE(tmux.WaitForText("Last key: none")) << term << ": " << tmux.Text();
+    for (const auto& k : keys) {
+      // The bytes of the capability, as send-keys -H takes them; none when the type lacks it.
+      const std::string hex = fixtures::ShellOutput("tput -T" + ShellQuote(term) + " " +
+                                                    k.capability + " 2>/dev/null | od -An -tx1");
+      if (hex.find_first_not_of(" \n") == std::string::npos) continue;
+      // A character between keys, so that two keys of one name are each seen to come.
+      tmux.Keys("z");
+      ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Row(25) == " Last key: Char z"; })) << term;
+      std::string args = "-H";
+      for (char c : hex) args += c == '\n' ? ' ' : c;
+      tmux.Keys(args);
+      EXPECT_TRUE(tmux.WaitFor([&] { return tmux.Row(25) == std::string(" Last key: ") + k.name; }))
+          << term << ": " << k.capability << " (" << args << "), status line '" << tmux.Row(25)
+          << "'";
+    }
+    tmux.Keys("q");
+    EXPECT_TRUE(tmux.WaitForText("[exit 0 tty same]")) << term << ": " << tmux.Text();
+  }
+}
+
 // A typed byte that is no character of the locale (a Latin-1 keyboard, an 8-bit meta key, a
 // paste) is dropped, and the keys after it still come.
 TEST(KitTmuxTest, BytesThatAreNoCharacterOfTheLocaleLoseNoLaterKey) {
