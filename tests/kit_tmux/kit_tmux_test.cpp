@@ -329,6 +329,8 @@ INSTANTIATE_TEST_SUITE_P(
             "tmux_256", "tmux-256color", "C.UTF-8", "", 80, 25, true, {0x1C, 0x1E, 0x4B, 0x09}},
         ScreenCase{
             "screen_8_colours", "screen", "C.UTF-8", "", 80, 25, false, {0x1C, 0x1E, 0x4B, 0x09}},
+        ScreenCase{
+            "ansi_8_colours", "ansi", "C.UTF-8", "", 80, 25, false, {0x1C, 0x1E, 0x4B, 0x09}},
         // UTF-8 asked for under the C locale: the glyphs still come, through ncursesw.
         ScreenCase{
             "c_locale_utf8", "tmux-256color", "C", "utf8", 80, 25, true, {0x2E, 0x6F, 0x5A, 0x0C}},
