@@ -71,9 +71,7 @@ bool HasCapability(const char* name) {
 
 // The capability as the bytes to write: the description's padding ($<2>, $<5*/>) is a delay
 // for tputs to make, never text for the terminal.
-void AppendCapability(std::string& out, const char* name) {
-  if (!HasCapability(name)) return;
-  const std::string_view text = tigetstr(name);
+void AppendWithoutPadding(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text.substr(i, 2) == "$<") {
       std::size_t end = i + 2;
@@ -90,9 +88,19 @@ void AppendCapability(std::string& out, const char* name) {
   }
 }
 
-// What puts the terminal back when curses cannot (a signal, a crash).
+void AppendCapability(std::string& out, const char* name) {
+  if (HasCapability(name)) AppendWithoutPadding(out, tigetstr(name));
+}
+
+// What puts the terminal back when curses cannot (a signal, a crash). Without an alternate
+// screen to leave, the cursor first goes to the last line's start, as endwin puts it, so that
+// what comes after (a message, the shell's prompt) comes under the screen and not across it.
 std::string RestoreText() {
   std::string out;
+  if (!HasCapability("rmcup") && HasCapability("cup")) {
+    const char* to_last_line = tiparm(tigetstr("cup"), LINES - 1, 0);
+    if (to_last_line != nullptr) AppendWithoutPadding(out, to_last_line);
+  }
   AppendCapability(out, "sgr0");
   AppendCapability(out, "cnorm");
   AppendCapability(out, "rmkx");
@@ -337,6 +345,7 @@ void NcursesTerminal::Present(const Screen& screen) {
 
 void NcursesTerminal::HandleResize() {
   too_small_ = COLS < kColumns || LINES < kRows;
+  SetTerminalGuardRestoreText(RestoreText());
   clearok(curscr, TRUE);
   erase();
   Draw();
@@ -460,6 +469,10 @@ void NcursesTerminal::Suspend() {
   endwin();
   std::fflush(stdout);
   suspended_ = true;
+  // endwin gave the terminal back whole, and the screen is the child's now: an end meanwhile
+  // puts back the modes only. The restore text would leave the alternate screen once more and
+  // send the cursor back across what the child printed.
+  SetTerminalGuardRestoreText("");
 }
 
 void NcursesTerminal::Resume() {

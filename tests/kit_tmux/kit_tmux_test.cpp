@@ -716,6 +716,42 @@ TEST(KitTmuxTest, SignalsRestoreTheTerminal) {
   }
 }
 
+// A signal while the editor has the terminal: what the editor printed stays where it is, and
+// what comes after the end comes under it, not over it.
+TEST(KitTmuxTest, ASignalWhileTheEditorRunsLeavesItsScreenAsItIs) {
+  SKIP_WITHOUT_TMUX();
+  for (const char* term : {"tmux-256color", "xterm", "linux"}) {
+    ShowcaseRun run;
+    run.term = term;
+    run.editor = "printf 'EDITOR LINE 1\\nEDITOR LINE 2\\nEDITOR LINE 3\\n'; sleep 2";
+    TmuxSession tmux(80, 25, PaneCommand(run));
+    ASSERT_TRUE(tmux.WaitForText("Last key: none")) << term << ": " << tmux.Text();
+    const pid_t pid = tmux.ShowcasePid();
+    ASSERT_GT(pid, 1) << term;
+    tmux.Keys("E");
+    ASSERT_TRUE(tmux.WaitForText("EDITOR LINE 3")) << term << ": " << tmux.Text();
+    ASSERT_EQ(kill(pid, SIGTERM), 0) << term;
+    ASSERT_TRUE(tmux.WaitForText("[exit 143 tty same]")) << term << ": " << tmux.Text();
+    // Without an alternate screen the editor wrote under the screen, which scrolled up.
+    const auto row_of = [&](const std::string& text) {
+      for (int row = 1; row <= 25; ++row) {
+        if (tmux.Row(row).find(text) != std::string::npos) return row;
+      }
+      return 0;
+    };
+    const int first = row_of("EDITOR LINE 3") - 2;
+    ASSERT_GT(first, 0) << term << "\n" << tmux.Text();
+    for (int line = 1; line <= 3; ++line) {
+      EXPECT_EQ(tmux.Row(first + line - 1), "EDITOR LINE " + std::to_string(line)) << term << "\n"
+                                                                                   << tmux.Text();
+    }
+    // The shell's word on the signal may come first; the end's line comes under the editor's.
+    const int end = row_of("[exit 143 tty same]");
+    EXPECT_GT(end, first + 2) << term << "\n" << tmux.Text();
+    EXPECT_EQ(tmux.Row(end), "[exit 143 tty same]") << term << "\n" << tmux.Text();
+  }
+}
+
 // Under a locale that is not UTF-8, and no KORVEX_CHARSET, the screen keeps to ASCII: frames in
 // the terminal's line-drawing set, everything else its nearest ASCII character.
 TEST(KitTmuxTest, AsciiIsTheChoiceUnderTheCLocale) {
