@@ -1,5 +1,6 @@
 #include "textui/ncurses_terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -268,6 +269,13 @@ bool NcursesTerminal::Start(std::string& error, int escape_delay_ms) {
     return false;
   }
   g_open = true;
+  // Curses waits for a key only on a blocking terminal: on one left non-blocking (by another
+  // program on it) the first key not yet typed reads as the end of input. Put back at the end.
+  const int flags = fcntl(STDIN_FILENO, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) != 0 &&
+      fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+    input_flags_ = flags;
+  }
   raw();
   noecho();
   nonl();
@@ -301,6 +309,7 @@ NcursesTerminal::~NcursesTerminal() {
   // cursor back to where the screens began.
   if (!suspended_) RestoreTerminalNow();
   DisarmTerminalGuard();
+  if (input_flags_ >= 0) fcntl(STDIN_FILENO, F_SETFL, input_flags_);
 }
 
 void NcursesTerminal::Draw() {

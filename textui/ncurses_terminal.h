@@ -66,6 +66,7 @@ class NcursesTerminal : public Terminal {
   bool left_down_ = false, right_down_ = false;
   TypedBytes typed_;
   int escape_delay_ms_ = kEscapeDelayMs;
+  int input_flags_ = -1;  // standard input's file status flags to put back; -1: none
 };
 
 // The message shown on a terminal too small for the screen.

@@ -1,6 +1,7 @@
 // kit_showcase on a real terminal: tmux runs it in a detached session, the test types with
 // send-keys and reads the pane back with capture-pane, parsing the colours of each cell out of
 // the SGR sequences. Layout and colours are those kit_showcase documents and is given here.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -600,6 +601,38 @@ TEST(KitTmuxTest, EscapeAloneQuitsAtOnce) {
   ASSERT_TRUE(tmux.WaitForText("[exit 0 tty same]")) << tmux.Text();
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   EXPECT_LT(waited.count(), 600) << "Escape took " << waited.count() << " ms";
+}
+
+// A terminal another program left non-blocking has nothing typed yet, which is no end of
+// input: the screen waits for keys as on any other terminal.
+TEST(KitTmuxTest, ATerminalLeftNonBlockingStillWaitsForKeys) {
+  SKIP_WITHOUT_TMUX();
+  int status = 0;
+  fixtures::ShellOutput("command -v perl >/dev/null 2>&1", &status);
+  if (status != 0) GTEST_SKIP() << "perl, which sets the terminal non-blocking here, is missing";
+  TmuxSession tmux(80, 25,
+                   "perl -e 'use Fcntl; fcntl(STDIN, F_SETFL, fcntl(STDIN, F_GETFL, 0) | "
+                   "O_NONBLOCK) or die' && " +
+                       PaneCommand({}));
+  ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(tmux.Text().find("[exit"), std::string::npos) << tmux.Text();
+  tmux.Keys("F2");
+  EXPECT_TRUE(tmux.WaitForText("Last key: F2")) << tmux.Text();
+  tmux.Keys("M-e");
+  EXPECT_TRUE(tmux.WaitForText("Last key: Alt+e")) << tmux.Text();
+  tmux.Keys("q");
+  EXPECT_TRUE(tmux.WaitForText("[exit 0 tty same]")) << tmux.Text();
+  // The shell's terminal is handed back as it was found, non-blocking.
+  std::string shell = tmux.Tmux("display-message -p '#{pane_pid}'");
+  while (!shell.empty() && shell.back() == '\n') shell.pop_back();
+  std::ifstream info("/proc/" + shell + "/fdinfo/0");
+  std::string field, flags;
+  while (info >> field && field != "flags:") {
+  }
+  info >> flags;
+  ASSERT_FALSE(flags.empty());
+  EXPECT_NE(std::stoul(flags, nullptr, 8) & O_NONBLOCK, 0u) << flags;
 }
 
 TEST(KitTmuxTest, TooSmallTerminalGetsAMessage) {
