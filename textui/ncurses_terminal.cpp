@@ -1,5 +1,6 @@
 #include "textui/ncurses_terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -64,19 +65,47 @@ Charset ChooseCharacterType() {
   return charset;
 }
 
-void AppendCapability(std::string& out, const char* name) {
-  char* text = tigetstr(name);
-  if (text != nullptr && text != reinterpret_cast<char*>(-1)) out += text;
+bool HasCapability(const char* name) {
+  const char* text = tigetstr(name);
+  return text != nullptr && text != reinterpret_cast<const char*>(-1);
 }
 
-// What puts the terminal back when curses cannot (a signal, a crash).
+// The capability as the bytes to write: the description's padding ($<2>, $<5*/>) is a delay
+// for tputs to make, never text for the terminal.
+void AppendWithoutPadding(std::string& out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.substr(i, 2) == "$<") {
+      std::size_t end = i + 2;
+      while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.'))
+        ++end;
+      const bool digits = end > i + 2;
+      while (end < text.size() && (text[end] == '*' || text[end] == '/')) ++end;
+      if (digits && end < text.size() && text[end] == '>') {
+        i = end;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+}
+
+void AppendCapability(std::string& out, const char* name) {
+  if (HasCapability(name)) AppendWithoutPadding(out, tigetstr(name));
+}
+
+// What puts the terminal back when curses cannot (a signal, a crash). Without an alternate
+// screen to leave, the cursor first goes to the last line's start, as endwin puts it, so that
+// what comes after (a message, the shell's prompt) comes under the screen and not across it.
 std::string RestoreText() {
   std::string out;
+  if (!HasCapability("rmcup") && HasCapability("cup")) {
+    const char* to_last_line = tiparm(tigetstr("cup"), LINES - 1, 0);
+    if (to_last_line != nullptr) AppendWithoutPadding(out, to_last_line);
+  }
   AppendCapability(out, "sgr0");
   AppendCapability(out, "cnorm");
   AppendCapability(out, "rmkx");
-  char* mouse = tigetstr("kmous");
-  if (mouse != nullptr && mouse != reinterpret_cast<char*>(-1) && *mouse != '\0') {
+  if (HasCapability("kmous") && *tigetstr("kmous") != '\0') {
     out += "\033[?1000l\033[?1002l\033[?1006l";
   }
   AppendCapability(out, "rmcup");
@@ -205,16 +234,29 @@ bool NcursesTerminal::Start(std::string& error, int escape_delay_ms) {
   charset_ = ChooseCharacterType();
   // Saved before curses changes a single mode; the text comes once the terminal is known.
   ArmTerminalGuard(STDOUT_FILENO, "");
+  const auto cannot_show = [&error] {
+    const char* term = std::getenv("TERM");
+    error = std::string("The terminal type '") + (term != nullptr ? term : "") +
+            "' is unknown or cannot show a screen.";
+  };
   g_screen = newterm(nullptr, stdout, stdin);
   if (g_screen == nullptr) {
     RestoreTerminalNow();
     DisarmTerminalGuard();
-    const char* term = std::getenv("TERM");
-    error = std::string("The terminal type '") + (term != nullptr ? term : "") +
-            "' is unknown or cannot show a screen.";
+    cannot_show();
     return false;
   }
   set_term(g_screen);
+  // Without cursor addressing (dumb, a printing terminal) curses opens, and every screen comes
+  // out as one run of text.
+  if (!HasCapability("cup")) {
+    cannot_show();
+    endwin();
+    delscreen(g_screen);
+    g_screen = nullptr;
+    DisarmTerminalGuard();
+    return false;
+  }
   // Bytes 128-255 are code page 437 glyphs there, never the C locale's unprintables.
   if (charset_ == Charset::cp437) use_legacy_coding(2);
   SetTerminalGuardRestoreText(RestoreText());
@@ -227,6 +269,13 @@ bool NcursesTerminal::Start(std::string& error, int escape_delay_ms) {
     return false;
   }
   g_open = true;
+  // Curses waits for a key only on a blocking terminal: on one left non-blocking (by another
+  // program on it) the first key not yet typed reads as the end of input. Put back at the end.
+  const int flags = fcntl(STDIN_FILENO, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) != 0 &&
+      fcntl(STDIN_FILENO, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+    input_flags_ = flags;
+  }
   raw();
   noecho();
   nonl();
@@ -260,6 +309,7 @@ NcursesTerminal::~NcursesTerminal() {
   // cursor back to where the screens began.
   if (!suspended_) RestoreTerminalNow();
   DisarmTerminalGuard();
+  if (input_flags_ >= 0) fcntl(STDIN_FILENO, F_SETFL, input_flags_);
 }
 
 void NcursesTerminal::Draw() {
@@ -304,6 +354,7 @@ void NcursesTerminal::Present(const Screen& screen) {
 
 void NcursesTerminal::HandleResize() {
   too_small_ = COLS < kColumns || LINES < kRows;
+  SetTerminalGuardRestoreText(RestoreText());
   clearok(curscr, TRUE);
   erase();
   Draw();
@@ -441,6 +492,10 @@ void NcursesTerminal::Suspend() {
   endwin();
   std::fflush(stdout);
   suspended_ = true;
+  // endwin gave the terminal back whole, and the screen is the child's now: an end meanwhile
+  // puts back the modes only. The restore text would leave the alternate screen once more and
+  // send the cursor back across what the child printed.
+  SetTerminalGuardRestoreText("");
 }
 
 void NcursesTerminal::Resume() {

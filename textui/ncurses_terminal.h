@@ -23,7 +23,8 @@ class NcursesTerminal : public Terminal {
  public:
   // Takes over the process's terminal (standard input and output), with `escape_delay_ms` as
   // the Escape delay. On failure returns null and says why in `error`: no terminal, an unknown
-  // terminal type, one smaller than 80x25, or a terminal already open. The terminal is put back
+  // terminal type or one that cannot place the cursor (dumb), one smaller than 80x25, or a
+  // terminal already open. The terminal is put back
   // when the object goes, and by the terminal guard on exit(), fatal signals and crashes.
   static std::unique_ptr<NcursesTerminal> Open(std::string& error,
                                                int escape_delay_ms = kEscapeDelayMs);
@@ -67,6 +68,7 @@ class NcursesTerminal : public Terminal {
   bool left_down_ = false, right_down_ = false;
   TypedBytes typed_;
   int escape_delay_ms_ = kEscapeDelayMs;
+  int input_flags_ = -1;  // standard input's file status flags to put back; -1: none
 };
 
 // The message shown on a terminal too small for the screen.

@@ -100,13 +100,15 @@ void ScrollList::Draw() {
   const int left = window_.column() + 1, width = window_.text_width();
   int line = window_.row() + 1;
   // One blank either side of every row, as the menus have.
-  auto put = [&](std::string_view fixed, std::string_view text, std::uint8_t attr) {
-    screen.Fill(left, line, width, 1, ' ', attr);
+  // The bar is a highlight by role too: without colour its attribute alone shows nothing.
+  auto put = [&](std::string_view fixed, std::string_view text, std::uint8_t attr,
+                 textui::Emphasis role = textui::Emphasis::none) {
+    screen.Fill(left, line, width, 1, ' ', attr, role);
     std::string shown(fixed);
     if (static_cast<int>(text.size()) > shift_)
       shown += text.substr(static_cast<std::size_t>(shift_));
     screen.PutText(left + 1, line,
-                   shown.substr(0, static_cast<std::size_t>(std::max(0, width - 2))), attr);
+                   shown.substr(0, static_cast<std::size_t>(std::max(0, width - 2))), attr, role);
     ++line;
   };
   if (!look_.header.empty()) put(look_.header, {}, look_.header_attr);
@@ -125,7 +127,8 @@ void ScrollList::Draw() {
     const std::uint8_t attr = r == highlighted_ ? look_.highlight_attr
                               : row.attr != 0   ? row.attr
                                                 : look_.text_attr;
-    put(row.fixed, row.text, attr);
+    put(row.fixed, row.text, attr,
+        r == highlighted_ ? textui::Emphasis::highlight : textui::Emphasis::none);
   }
   // Where the bar is, in the bottom border: " 3 of 120 ".
   const int bottom = window_.row() + window_.height() - 1;

@@ -1,6 +1,7 @@
 // kit_showcase on a real terminal: tmux runs it in a detached session, the test types with
 // send-keys and reads the pane back with capture-pane, parsing the colours of each cell out of
 // the SGR sequences. Layout and colours are those kit_showcase documents and is given here.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -159,7 +160,7 @@ class TmuxSession : public fixtures::TmuxSession {
 };
 
 struct ShowcaseRun {
-  std::string term = "tmux-256color";
+  std::string term = "tmux-256color";  // unset when empty
   std::string lang = "C.UTF-8";
   std::string editor;  // KIT_SHOWCASE_EDITOR
   std::string args;
@@ -169,9 +170,11 @@ struct ShowcaseRun {
 // The pane's command: kit_showcase in a clean locale, then a line that tells how it ended and
 // whether it left the terminal's modes as it found them, then a shell that waits.
 std::string PaneCommand(const ShowcaseRun& run) {
-  std::string env = "env -u LC_ALL -u LC_CTYPE -u LANGUAGE LANG=" + ShellQuote(run.lang) +
-                    " TERM=" + ShellQuote(run.term) +
-                    " ASAN_OPTIONS=detect_leaks=0";  // ncursesw keeps a little memory to the end
+  std::string env = "env -u LC_ALL -u LC_CTYPE -u LANGUAGE";
+  if (run.term.empty()) env += " -u TERM";
+  env += " LANG=" + ShellQuote(run.lang);
+  if (!run.term.empty()) env += " TERM=" + ShellQuote(run.term);
+  env += " ASAN_OPTIONS=detect_leaks=0";  // ncursesw keeps a little memory to the end
   if (!run.editor.empty()) env += " KIT_SHOWCASE_EDITOR=" + ShellQuote(run.editor);
   env = run.charset.empty() ? "env -u KORVEX_CHARSET " + env.substr(4)
                             : env + " KORVEX_CHARSET=" + ShellQuote(run.charset);
@@ -327,6 +330,8 @@ INSTANTIATE_TEST_SUITE_P(
             "tmux_256", "tmux-256color", "C.UTF-8", "", 80, 25, true, {0x1C, 0x1E, 0x4B, 0x09}},
         ScreenCase{
             "screen_8_colours", "screen", "C.UTF-8", "", 80, 25, false, {0x1C, 0x1E, 0x4B, 0x09}},
+        ScreenCase{
+            "ansi_8_colours", "ansi", "C.UTF-8", "", 80, 25, false, {0x1C, 0x1E, 0x4B, 0x09}},
         // UTF-8 asked for under the C locale: the glyphs still come, through ncursesw.
         ScreenCase{
             "c_locale_utf8", "tmux-256color", "C", "utf8", 80, 25, true, {0x2E, 0x6F, 0x5A, 0x0C}},
@@ -398,6 +403,54 @@ TEST(KitTmuxTest, DecodesKeysAndClicks) {
   const ShownCell* typed = CellAt(after, kSampleColumn, 9);
   ASSERT_NE(typed, nullptr);
   EXPECT_EQ(typed->ch, U'\u00e4');
+}
+
+// Each terminal type's keys as its own description spells them (tmux's key names send tmux's
+// spelling whatever the type): every key the description has comes as ours.
+TEST(KitTmuxTest, KeysComeInEveryTerminalTypesOwnSpelling) {
+  SKIP_WITHOUT_TMUX();
+  const struct {
+    const char* capability;
+    const char* name;
+  } keys[] = {
+      {"kf1", "F1"},         {"kf2", "F2"},      {"kf3", "F3"},       {"kf4", "F4"},
+      {"kf5", "F5"},         {"kf6", "F6"},      {"kf7", "F7"},       {"kf8", "F8"},
+      {"kf9", "F9"},         {"kf10", "F10"},    {"kcuu1", "Up"},     {"kcud1", "Down"},
+      {"kcub1", "Left"},     {"kcuf1", "Right"}, {"khome", "Home"},   {"kend", "End"},
+      {"kpp", "PgUp"},       {"knp", "PgDn"},    {"kich1", "Insert"}, {"kdch1", "Delete"},
+      {"kbs", "Backspace"},  {"kent", "Enter"},  {"kfnd", "Home"},    {"kslt", "End"},
+      {"kcbt", "Shift-Tab"},
+  };
+  for (const char* term : {"xterm", "xterm-256color", "screen", "screen-256color", "vt100", "vt220",
+                           "linux", "ansi"}) {
+    int status = 0;
+    fixtures::ShellOutput("infocmp " + ShellQuote(term) + " >/dev/null 2>&1", &status);
+    if (status != 0) {
+      ADD_FAILURE() << term << ": no terminal description here";
+      continue;
+    }
+    ShowcaseRun run;
+    run.term = term;
+    TmuxSession tmux(80, 25, PaneCommand(run));
+    ASSERT_TRUE(tmux.WaitForText("Last key: none")) << term << ": " << tmux.Text();
+    for (const auto& k : keys) {
+      // The bytes of the capability, as send-keys -H takes them; none when the type lacks it.
+      const std::string hex = fixtures::ShellOutput("tput -T" + ShellQuote(term) + " " +
+                                                    k.capability + " 2>/dev/null | od -An -tx1");
+      if (hex.find_first_not_of(" \n") == std::string::npos) continue;
+      // A character between keys, so that two keys of one name are each seen to come.
+      tmux.Keys("z");
+      ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Row(25) == " Last key: Char z"; })) << term;
+      std::string args = "-H";
+      for (char c : hex) args += c == '\n' ? ' ' : c;
+      tmux.Keys(args);
+      EXPECT_TRUE(tmux.WaitFor([&] { return tmux.Row(25) == std::string(" Last key: ") + k.name; }))
+          << term << ": " << k.capability << " (" << args << "), status line '" << tmux.Row(25)
+          << "'";
+    }
+    tmux.Keys("q");
+    EXPECT_TRUE(tmux.WaitForText("[exit 0 tty same]")) << term << ": " << tmux.Text();
+  }
 }
 
 // A typed byte that is no character of the locale (a Latin-1 keyboard, an 8-bit meta key, a
@@ -550,6 +603,38 @@ TEST(KitTmuxTest, EscapeAloneQuitsAtOnce) {
   EXPECT_LT(waited.count(), 600) << "Escape took " << waited.count() << " ms";
 }
 
+// A terminal another program left non-blocking has nothing typed yet, which is no end of
+// input: the screen waits for keys as on any other terminal.
+TEST(KitTmuxTest, ATerminalLeftNonBlockingStillWaitsForKeys) {
+  SKIP_WITHOUT_TMUX();
+  int status = 0;
+  fixtures::ShellOutput("command -v perl >/dev/null 2>&1", &status);
+  if (status != 0) GTEST_SKIP() << "perl, which sets the terminal non-blocking here, is missing";
+  TmuxSession tmux(80, 25,
+                   "perl -e 'use Fcntl; fcntl(STDIN, F_SETFL, fcntl(STDIN, F_GETFL, 0) | "
+                   "O_NONBLOCK) or die' && " +
+                       PaneCommand({}));
+  ASSERT_TRUE(tmux.WaitForText("Last key: none")) << tmux.Text();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(tmux.Text().find("[exit"), std::string::npos) << tmux.Text();
+  tmux.Keys("F2");
+  EXPECT_TRUE(tmux.WaitForText("Last key: F2")) << tmux.Text();
+  tmux.Keys("M-e");
+  EXPECT_TRUE(tmux.WaitForText("Last key: Alt+e")) << tmux.Text();
+  tmux.Keys("q");
+  EXPECT_TRUE(tmux.WaitForText("[exit 0 tty same]")) << tmux.Text();
+  // The shell's terminal is handed back as it was found, non-blocking.
+  std::string shell = tmux.Tmux("display-message -p '#{pane_pid}'");
+  while (!shell.empty() && shell.back() == '\n') shell.pop_back();
+  std::ifstream info("/proc/" + shell + "/fdinfo/0");
+  std::string field, flags;
+  while (info >> field && field != "flags:") {
+  }
+  info >> flags;
+  ASSERT_FALSE(flags.empty());
+  EXPECT_NE(std::stoul(flags, nullptr, 8) & O_NONBLOCK, 0u) << flags;
+}
+
 TEST(KitTmuxTest, TooSmallTerminalGetsAMessage) {
   SKIP_WITHOUT_TMUX();
   TmuxSession tmux(60, 20, PaneCommand({}));
@@ -558,6 +643,53 @@ TEST(KitTmuxTest, TooSmallTerminalGetsAMessage) {
   EXPECT_NE(text.find("This terminal is 60x20; the screen needs at least 80 columns and 25"),
             std::string::npos)
       << text;
+}
+
+// Whatever the terminal type, the end leaves the shell a clean line: nothing of the
+// description's own notation (the padding of a slow terminal, say) is sent as text.
+TEST(KitTmuxTest, EveryTerminalTypeEndsWithACleanLine) {
+  SKIP_WITHOUT_TMUX();
+  for (const char* term : {"xterm", "xterm-256color", "screen", "screen-256color", "tmux-256color",
+                           "vt100", "vt220", "linux", "ansi"}) {
+    ShowcaseRun run;
+    run.term = term;
+    TmuxSession tmux(80, 25, PaneCommand(run));
+    ASSERT_TRUE(tmux.WaitForText("Last key: none")) << term << ": " << tmux.Text();
+    tmux.Keys("q");
+    ASSERT_TRUE(tmux.WaitForText("[exit 0 tty same]")) << term << ": " << tmux.Text();
+    const std::string text = tmux.Text();
+    const std::size_t end = text.find("[exit 0 tty same]");
+    const std::size_t line = text.rfind('\n', end) + 1;  // 0 when on the first line
+    EXPECT_EQ(line, end) << term << ": the line holds more: "
+                         << text.substr(line, text.find('\n', end) - line);
+    EXPECT_EQ(text.find("$<"), std::string::npos) << term << ": padding sent as text\n" << text;
+    EXPECT_EQ(tmux.Tmux("display-message -p '#{cursor_flag}'"), "1\n") << term;
+  }
+}
+
+// A terminal the screen cannot be drawn on is refused with a message before anything is drawn:
+// one without cursor addressing, a type without a description, no type at all.
+TEST(KitTmuxTest, ATerminalThatCannotShowTheScreenIsRefused) {
+  SKIP_WITHOUT_TMUX();
+  const struct {
+    const char* term;
+    const char* says;
+  } rows[] = {
+      {"dumb", "kit_showcase: The terminal type 'dumb' is unknown or cannot show a screen."},
+      {"no-such-terminal",
+       "kit_showcase: The terminal type 'no-such-terminal' is unknown or cannot show a screen."},
+      {"", "is unknown or cannot show a screen."},
+  };
+  for (const auto& r : rows) {
+    ShowcaseRun run;
+    run.term = r.term;
+    TmuxSession tmux(80, 25, PaneCommand(run));
+    ASSERT_TRUE(tmux.WaitForText("[exit 1 tty same]")) << r.term << ": " << tmux.Text();
+    const std::string text = tmux.Tmux("capture-pane -p -J");
+    EXPECT_NE(text.find(r.says), std::string::npos) << r.term << ":\n" << text;
+    EXPECT_EQ(text.find("Last key"), std::string::npos) << r.term << ": drew the screen\n" << text;
+    EXPECT_EQ(text.find("\u2593"), std::string::npos) << r.term << ": drew the screen\n" << text;
+  }
 }
 
 TEST(KitTmuxTest, ShrinkingShowsAMessageAndGrowingRedraws) {
@@ -614,6 +746,42 @@ TEST(KitTmuxTest, SignalsRestoreTheTerminal) {
     EXPECT_TRUE(tmux.WaitForText("[exit " + std::to_string(128 + r.sig) + " tty same]"))
         << r.name << ": " << tmux.Text();
     EXPECT_EQ(tmux.Tmux("display-message -p '#{alternate_on} #{cursor_flag}'"), "0 1\n") << r.name;
+  }
+}
+
+// A signal while the editor has the terminal: what the editor printed stays where it is, and
+// what comes after the end comes under it, not over it.
+TEST(KitTmuxTest, ASignalWhileTheEditorRunsLeavesItsScreenAsItIs) {
+  SKIP_WITHOUT_TMUX();
+  for (const char* term : {"tmux-256color", "xterm", "linux"}) {
+    ShowcaseRun run;
+    run.term = term;
+    run.editor = "printf 'EDITOR LINE 1\\nEDITOR LINE 2\\nEDITOR LINE 3\\n'; sleep 2";
+    TmuxSession tmux(80, 25, PaneCommand(run));
+    ASSERT_TRUE(tmux.WaitForText("Last key: none")) << term << ": " << tmux.Text();
+    const pid_t pid = tmux.ShowcasePid();
+    ASSERT_GT(pid, 1) << term;
+    tmux.Keys("E");
+    ASSERT_TRUE(tmux.WaitForText("EDITOR LINE 3")) << term << ": " << tmux.Text();
+    ASSERT_EQ(kill(pid, SIGTERM), 0) << term;
+    ASSERT_TRUE(tmux.WaitForText("[exit 143 tty same]")) << term << ": " << tmux.Text();
+    // Without an alternate screen the editor wrote under the screen, which scrolled up.
+    const auto row_of = [&](const std::string& text) {
+      for (int row = 1; row <= 25; ++row) {
+        if (tmux.Row(row).find(text) != std::string::npos) return row;
+      }
+      return 0;
+    };
+    const int first = row_of("EDITOR LINE 3") - 2;
+    ASSERT_GT(first, 0) << term << "\n" << tmux.Text();
+    for (int line = 1; line <= 3; ++line) {
+      EXPECT_EQ(tmux.Row(first + line - 1), "EDITOR LINE " + std::to_string(line)) << term << "\n"
+                                                                                   << tmux.Text();
+    }
+    // The shell's word on the signal may come first; the end's line comes under the editor's.
+    const int end = row_of("[exit 143 tty same]");
+    EXPECT_GT(end, first + 2) << term << "\n" << tmux.Text();
+    EXPECT_EQ(tmux.Row(end), "[exit 143 tty same]") << term << "\n" << tmux.Text();
   }
 }
 

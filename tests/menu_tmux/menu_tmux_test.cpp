@@ -1148,6 +1148,33 @@ TEST(MenuInTmux, MonochromeAsciiTerminalShowsTheHighlight) {
   }
 }
 
+// A terminal without an alternate screen keeps what the menu drew after the end. A signal
+// while the cursor is in the input window: the message and the shell's prompt come under the
+// screen, as after a normal end, never across its windows.
+TEST(MenuInTmux, ASignalOnATerminalWithoutAnAlternateScreenEndsUnderTheScreen) {
+  SKIP_WITHOUT_TMUX();
+  for (const char* term : {"linux", "vt220"}) {
+    fixtures::BbsTree tree(false);
+    const std::string demo = (tree.root() / "demo").string();
+    ASSERT_EQ(MakeDemoTree(demo), 0);
+    KorvexSession k(demo, "KORVEX_DRIVE_C=" + ShellQuote(demo) + " TERM=" + term);
+    ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << term << k.Text();
+    k.Type("en");  // Network SSM: its entry in the input window
+    ASSERT_TRUE(k.Shows("Enter the Network SSM you wish to send")) << term << k.Text();
+    ::kill(KorvexPid(k), SIGTERM);
+    ASSERT_TRUE(k.Shows("[exit 2]")) << term << k.Text();
+    // The screen scrolled up under them: its last row, the product line, is right above them.
+    int product = 0;
+    for (int row = 1; row <= 25; ++row) {
+      if (k.Row(row).find("Korvex v") == 2) product = row;
+    }
+    ASSERT_GT(product, 1) << term << "\n" << k.Text();
+    EXPECT_EQ(k.Row(product + 1), "Interrupted") << term << "\n" << k.Text();
+    EXPECT_EQ(k.Row(product + 2), "[exit 2]") << term << "\n" << k.Text();
+    EXPECT_EQ(k.Text().find("Interrupted"), k.Text().rfind("Interrupted")) << k.Text();
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/format.h"
+#include "textui/colour_map.h"
 #include "textui/keys.h"
+#include "textui/window.h"
+#include "ui/find_system_screen.h"
+#include "ui/pending_review_screen.h"
+#include "ui/report_box.h"
 
 namespace {
 
@@ -205,6 +210,44 @@ TEST(ScrollList, ClosingKeysNewRowsAndTheScreenPutBack) {
   }
   look.column = 70;
   EXPECT_FALSE(list.Open(screen, look)) << "off the screen";
+}
+
+// Without colour only the cell's role tells the bar from the rows beside it: in the lists of
+// every screen it must still stand out.
+TEST(ScrollList, TheBarStandsOutOnATerminalWithoutColour) {
+  textui::Screen status_screen;
+  textui::Window status(status_screen);
+  ASSERT_TRUE(status.Open(3, 20, 76, 5, "Status Window", textui::FrameStyle::double_line, 0x1B,
+                          0x1F, 0x1E));
+  const struct {
+    const char* why;
+    ui::ScrollListLook look;
+  } cases[] = {
+      {"the kit's own colours", SevenRowLook()},
+      {"Find a System", ui::FindSystemLook("item")},
+      {"Review Pending Updates", ui::PendingReviewLook()},
+      {"a report box", ui::ReportBoxLook("Report", status)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    ListRun run({});
+    ASSERT_EQ(run.Run(c.look, Rows()), key::kEnter);
+    ASSERT_EQ(run.list.highlighted(), 1);
+    const textui::Screen& shown = run.terminal.last_presented();
+    int bar = 0, next = 0;
+    for (int r = 1; r <= textui::kRows; ++r) {
+      if (shown.RowText(r).find("item 1 ") != std::string::npos) bar = r;
+      if (shown.RowText(r).find("item 2 ") != std::string::npos) next = r;
+    }
+    ASSERT_TRUE(bar > 0 && next > 0);
+    const int column = static_cast<int>(shown.RowText(bar).find("item 1 ")) + 1;
+    const auto mono = [&](int row) {
+      const textui::Cell cell = shown.At(column, row);
+      return textui::StyleForCell(cell.attr, cell.emphasis, textui::ColourMode::monochrome);
+    };
+    EXPECT_FALSE(mono(bar) == mono(next));
+    run.list.Close();
+  }
 }
 
 }  // namespace
