@@ -56,10 +56,16 @@ void InstallHandlers() {
   if (g_handlers_installed) return;
   platform::TerminationHandlersReplaced();
   for (int sig : kEndingSignals) {
+    // A termination signal the run was started with ignored (nohup) is not meant for it and
+    // stays ignored; an abort still comes through here.
+    if (sigaction(sig, nullptr, &g_previous[sig]) == 0 && sig != SIGABRT &&
+        (g_previous[sig].sa_flags & SA_SIGINFO) == 0 && g_previous[sig].sa_handler == SIG_IGN) {
+      continue;
+    }
     struct sigaction action {};
     action.sa_handler = OnEndingSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(sig, &action, &g_previous[sig]);
+    sigaction(sig, &action, nullptr);
   }
   for (int sig : kFaultSignals) {
     struct sigaction action {};

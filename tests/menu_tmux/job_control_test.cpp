@@ -186,3 +186,43 @@ TEST(JobControlInTmux, StoppedAndContinuedAfterASetupSwitchStaysOnTheConsole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A termination signal the shell started korvex with ignored (`trap '' HUP` before it, as
+// nohup does for a hang-up) stays ignored under the menu as in batch mode: the menu goes on.
+TEST(JobControlInTmux, ASignalTheMenuWasStartedWithIgnoredStaysIgnored) {
+  SKIP_WITHOUT_JOB_SHELL();
+  for (const auto& [sig, name] : {std::pair{SIGHUP, "HUP"}, std::pair{SIGTERM, "TERM"}}) {
+    SCOPED_TRACE(name);
+    JobTree t("#!/bin/sh\nexit 0\n");
+    // The trap goes again before the shell waits, so that the session's end ends it.
+    fixtures::TmuxSession k(
+        "ignored", 80, 25,
+        std::string("cd ")
+            .append(ShellQuote(t.Dir()))
+            .append(" && trap '' ")
+            .append(name)
+            .append(" && env -u LC_ALL -u LC_CTYPE -u KORVEX_CHARSET LANG=C.UTF-8 "
+                    "TERM=tmux-256color ASAN_OPTIONS=detect_leaks=0 ")
+            .append(ShellQuote(KORVEX_BINARY_DIR "/korvex"))
+            .append("; echo \"[exit $?]\"; trap - ")
+            .append(name)
+            .append("; sleep 600"));
+    ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+    const std::string before = k.Text();
+    std::string shell = k.Tmux("display-message -p '#{pane_pid}'");
+    shell = shell.substr(0, shell.find('\n'));
+    const pid_t korvex = static_cast<pid_t>(std::atoi(
+        fixtures::ShellOutput("cat /proc/" + shell + "/task/" + shell + "/children").c_str()));
+    ASSERT_GT(korvex, 0);
+    ASSERT_EQ(::kill(korvex, sig), 0);
+    EXPECT_FALSE(k.Shows("[exit", 500)) << k.Text();
+    EXPECT_EQ(k.Text(), before);
+    k.Type("q");
+    ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
+    EXPECT_EQ(k.Text().find("Interrupted"), std::string::npos) << k.Text();
+  }
+}
+
+}  // namespace
