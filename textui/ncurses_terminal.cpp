@@ -430,6 +430,9 @@ void NcursesTerminal::Suspend() {
   def_prog_mode();
   endwin();
   std::fflush(stdout);
+  // Given back whole: a signal's ending must not leave the alternate screen once more (that
+  // sends the cursor back to where the screens began, over what others printed since).
+  SetTerminalGuardRestoreText({});
   // Curses' stop handler puts its modes and screen back as the run goes on after fg: on a
   // terminal handed to the editor, or to batch mode's console, that would take it from them.
   // Handed back, a stop is a plain stop. One the run was started with ignored stays so.
@@ -452,6 +455,7 @@ void NcursesTerminal::Resume() {
     sigaction(SIGTSTP, &g_curses_stop, nullptr);
     g_stop_handed_back = false;
   }
+  SetTerminalGuardRestoreText(RestoreText());
   reset_prog_mode();
   refresh();
   // The child may have left anything on the screen, and the size may have changed.

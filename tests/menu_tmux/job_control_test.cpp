@@ -226,3 +226,59 @@ TEST(JobControlInTmux, ASignalTheMenuWasStartedWithIgnoredStaysIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+// A termination signal after a setup switch's dialog, while the switches after it write to the
+// console: what the console shows stays where it is, and "Interrupted" comes below it (the
+// terminal was handed back whole at the dialog's end; nothing takes it back to where the
+// screens began).
+TEST(JobControlInTmux, ASignalAfterASetupSwitchLeavesTheConsoleAsItWas) {
+  SKIP_WITHOUT_JOB_SHELL();
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    JobTree t("#!/bin/sh\nexit 0\n");
+    t.tree.WriteFile("NET\\P99.NET", "");
+    const pid_t holder = fixtures::HoldLockInChild(t.tree.Host("NET/P99.NET").c_str(), 60);
+    ASSERT_GT(holder, 0);
+    std::unique_ptr<const pid_t, void (*)(const pid_t*)> lock(&holder, [](const pid_t* pid) {
+      ::kill(*pid, SIGTERM);
+      ::waitpid(*pid, nullptr, 0);
+    });
+    JobShell sh(t.Dir());
+    ASSERT_TRUE(sh.Shows("$")) << sh.Text();
+    sh.Type("echo first line; echo second line; ");
+    sh.StartKorvex(" /S /F");
+    ASSERT_TRUE(sh.Shows("Networks Available")) << sh.Text();
+    sh.Keys("Enter");
+    ASSERT_TRUE(sh.Shows("Please input your favorite editor")) << sh.Text();
+    sh.Type("/bin/true");
+    sh.Keys("Enter");
+    ASSERT_TRUE(fixtures::WaitUntil([&] { return !sh.AlternateScreen(); })) << sh.Text();
+    // /F waits for the lock; whatever it says about that is said by now.
+    ASSERT_TRUE(sh.Shows("second line")) << sh.Text();
+    fixtures::WaitUntil([] { return false; }, 1500);
+    const std::string before = sh.Text();
+    const char state = sh.KorvexState();
+    ASSERT_NE(state, 0) << before;
+    const std::string tty = sh.Tmux("display-message -p '#{pane_tty}'");
+    const pid_t korvex = static_cast<pid_t>(
+        std::atoi(fixtures::ShellOutput(
+                      std::string("pgrep -x korvex -t ").append(tty.substr(5, tty.find('\n') - 5)))
+                      .c_str()));
+    ASSERT_GT(korvex, 0);
+    ASSERT_EQ(::kill(korvex, sig), 0);
+    ASSERT_TRUE(sh.Shows("Interrupted")) << sh.Text();
+    const std::string after = sh.Text();
+    // Each line shown before is there still, in its place; the new text is below them.
+    const std::string shown = before.substr(0, before.find_last_not_of('\n') + 1);
+    EXPECT_EQ(after.compare(0, shown.size(), shown), 0) << "before:\n"
+                                                        << before << "after:\n"
+                                                        << after;
+    EXPECT_NE(after.find("Interrupted", shown.size()), std::string::npos) << after;
+    EXPECT_EQ(t.Packets(), 0u);
+    EXPECT_FALSE(t.tree.Exists("NET\\NET2.TMP"));
+  }
+}
+
+}  // namespace
