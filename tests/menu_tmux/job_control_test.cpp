@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,18 @@ bool BashInstalled() {
   return status == 0;
 }
 
+// The terminal of the session's pane, without "/dev/".
+std::string PaneTty(const fixtures::TmuxSession& session) {
+  const std::string tty = session.Tmux("display-message -p '#{pane_tty}'");
+  return tty.substr(5, tty.find('\n') - 5);
+}
+
+// The korvex on the session's terminal, 0 when none is there.
+pid_t KorvexOnPane(const fixtures::TmuxSession& session) {
+  return static_cast<pid_t>(std::atoi(
+      fixtures::ShellOutput(std::string("pgrep -x korvex -t ").append(PaneTty(session))).c_str()));
+}
+
 // An interactive bash (job control on, no start-up files) in `dir`, with korvex's settings of
 // the other tmux suites in its environment.
 class JobShell : public fixtures::TmuxSession {
@@ -34,7 +47,7 @@ class JobShell : public fixtures::TmuxSession {
             std::string("cd ")
                 .append(ShellQuote(dir))
                 .append(" && exec env -u LC_ALL -u LC_CTYPE -u KORVEX_CHARSET LANG=C.UTF-8 "
-                        "TERM=tmux-256color ASAN_OPTIONS=detect_leaks=0 PS1='$ ' "
+                        "TERM=tmux-256color ASAN_OPTIONS=detect_leaks=0 PS1='$ ' HISTFILE= "
                         "bash --norc --noprofile -i")) {}
 
   // Runs korvex with `args` as the shell's job.
@@ -51,13 +64,9 @@ class JobShell : public fixtures::TmuxSession {
   }
   // The state letter of the korvex on this pane's terminal ('T' stopped), 0 when none is.
   char KorvexState() const {
-    const std::string tty = Tmux("display-message -p '#{pane_tty}'");
-    const std::string ps = fixtures::ShellOutput(
-        std::string("ps -o stat=,comm= -t ").append(tty.substr(0, tty.find('\n'))));
-    const std::size_t at = ps.find(" korvex");
-    if (at == std::string::npos) return 0;
-    const std::size_t line = ps.rfind('\n', at);
-    return ps[line == std::string::npos ? 0 : line + 1];
+    const std::string stat = fixtures::ShellOutput(
+        std::string("ps -o stat= -p ").append(std::to_string(KorvexOnPane(*this))));
+    return stat.empty() ? 0 : stat[stat.find_first_not_of(' ')];
   }
   // Ctrl-Z, then fg once the job has stopped; true when it runs again. "[exit N]" shows when
   // it ends.
@@ -74,8 +83,7 @@ class JobShell : public fixtures::TmuxSession {
   bool AlternateScreen() const { return Tmux("display-message -p '#{alternate_on}'")[0] == '1'; }
   // The terminal's local modes as a program started now finds them.
   std::string Modes() const {
-    const std::string tty = Tmux("display-message -p '#{pane_tty}'");
-    return fixtures::ShellOutput(std::string("stty -a -F ").append(tty.substr(0, tty.find('\n'))));
+    return fixtures::ShellOutput(std::string("stty -a -F /dev/").append(PaneTty(*this)));
   }
 };
 
@@ -185,14 +193,10 @@ TEST(JobControlInTmux, StoppedAndContinuedAfterASetupSwitchStaysOnTheConsole) {
   EXPECT_EQ(t.Packets(), 1u);
 }
 
-}  // namespace
-
-namespace {
-
 // A termination signal the shell started korvex with ignored (`trap '' HUP` before it, as
 // nohup does for a hang-up) stays ignored under the menu as in batch mode: the menu goes on.
 TEST(JobControlInTmux, ASignalTheMenuWasStartedWithIgnoredStaysIgnored) {
-  SKIP_WITHOUT_JOB_SHELL();
+  if (!fixtures::TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
   for (const auto& [sig, name] : {std::pair{SIGHUP, "HUP"}, std::pair{SIGTERM, "TERM"}}) {
     SCOPED_TRACE(name);
     JobTree t("#!/bin/sh\nexit 0\n");
@@ -211,10 +215,7 @@ TEST(JobControlInTmux, ASignalTheMenuWasStartedWithIgnoredStaysIgnored) {
             .append("; sleep 600"));
     ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
     const std::string before = k.Text();
-    std::string shell = k.Tmux("display-message -p '#{pane_pid}'");
-    shell = shell.substr(0, shell.find('\n'));
-    const pid_t korvex = static_cast<pid_t>(std::atoi(
-        fixtures::ShellOutput("cat /proc/" + shell + "/task/" + shell + "/children").c_str()));
+    const pid_t korvex = KorvexOnPane(k);
     ASSERT_GT(korvex, 0);
     ASSERT_EQ(::kill(korvex, sig), 0);
     EXPECT_FALSE(k.Shows("[exit", 500)) << k.Text();
@@ -224,10 +225,6 @@ TEST(JobControlInTmux, ASignalTheMenuWasStartedWithIgnoredStaysIgnored) {
     EXPECT_EQ(k.Text().find("Interrupted"), std::string::npos) << k.Text();
   }
 }
-
-}  // namespace
-
-namespace {
 
 // A termination signal after a setup switch's dialog, while the switches after it write to the
 // console: what the console shows stays where it is, and "Interrupted" comes below it (the
@@ -259,13 +256,7 @@ TEST(JobControlInTmux, ASignalAfterASetupSwitchLeavesTheConsoleAsItWas) {
     ASSERT_TRUE(sh.Shows("second line")) << sh.Text();
     fixtures::WaitUntil([] { return false; }, 1500);
     const std::string before = sh.Text();
-    const char state = sh.KorvexState();
-    ASSERT_NE(state, 0) << before;
-    const std::string tty = sh.Tmux("display-message -p '#{pane_tty}'");
-    const pid_t korvex = static_cast<pid_t>(
-        std::atoi(fixtures::ShellOutput(
-                      std::string("pgrep -x korvex -t ").append(tty.substr(5, tty.find('\n') - 5)))
-                      .c_str()));
+    const pid_t korvex = KorvexOnPane(sh);
     ASSERT_GT(korvex, 0);
     ASSERT_EQ(::kill(korvex, sig), 0);
     ASSERT_TRUE(sh.Shows("Interrupted")) << sh.Text();
