@@ -90,7 +90,8 @@ void SetTerminalGuardRestoreText(std::string_view restore_text) {
   const std::sig_atomic_t was_armed = g_armed;
   g_armed = 0;
   g_restore_length = std::min(restore_text.size(), sizeof g_restore_text - 1);
-  std::memcpy(g_restore_text, restore_text.data(), g_restore_length);
+  // An empty view may have no data at all.
+  if (g_restore_length > 0) std::memcpy(g_restore_text, restore_text.data(), g_restore_length);
   g_armed = was_armed;
 }
 
