@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -33,6 +34,9 @@ SCREEN* g_screen = nullptr;
 constexpr std::size_t kRoles = static_cast<std::size_t>(Emphasis::field) + 1;
 std::array<std::array<attr_t, 256>, kRoles> g_attrs{};
 std::array<short, 256> g_pairs{};
+// Curses' own stop handler while the terminal is handed back (SIG_DFL in its place then).
+struct sigaction g_curses_stop {};
+bool g_stop_handed_back = false;
 
 bool CodesetIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
@@ -491,6 +495,21 @@ void NcursesTerminal::Suspend() {
   def_prog_mode();
   endwin();
   std::fflush(stdout);
+  // Given back whole: a signal's ending must not leave the alternate screen once more (that
+  // sends the cursor back to where the screens began, over what others printed since).
+  SetTerminalGuardRestoreText({});
+  // Curses' stop handler puts its modes and screen back as the run goes on after fg: on a
+  // terminal handed to the editor, or to batch mode's console, that would take it from them.
+  // Handed back, a stop is a plain stop. One the run was started with ignored stays so.
+  struct sigaction now {};
+  if (!g_stop_handed_back && sigaction(SIGTSTP, nullptr, &now) == 0 &&
+      ((now.sa_flags & SA_SIGINFO) != 0 || now.sa_handler != SIG_IGN)) {
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    g_curses_stop = now;
+    g_stop_handed_back = sigaction(SIGTSTP, &plain, nullptr) == 0;
+  }
   suspended_ = true;
   // endwin gave the terminal back whole, and the screen is the child's now: an end meanwhile
   // puts back the modes only. The restore text would leave the alternate screen once more and
@@ -501,6 +520,11 @@ void NcursesTerminal::Suspend() {
 void NcursesTerminal::Resume() {
   if (!suspended_) return;
   suspended_ = false;
+  if (g_stop_handed_back) {
+    sigaction(SIGTSTP, &g_curses_stop, nullptr);
+    g_stop_handed_back = false;
+  }
+  SetTerminalGuardRestoreText(RestoreText());
   reset_prog_mode();
   refresh();
   // The child may have left anything on the screen, and the size may have changed.

@@ -56,10 +56,16 @@ void InstallHandlers() {
   if (g_handlers_installed) return;
   platform::TerminationHandlersReplaced();
   for (int sig : kEndingSignals) {
+    // A termination signal the run was started with ignored (nohup) is not meant for it and
+    // stays ignored; an abort still comes through here.
+    if (sigaction(sig, nullptr, &g_previous[sig]) == 0 && sig != SIGABRT &&
+        (g_previous[sig].sa_flags & SA_SIGINFO) == 0 && g_previous[sig].sa_handler == SIG_IGN) {
+      continue;
+    }
     struct sigaction action {};
     action.sa_handler = OnEndingSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(sig, &action, &g_previous[sig]);
+    sigaction(sig, &action, nullptr);
   }
   for (int sig : kFaultSignals) {
     struct sigaction action {};
@@ -84,7 +90,8 @@ void SetTerminalGuardRestoreText(std::string_view restore_text) {
   const std::sig_atomic_t was_armed = g_armed;
   g_armed = 0;
   g_restore_length = std::min(restore_text.size(), sizeof g_restore_text - 1);
-  std::memcpy(g_restore_text, restore_text.data(), g_restore_length);
+  // An empty view may have no data at all.
+  if (g_restore_length > 0) std::memcpy(g_restore_text, restore_text.data(), g_restore_length);
   g_armed = was_armed;
 }
 

@@ -46,10 +46,11 @@ bool Canonical(int fd) {
   return (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) != 0;
 }
 
-enum class WayOut { sigterm, sighup, sigint, abort_call, exit_call, disarmed_exit };
+enum class WayOut { sigterm, sighup, sigint, abort_call, exit_call, disarmed_exit, ignored_hangup };
 
 // In a child: arm the guard on the pty, go raw as curses would, then leave the given way.
 [[noreturn]] void RunChild(int fd, WayOut how) {
+  if (how == WayOut::ignored_hangup) signal(SIGHUP, SIG_IGN);
   if (!ArmTerminalGuard(fd, "<restored>")) _exit(90);
   termios raw{};
   tcgetattr(fd, &raw);
@@ -72,6 +73,9 @@ enum class WayOut { sigterm, sighup, sigint, abort_call, exit_call, disarmed_exi
     case WayOut::disarmed_exit:
       DisarmTerminalGuard();
       std::exit(4);
+    case WayOut::ignored_hangup:
+      raise(SIGHUP);
+      _exit(5);
   }
   _exit(91);  // the signal should have ended us
 }
@@ -90,6 +94,7 @@ TEST(TerminalGuardTest, PutsTheTerminalBackOnEveryWayOut) {
       {WayOut::abort_call, SIGABRT, 0, true, "a failed assertion"},
       {WayOut::exit_call, 0, 3, true, "a fatal error path calling exit"},
       {WayOut::disarmed_exit, 0, 4, false, "an orderly end already put it back"},
+      {WayOut::ignored_hangup, 0, 5, false, "a hang-up the run was started with ignored (nohup)"},
   };
   for (const Row& r : rows) {
     Pty pty;
