@@ -495,9 +495,10 @@ void NcursesTerminal::Suspend() {
   def_prog_mode();
   endwin();
   std::fflush(stdout);
-  // Given back whole: a signal's ending must not leave the alternate screen once more (that
-  // sends the cursor back to where the screens began, over what others printed since).
-  SetTerminalGuardRestoreText({});
+  // endwin gave the terminal back whole, and the screen is the child's now: an end meanwhile
+  // puts back the modes only. The restore text would leave the alternate screen once more and
+  // send the cursor back across what the child printed.
+  SetTerminalGuardRestoreText("");
   // Curses' stop handler puts its modes and screen back as the run goes on after fg: on a
   // terminal handed to the editor, or to batch mode's console, that would take it from them.
   // Handed back, a stop is a plain stop. One the run was started with ignored stays so.
@@ -511,10 +512,6 @@ void NcursesTerminal::Suspend() {
     g_stop_handed_back = sigaction(SIGTSTP, &plain, nullptr) == 0;
   }
   suspended_ = true;
-  // endwin gave the terminal back whole, and the screen is the child's now: an end meanwhile
-  // puts back the modes only. The restore text would leave the alternate screen once more and
-  // send the cursor back across what the child printed.
-  SetTerminalGuardRestoreText("");
 }
 
 void NcursesTerminal::Resume() {
