@@ -79,6 +79,11 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// A component as FindEntry is given it beside its directory.
+std::string JoinedFor(const std::string& base, const std::string& part) {
+  return base.empty() ? part : (base == "/" ? "/" + part : Join(base, part));
+}
+
 std::string Folded(std::string_view name) {
   std::string f(name);
   for (char& c : f) c = AsciiUpper(c);
@@ -327,8 +332,17 @@ HostPath ResolveDosPath(std::string_view dos_path) {
   bool searching = true;  // once a component is missing, nothing below it exists either
   std::size_t depth = 0;  // components below the drive's root
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string& part = parts[i];
+    std::string part = parts[i];
     if (!key.empty() && searching && i + 1 == parts.size()) ResolvedDirectories()[key] = base;
+    // DOS pads names with blanks, so blanks at a name's end say nothing ("NET  \\" is "NET\\");
+    // only a name that is there with them keeps them.
+    if (dos_path[0] != '/' && part.back() == ' ') {
+      std::string as_given;
+      if (!searching || !FindEntry(base, part, as_given, JoinedFor(base, part))) {
+        part.erase(part.find_last_not_of(' ') + 1);
+        if (part.empty()) continue;
+      }
+    }
     // The parent of a drive's root is the root, as on DOS: nothing leads above the mapped
     // directory.
     if (part == "..") {
@@ -339,9 +353,7 @@ HostPath ResolveDosPath(std::string_view dos_path) {
     }
     std::string found = part;
     if (searching && part != "." && part != "..") {
-      const std::string joined =
-          base.empty() ? part : (base == "/" ? "/" + part : Join(base, part));
-      if (!FindEntry(base, part, found, joined)) {
+      if (!FindEntry(base, part, found, JoinedFor(base, part))) {
         searching = false;
         found = part;
       }

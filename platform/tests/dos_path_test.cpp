@@ -36,6 +36,35 @@ TEST(DosPath, FindsExistingNamesWithoutRegardToCase) {
   }
 }
 
+// Directory strings as DOS programs left them in the BBS's files: blanks at the end of a name
+// are DOS's padding and name nothing, unless a Linux name is spelt with them.
+TEST(DosPath, BlanksEndingANameAreDosPadding) {
+  TempDir t;
+  t.Write("Net/connect.2", "x");
+  t.Write("Net/notes ", "a Linux name");
+  const std::string root = t.path().string();
+  ScopedEnv drive("KORVEX_DRIVE_C", root.c_str());
+  struct Row {
+    std::string dos;
+    std::string host;
+  } rows[] = {
+      {"NET  \\CONNECT.2", "Net/connect.2"},
+      {"NET  \\\\CONNECT.2", "Net/connect.2"},
+      {"NET\\ \\CONNECT.2", "Net/connect.2"},
+      {"NET\\CONNECT.2   ", "Net/connect.2"},
+      {"C:\\NET \\connect.2", root + "/Net/connect.2"},
+      {"NET \\NEW.TMP ", "Net/NEW.TMP"},
+      {"NEW \\DIR  \\P99.NET", "NEW/DIR/P99.NET"},
+      {"NET\\NOTES ", "Net/notes "},
+      {root + "/Net /connect.2", root + "/Net /connect.2"},  // a host path is taken as it is
+  };
+  for (const auto& r : rows) {
+    HostPath p = ResolveDosPath(r.dos);
+    ASSERT_TRUE(p.ok) << r.dos << ": " << p.error;
+    EXPECT_EQ(p.path, r.host) << "[" << r.dos << "]";
+  }
+}
+
 // Another program's change, made once what the lookups knew is no longer fresh.
 void LetListingsAge() {
   std::this_thread::sleep_for(std::chrono::milliseconds(kListingFreshForMs + 25));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <regex>
+#include <set>
 
 #include "tests/fixtures/bbs_tree.h"
 #include "tests/fixtures/run_program.h"
@@ -282,6 +283,31 @@ TEST_F(BatchRun, NetworkDirectoryOnAMappedDrive) {
   fixtures::ProgramRun run = Run({"/W"}, {"KORVEX_DRIVE_C=" + tree.root().string()});
   EXPECT_EQ(run.exit_status, 1);
   ExpectSent({"WWIVNEWS.NET"});
+}
+
+// The network directory as DOS programs wrote it into the BBS's files: each names NET.
+TEST_F(BatchRun, NetworkDirectoryInEachDosSpelling) {
+  auto Directories = [this] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(tree.root())) {
+      if (e.is_directory()) names.insert(e.path().filename().string());
+    }
+    return names;
+  };
+  const std::set<std::string> before_runs = Directories();
+  for (const char* dir :
+       {"C:\\NET\\", "c:/net", ".\\NET\\", "net", "NET  ", "NET\\ ", "C:\\NET \\"}) {
+    SCOPED_TRACE(std::string("[") + dir + "]");
+    tree.Remove("NET/P99.NET");
+    settings::NetSettings net;
+    net.node_number = 7;
+    net.network_dir = dir;
+    tree.WriteSettings(net);
+    fixtures::ProgramRun run = Run({"/W"}, {"KORVEX_DRIVE_C=" + tree.root().string()});
+    EXPECT_EQ(run.exit_status, 1) << run.output;
+    ExpectSent({"WWIVNEWS.NET"});
+    EXPECT_EQ(Directories(), before_runs) << "no directory made beside NET";
+  }
 }
 
 TEST_F(BatchRun, AnUnmappedDriveIsNamedWithItsVariable) {
