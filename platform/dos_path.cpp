@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -41,18 +42,46 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// A name in code page 437 (typed, or from the command line) and a Linux name in UTF-8 that
-// spell the same letters, without regard to case.
-bool SameLettersAcrossCharsets(std::string_view entry, std::string_view cp437_name) {
-  if (IsAscii(cp437_name) || IsAscii(entry)) return false;
+// A name read as Latin-1, the way some copying tools turn code page 437 names, in code page
+// 437; empty when a byte has no code page 437 glyph.
+std::string Latin1AsCp437(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out += c;
+      continue;
+    }
+    const std::optional<std::uint8_t> code = Cp437FromUnicode(byte);
+    if (!code) return {};
+    out += static_cast<char>(*code);
+  }
+  return out;
+}
+
+// How well a Linux name spells a name in code page 437 (typed, or from the command line)
+// without regard to case: 1 as UTF-8 text, 2 as the raw bytes of a copy from a FAT disk, 3 as
+// Latin-1; 0 when it does not. Only a name that is not UTF-8 is read the other two ways.
+int CharsetMatch(std::string_view entry, std::string_view cp437_name) {
+  if (IsAscii(cp437_name) || IsAscii(entry)) return 0;
+  const std::string wanted = Cp437UpperText(cp437_name);
   const Cp437Text t = ToCp437(entry, "UTF-8");
-  return t.ok && Cp437UpperText(t.bytes) == Cp437UpperText(cp437_name);
+  if (t.ok) return Cp437UpperText(t.bytes) == wanted ? 1 : 0;
+  if (t.missing != 0) return 0;
+  if (Cp437UpperText(entry) == wanted) return 2;
+  const std::string latin1 = Latin1AsCp437(entry);
+  return !latin1.empty() && Cp437UpperText(latin1) == wanted ? 3 : 0;
 }
 
 std::string Join(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   if (dir.back() == '/') return dir + name;
   return dir + "/" + name;
+}
+
+// A component as FindEntry is given it beside its directory.
+std::string JoinedFor(const std::string& base, const std::string& part) {
+  return base.empty() ? part : (base == "/" ? "/" + part : Join(base, part));
 }
 
 std::string Folded(std::string_view name) {
@@ -226,13 +255,17 @@ bool FindEntry(const std::string& dir, const std::string& name, std::string& fou
     return true;
   }
   std::string folded = Folded(name);
-  // A code page 437 name with letters beyond ASCII may stand for a UTF-8 name on disk.
+  // A code page 437 name with letters beyond ASCII may stand for a name on disk in UTF-8, in
+  // the raw bytes of another case, or in Latin-1.
   if (!IsAscii(name)) {
     const std::string* match = nullptr;
+    int best = 0;
     for (const auto& in_listing : listing.exact) {
       const std::string& entry = in_listing.first;
-      if (SameLettersAcrossCharsets(entry, name) && (match == nullptr || entry < *match)) {
+      const int how = CharsetMatch(entry, name);
+      if (how != 0 && (match == nullptr || how < best || (how == best && entry < *match))) {
         match = &entry;
+        best = how;
       }
     }
     if (match != nullptr) {
@@ -326,8 +359,17 @@ HostPath ResolveDosPath(std::string_view dos_path) {
   bool searching = true;  // once a component is missing, nothing below it exists either
   std::size_t depth = 0;  // components below the drive's root
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string& part = parts[i];
+    std::string part = parts[i];
     if (!key.empty() && searching && i + 1 == parts.size()) ResolvedDirectories()[key] = base;
+    // DOS pads names with blanks, so blanks at a name's end say nothing ("NET  \\" is "NET\\");
+    // only a name that is there with them keeps them.
+    if (dos_path[0] != '/' && part.back() == ' ') {
+      std::string as_given;
+      if (!searching || !FindEntry(base, part, as_given, JoinedFor(base, part))) {
+        part.erase(part.find_last_not_of(' ') + 1);
+        if (part.empty()) continue;
+      }
+    }
     // The parent of a drive's root is the root, as on DOS: nothing leads above the mapped
     // directory.
     if (part == "..") {
@@ -338,9 +380,7 @@ HostPath ResolveDosPath(std::string_view dos_path) {
     }
     std::string found = part;
     if (searching && part != "." && part != "..") {
-      const std::string joined =
-          base.empty() ? part : (base == "/" ? "/" + part : Join(base, part));
-      if (!FindEntry(base, part, found, joined)) {
+      if (!FindEntry(base, part, found, JoinedFor(base, part))) {
         searching = false;
         found = part;
       }

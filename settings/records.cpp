@@ -105,8 +105,9 @@ std::array<std::uint8_t, kMethodPasswordsSize> EncodeMethodPasswords(const Metho
 HostConfig DecodeHostConfig(std::span<const std::uint8_t> bytes) {
   auto rec = Padded<kHostConfigReadSize>(bytes);
   HostConfig c;
-  c.gfiles_dir = GetText(rec, kGfilesOff, kDataOff - kGfilesOff);
-  c.data_dir = GetText(rec, kDataOff, kHostTextLen);
+  // File names are joined straight on: "DATA" must still be the directory DATA.
+  c.gfiles_dir = WithFinalSeparator(GetText(rec, kGfilesOff, kDataOff - kGfilesOff));
+  c.data_dir = WithFinalSeparator(GetText(rec, kDataOff, kHostTextLen));
   c.sysop_name = GetText(rec, kHostSysopOff, kHostTextLen);
   return c;
 }

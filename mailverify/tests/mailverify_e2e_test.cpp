@@ -500,6 +500,30 @@ TEST(MailVerifyRun, DriveLetterDirectoriesAndNamesInAnyCase) {
   EXPECT_EQ(t.Read("in/stamp.net"), Notice("Mail To All TestNet SysOps"));
 }
 
+TEST(MailVerifyRun, DirectoryStringsAsDosProgramsWroteThem) {
+  const struct {
+    const char* gfiles;
+    const char* data;
+  } cases[] = {
+      {"GFILES", "DATA"},         // no final backslash
+      {"gfiles/", ".\\data\\"},   // other separators and case
+      {"GFILES  ", "DATA\\ "},    // blanks after the name
+      {"C:\\GFILES", "c:/DATA"},  // on a mapped drive
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("[") + c.gfiles + "] [" + c.data + "]");
+    TempTree t;
+    ASSERT_TRUE(t.ok());
+    MakeTree(t, "757605909", MailRec(kTitle, 511, 0, 1), kGroupLog);
+    t.Write("BBS/CONFIG.DAT", ConfigDat(c.gfiles, c.data));
+    RunResult r =
+        RunMailVerify(t / "BBS", {"STAMP.NET"}, {{"KORVEX_DRIVE_C", (t / "BBS").string()}});
+    EXPECT_EQ(r.status, 0) << Visible(r.out);
+    EXPECT_EQ(t.Read(kEmail), AsVerified(MailRec(kTitle, 511, 0, 1), 10));
+    EXPECT_EQ(t.Read(kLog), kLogHead + kAllLine + "\r\n");
+  }
+}
+
 TEST(MailVerifyRun, DirectoryStringsThatFillTheirFieldsEndThere) {
   // 80 characters and the backslash fill each field; CONFIG.DAT has no zero after either.
   const std::string gfiles(80, 'G'), data(80, 'D');

@@ -38,6 +38,35 @@ TEST(DosPath, FindsExistingNamesWithoutRegardToCase) {
   }
 }
 
+// Directory strings as DOS programs left them in the BBS's files: blanks at the end of a name
+// are DOS's padding and name nothing, unless a Linux name is spelt with them.
+TEST(DosPath, BlanksEndingANameAreDosPadding) {
+  TempDir t;
+  t.Write("Net/connect.2", "x");
+  t.Write("Net/notes ", "a Linux name");
+  const std::string root = t.path().string();
+  ScopedEnv drive("KORVEX_DRIVE_C", root.c_str());
+  struct Row {
+    std::string dos;
+    std::string host;
+  } rows[] = {
+      {"NET  \\CONNECT.2", "Net/connect.2"},
+      {"NET  \\\\CONNECT.2", "Net/connect.2"},
+      {"NET\\ \\CONNECT.2", "Net/connect.2"},
+      {"NET\\CONNECT.2   ", "Net/connect.2"},
+      {"C:\\NET \\connect.2", root + "/Net/connect.2"},
+      {"NET \\NEW.TMP ", "Net/NEW.TMP"},
+      {"NEW \\DIR  \\P99.NET", "NEW/DIR/P99.NET"},
+      {"NET\\NOTES ", "Net/notes "},
+      {root + "/Net /connect.2", root + "/Net /connect.2"},  // a host path is taken as it is
+  };
+  for (const auto& r : rows) {
+    HostPath p = ResolveDosPath(r.dos);
+    ASSERT_TRUE(p.ok) << r.dos << ": " << p.error;
+    EXPECT_EQ(p.path, r.host) << "[" << r.dos << "]";
+  }
+}
+
 // Another program's change, made once what the lookups knew is no longer fresh.
 void LetListingsAge() {
   std::this_thread::sleep_for(std::chrono::milliseconds(kListingFreshForMs + 25));
@@ -168,7 +197,8 @@ TEST(DosPath, FindsUtf8NamesByTheirCodePage437Spelling) {
       {"NET\\M\x9ALLER.TXT", "net/m\xC3\xBCller.txt"},  // capital U umlaut finds the small one
       {"NET\\m\x81ller.txt", "net/m\xC3\xBCller.txt"},
       {"NET\\CAF\xE9.TXT", "net/caf\xE9.txt"},  // bytes as on disk still match
-      {"NET\\CAF\x82.TXT", "net/CAF\x82.TXT"},  // no UTF-8 name: a new file
+      {"NET\\CAF\x82.TXT", "net/caf\xE9.txt"},  // the Latin-1 spelling of the same letters
+      {"NET\\CAF\x83.TXT", "net/CAF\x83.TXT"},  // spelt no way on disk: a new file
       {"NET\\FILE.TXT", "net/FILE.TXT"},
   };
   for (const auto& r : rows) {
@@ -176,6 +206,38 @@ TEST(DosPath, FindsUtf8NamesByTheirCodePage437Spelling) {
     ASSERT_TRUE(p.ok) << r.dos << ": " << p.error;
     EXPECT_EQ(p.path, r.host) << r.dos;
   }
+}
+
+// Trees copied from FAT disks hold names above 127 as raw code page 437 bytes, in either case
+// where a tool lowered the ASCII letters, or turned into Latin-1; a name typed in code page 437
+// finds each, and UTF-8 wins where two spellings are there.
+TEST(DosPath, FindsCopiedNamesWhateverTheirCharset) {
+  TempDir t;
+  struct Row {
+    const char* on_disk;  // also the directory's name, one per row
+    const char* typed;
+  } rows[] = {
+      {"raw/M\x9ALLER.TXT", "M\x9ALLER.TXT"},
+      {"rawlower/m\x81ller.txt", "M\x9ALLER.TXT"},
+      {"rawmixed/M\x81ller.TXT", "m\x9Aller.txt"},
+      {"latin1/M\xDCLLER.TXT", "M\x9ALLER.TXT"},
+      {"latin1lower/m\xFCller.txt", "m\x81ller.txt"},
+      {"latin1accent/caf\xE9.txt", "CAF\x90.TXT"},  // E acute's capital
+  };
+  for (const auto& r : rows) t.Write(r.on_disk, "x");
+  for (const auto& r : rows) {
+    const std::string dir = std::string(r.on_disk).substr(0, std::string(r.on_disk).find('/'));
+    HostPath p = ResolveDosPath(dir + "\\" + r.typed);
+    ASSERT_TRUE(p.ok) << r.on_disk << ": " << p.error;
+    EXPECT_EQ(p.path, r.on_disk);
+  }
+  t.Write("both/m\xFCller.txt", "Latin-1");
+  t.Write("both/m\xC3\xBCller.txt", "UTF-8");
+  EXPECT_EQ(ResolveDosPath("BOTH\\M\x9ALLER.TXT").path, "both/m\xC3\xBCller.txt");
+  // A byte that Latin-1 gives no letter is read as code page 437 alone.
+  t.Write("c1/\x9A.TXT", "x");
+  EXPECT_EQ(ResolveDosPath("C1\\\x81.TXT").path, "c1/\x9A.TXT");
+  EXPECT_EQ(ResolveDosPath("C1\\\xDC.TXT").path, "c1/\xDC.TXT");
 }
 
 TEST(DosPath, DriveLettersGoThroughTheEnvironment) {

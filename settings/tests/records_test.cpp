@@ -49,6 +49,10 @@ TEST(NetSettingsCodec, NetworkDirectoryWithoutItsFinalSeparatorGetsOne) {
     SCOPED_TRACE(stored);
     auto rec = EncodeNetSettings({1, 42, "Sysop", "Net", stored, "vi"});
     EXPECT_EQ(DecodeNetSettings(rec).network_dir, in_force);
+    // CONFIG.DAT's directories are joined to names the same way.
+    const HostConfig back = DecodeHostConfig(EncodeHostConfig({stored, stored, "Sysop"}));
+    EXPECT_EQ(back.gfiles_dir, in_force);
+    EXPECT_EQ(back.data_dir, in_force);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <regex>
+#include <set>
 
 #include "tests/fixtures/bbs_tree.h"
 #include "tests/fixtures/run_program.h"
@@ -149,10 +150,12 @@ TEST_F(BatchRun, SwitchTable) {
 }
 
 // Arguments come in the locale's character set; the name in the envelope is code page 437,
-// upper-cased, and the file is found by its Linux (UTF-8) name.
+// upper-cased, and the file is found by its Linux name: UTF-8, or as a copy from DOS left it.
 TEST_F(BatchRun, ArgumentsAreTakenFromTheLocaleIntoCodePage437) {
   tree.WriteFile("NET/f\xC3\xAFle.txt", "i diaeresis");
   tree.WriteFile("NET/m\xC3\xBCller.txt", "u umlaut");
+  tree.WriteFile("NET/caf\xE9.txt", "Latin-1 e acute");
+  tree.WriteFile("NET/s\x84ge.txt", "code page 437 a umlaut, lower case");
   const std::string lacks = "has a character that code page 437 lacks";
   const struct {
     std::vector<std::string> args;
@@ -171,6 +174,16 @@ TEST_F(BatchRun, ArgumentsAreTakenFromTheLocaleIntoCodePage437) {
        {{"M\x9ALLER.TXT", "m\xC3\xBCller.txt"}},
        "Sent 'M\xC3\x9CLLER.TXT' to 4 Systems",
        "letters above 127 upper-cased too"},
+      {{"/@caf\xC3\xA9.txt"},
+       "C.UTF-8",
+       {{"CAF\x90.TXT", "caf\xE9.txt"}},
+       "Sent 'CAF\xC3\x89.TXT' to 4 Systems",
+       "a name an unzip turned into Latin-1"},
+      {{"/@S\xC3\x84GE.TXT"},
+       "C.UTF-8",
+       {{"S\x8EGE.TXT", "s\x84ge.txt"}},
+       "Sent 'S\xC3\x84GE.TXT' to 4 Systems",
+       "code page 437 bytes kept raw, in the other case"},
       {{"/@f\xC3\x8Fle.txt", "/W"},
        "C.UTF-8",
        {{"WWIVNEWS.NET", "WWIVNEWS.NET"}},
@@ -270,6 +283,31 @@ TEST_F(BatchRun, NetworkDirectoryOnAMappedDrive) {
   fixtures::ProgramRun run = Run({"/W"}, {"KORVEX_DRIVE_C=" + tree.root().string()});
   EXPECT_EQ(run.exit_status, 1);
   ExpectSent({"WWIVNEWS.NET"});
+}
+
+// The network directory as DOS programs wrote it into the BBS's files: each names NET.
+TEST_F(BatchRun, NetworkDirectoryInEachDosSpelling) {
+  auto Directories = [this] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(tree.root())) {
+      if (e.is_directory()) names.insert(e.path().filename().string());
+    }
+    return names;
+  };
+  const std::set<std::string> before_runs = Directories();
+  for (const char* dir :
+       {"C:\\NET\\", "c:/net", ".\\NET\\", "net", "NET  ", "NET\\ ", "C:\\NET \\"}) {
+    SCOPED_TRACE(std::string("[") + dir + "]");
+    tree.Remove("NET/P99.NET");
+    settings::NetSettings net;
+    net.node_number = 7;
+    net.network_dir = dir;
+    tree.WriteSettings(net);
+    fixtures::ProgramRun run = Run({"/W"}, {"KORVEX_DRIVE_C=" + tree.root().string()});
+    EXPECT_EQ(run.exit_status, 1) << run.output;
+    ExpectSent({"WWIVNEWS.NET"});
+    EXPECT_EQ(Directories(), before_runs) << "no directory made beside NET";
+  }
 }
 
 TEST_F(BatchRun, AnUnmappedDriveIsNamedWithItsVariable) {
