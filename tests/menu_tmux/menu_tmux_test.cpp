@@ -12,14 +12,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/process.h"
@@ -1236,6 +1239,40 @@ TEST(MenuInTmux, ALockWaitIsSaidAndEscapeGivesItUp) {
   EXPECT_TRUE(t.tree.ReadBytes("NET\\P99.NET").empty());
   EXPECT_FALSE(t.tree.Exists("NET\\NET.TMP"));
   EXPECT_FALSE(t.tree.Exists("NET\\NET2.TMP"));
+}
+
+// A termination signal that comes while a packet goes into the spool acts once the packet's
+// line is in KORVEX.LOG too: the log has a line for every packet the spool holds.
+TEST(MenuInTmux, ATerminationSignalDuringAnAppendEndsTheRunAfterThePacketsLogLine) {
+  SKIP_WITHOUT_TMUX();
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(sig));
+    MenuTree t;
+    KorvexSession k(t.Dir(),
+                    // The sanitizers' runtime wants to come first; the preloaded library is not
+                    // theirs.
+                    "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 "
+                    "LD_PRELOAD=" KORVEX_BINARY_DIR
+                    "/tests/slow_spool_write.so "
+                    "KORVEX_TEST_SLOW_SPOOL_MS=1500");
+    ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+    const pid_t pid = KorvexPid(k);
+    ASSERT_GT(pid, 0);
+    k.Type("mf");  // Send Misc. File: its packet waits 1.5 s in the write
+    k.Answer("notes.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(pid, sig);
+    ASSERT_TRUE(k.Shows("[exit 2]")) << k.Text();
+    const std::vector<Packet> spool = t.Spool();
+    ASSERT_EQ(spool.size(), 1u) << "the packet under way goes in whole";
+    const std::string log = t.tree.ReadFile("KORVEX.LOG");
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("sent: "); at != std::string::npos;
+         at = log.find("sent: ", at + 1)) {
+      ++lines;
+    }
+    EXPECT_EQ(lines, spool.size()) << log;
+  }
 }
 
 }  // namespace
