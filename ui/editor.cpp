@@ -209,6 +209,17 @@ std::string ChooseFile(Screens& screens, std::string_view pattern, int column, i
         shown.c_str());
     return {};
   }
+  // The search compares ASCII letters only: a name with letters beyond them (a Linux name in
+  // UTF-8, or one a copy from DOS left raw) is found the way every other command finds it.
+  const std::string dos = screens.settings().network_dir + shown;
+  if (shown.find_first_of("*?") == std::string::npos && platform::OrdinaryFileExists(dos)) {
+    const platform::HostPath there = platform::ResolveDosPath(dos);
+    if (there.ok) {
+      const std::string name = there.path.substr(there.path.rfind('/') + 1);
+      screens.status().Printf("\n  Found %s, editing it.", ShownFileName(name).c_str());
+      return name;
+    }
+  }
   screens.status().Printf("\n  %s NOT found, creating it!\n", shown.c_str());
   return HostSpelling(shown);
 }

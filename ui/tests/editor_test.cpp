@@ -128,16 +128,45 @@ TEST(EditorCommand, TypedAccentsReachTheHostInUtf8) {
     const char* typed;        // the Specific file entry, code page 437
     const char* on_disk;      // a file there before; nullptr: none
     std::vector<std::string> args;
+    const char* said;  // the status window's line about the file
   } cases[] = {
-      // Octal escapes: \202 is code page 437's e acute, \201 its u umlaut.
-      {"a new name", nullptr, "N\202E.TXT", nullptr, {"N\303\251E.TXT"}},
+      // Octal escapes: \202 is code page 437's e acute, \201 its u umlaut, \232 its capital.
+      {"a new name",
+       nullptr,
+       "N\202E.TXT",
+       nullptr,
+       {"N\303\251E.TXT"},
+       "  N\202E.TXT NOT found, creating it!"},
       {"a name there in UTF-8",
        nullptr,
        "M\201LLER.TXT",
        "m\303\274ller.txt",
-       {"m\303\274ller.txt"}},
-      {"a name there in code page 437", nullptr, "N\202E.TXT", "N\202E.TXT", {"N\202E.TXT"}},
-      {"the setting", "-t\202", "A.TXT", nullptr, {"-t\303\251", "A.TXT"}},
+       {"m\303\274ller.txt"},
+       "  Found m\201ller.txt, editing it."},
+      {"a name there in UTF-8, typed with the capital",
+       nullptr,
+       "M\232LLER.TXT",
+       "m\303\274ller.txt",
+       {"m\303\274ller.txt"},
+       "  Found m\201ller.txt, editing it."},
+      {"a name there in code page 437",
+       nullptr,
+       "N\202E.TXT",
+       "N\202E.TXT",
+       {"N\202E.TXT"},
+       "  Found N\202E.TXT, editing it."},
+      {"a name a copy from DOS left raw, typed in the other case",
+       nullptr,
+       "M\232LLER.TXT",
+       "m\201ller.txt",
+       {"m\201ller.txt"},
+       "  Found m\201ller.txt, editing it."},
+      {"the setting",
+       "-t\202",
+       "A.TXT",
+       nullptr,
+       {"-t\303\251", "A.TXT"},
+       "  A.TXT NOT found, creating it!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -149,6 +178,7 @@ TEST(EditorCommand, TypedAccentsReachTheHostInUtf8) {
     ASSERT_EQ(args.size(), c.args.size());
     args.back() = std::filesystem::path(args.back()).filename().string();
     EXPECT_EQ(args, c.args);
+    EXPECT_EQ(rig.Status()[1], c.said);
   }
 }
 
