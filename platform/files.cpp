@@ -954,7 +954,7 @@ bool WriteReplacement(const std::string& temp, std::string_view temp_name,
 }  // namespace
 
 bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes, std::string& error,
-                 FileFailure* why, std::string_view work_path) {
+                 FileFailure* why, std::string_view work_path, mode_t new_mode) {
   std::string host;
   if (!Resolve(dos_path, host, error, why)) return false;
   // The replacement is written and renamed before a termination signal acts.
@@ -973,7 +973,7 @@ bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
   // stays so while its new bytes are written), then given its exact permissions.
   struct stat st {};
   const bool replaces = ::stat(host.c_str(), &st) == 0;
-  const mode_t mode = replaces ? (st.st_mode & 0777) : 0666;
+  const mode_t mode = replaces ? (st.st_mode & 0777) : new_mode;
   FileFailure own;
   FileFailure* failure = why != nullptr ? why : &own;
   if (!WriteReplacement(temp, temp_name, bytes, mode, error, failure)) {

@@ -221,9 +221,11 @@ bool WriteWholeFile(std::string_view dos_path, std::span<const std::uint8_t> byt
 // permissions. With `work_path` the new file is that one (a format that names its work file);
 // a leftover of that name is removed first and the file created anew. Where the file system
 // makes unnamed files, the new file is named only once it is whole, so a run killed while it
-// writes leaves nothing beside the target.
+// writes leaves nothing beside the target. A file made where there was none gets `new_mode`
+// (less the umask).
 bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes, std::string& error,
-                 FileFailure* why = nullptr, std::string_view work_path = {});
+                 FileFailure* why = nullptr, std::string_view work_path = {},
+                 mode_t new_mode = 0666);
 
 // A new file of the directory `dirfd` that has no name yet, holding `bytes` and on the disk:
 // given a name with NameUnnamedFile once whole, it never stands there cut short, whatever ends

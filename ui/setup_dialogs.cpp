@@ -356,7 +356,10 @@ SetupEnd PasswordSetupDialog(Screens& screens, SettingsInForce& s) {
   std::string error;
   // At the first start there is no file, and so no old passwords to fall back on.
   const bool had_file = platform::NameIsTaken(kPasswordsFile);
-  if (!platform::ReplaceFile(kPasswordsFile, EncodeMethodPasswords(s.passwords), error)) {
+  // The passwords stand in the file in clear, as its readers expect them: a new one is the
+  // owner's alone. One already there keeps the mode its sysop gave it.
+  if (!platform::ReplaceFile(kPasswordsFile, EncodeMethodPasswords(s.passwords), error, nullptr, {},
+                             0600)) {
     // Updates must not go out under passwords that are on no file.
     s.passwords = in_force;
     const char* after = had_file ? kOldPasswordsMessage : kNoPasswordsMessage;

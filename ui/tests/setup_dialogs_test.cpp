@@ -1,6 +1,7 @@
 #include "ui/setup_dialogs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -297,6 +298,45 @@ TEST(PasswordSetup, NoAsksAllEightAgainAndEscapeStoresAnEmptyPassword) {
   EXPECT_EQ(view[3], "Method  10:  ");
   EXPECT_EQ(view[4], "Method 257:  Grp1");
   EXPECT_EQ(view[9], "Method 511:  MiscPass");
+}
+
+// The passwords are kept in clear: a KORVEX.CFG made at the first start is its owner's alone,
+// whatever the umask lets through; one already there keeps the mode it has.
+TEST(PasswordSetup, ANewPasswordsFileIsTheOwnersAloneAndAnOldOneKeepsItsMode) {
+  const struct {
+    const char* why;
+    int before;  // the file's mode before the dialog; -1: no file
+    mode_t after;
+  } cases[] = {
+      {"the first start", -1, 0600},
+      {"a file its sysop opened to the group", 0640, 0640},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    SetupTree t(ThreeNetworks());
+    if (c.before >= 0) {
+      t.tree.WriteBytes("KORVEX.CFG", ExpectedPasswordBytes({"old"}));
+      ASSERT_EQ(::chmod(t.tree.Host("KORVEX.CFG").c_str(), static_cast<mode_t>(c.before)), 0);
+    } else {
+      t.tree.Remove("KORVEX.CFG");
+    }
+    Session run;
+    for (int i = 0; i < 8; ++i) {
+      run.terminal.Type("p");
+      run.terminal.PushKeys({key::kEnter});
+    }
+    run.terminal.Type("y");
+    run.terminal.PushKeys({key::kEnter});  // the notice
+    const mode_t old_mask = ::umask(022);
+    const ui::SetupEnd end = ui::PasswordSetupDialog(run.screens, run.s);
+    ::umask(old_mask);
+    EXPECT_FALSE(end.end_program);
+    struct stat st {};
+    ASSERT_EQ(::stat(t.tree.Host("KORVEX.CFG").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.after) << std::oct << (st.st_mode & 0777);
+    EXPECT_EQ(t.tree.ReadBytes("KORVEX.CFG"),
+              ExpectedPasswordBytes({"p", "p", "p", "p", "p", "p", "p", "p"}));
+  }
 }
 
 TEST(PasswordSetup, WindowListsEachMethodUnderItsNumber) {
