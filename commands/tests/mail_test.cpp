@@ -555,6 +555,7 @@ TEST_F(MailTest, ASubTypeNumberThatIsNoNumberOrDoesNotFitItsSixteenBitsIsRefused
       {"negative: would be sub-type 0", "-65536", false},
       {"past every int", "99999999999", false},
       {"no digits: would be sub-type 0", "ABC", false, 0, 0, kNotDigits},
+      {"a name typed in capitals: would be sub-type 0", "GENERAL", false, 0, 0, kNotDigits},
       {"digits, then letters: would be sub-type 12", "12AB", false, 0, 0, kNotDigits},
       {"a name, whatever its digits", "70000abc", true, 26, 0},
   };
