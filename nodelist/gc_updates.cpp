@@ -44,14 +44,15 @@ bool NetFilePresent(const std::string& dir, const std::string& name) {
 
 // A received file comes with the mode its sender gave it: before it takes a list's place it is
 // given the list's mode, and its owner where we may (the group's programs must still read it),
-// as a replacement written by us would keep them. Nothing in the list's place: its own stay.
+// as a replacement written by us would keep them; a link in the list's place gives those of
+// the list it leads to. Nothing in the list's place: its own stay.
 void TakeOnAccessOf(const std::string& dir, const std::string& from, const std::string& to) {
   const platform::HostPath source = platform::ResolveDosPath(dir + from);
   const platform::HostPath target = platform::ResolveDosPath(dir + to);
   struct stat received {};
   struct stat replaced {};
   if (!source.ok || !target.ok || ::lstat(source.path.c_str(), &received) != 0 ||
-      !S_ISREG(received.st_mode) || ::lstat(target.path.c_str(), &replaced) != 0 ||
+      !S_ISREG(received.st_mode) || ::stat(target.path.c_str(), &replaced) != 0 ||
       !S_ISREG(replaced.st_mode)) {
     return;
   }

@@ -345,6 +345,7 @@ TEST(ValidateGcUpdatesTest, AnAcceptedUpdateKeepsTheModeAndNameOfWhatItReplaces)
     std::string received, replaced;  // names as on disk; replaced empty: none there
     perms received_mode, replaced_mode;
     perms want;
+    bool replaced_is_link = false;  // the list's place holds a link to LISTS/<replaced>
   };
   const Case cases[] = {
       {"a connect list shared with the group stays readable to it", "CONNECT.257", "CONNECT.1",
@@ -355,6 +356,8 @@ TEST(ValidateGcUpdatesTest, AnAcceptedUpdateKeepsTheModeAndNameOfWhatItReplaces)
        perms(0644)},
       {"nothing replaced: the received file's own mode", "CONNECT.257", "", perms(0640), perms(0),
        perms(0640)},
+      {"a link in the list's place: the mode of the list it leads to", "CONNECT.257", "CONNECT.1",
+       perms(0600), perms(0664), perms(0664), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -362,9 +365,14 @@ TEST(ValidateGcUpdatesTest, AnAcceptedUpdateKeepsTheModeAndNameOfWhatItReplaces)
     f.tree.Write("BBSLIST.0", Dos("groups\n:A\n1 East\n"));
     f.tree.Write(c.received, "from the GC");
     std::filesystem::permissions(f.tree.path(c.received), c.received_mode);
+    const std::string list = c.replaced_is_link ? "LISTS/" + c.replaced : c.replaced;
     if (!c.replaced.empty()) {
-      f.tree.Write(c.replaced, "ours");
-      std::filesystem::permissions(f.tree.path(c.replaced), c.replaced_mode);
+      if (c.replaced_is_link) std::filesystem::create_directory(f.tree.path("LISTS"));
+      f.tree.Write(list, "ours");
+      std::filesystem::permissions(f.tree.path(list), c.replaced_mode);
+      if (c.replaced_is_link) {
+        std::filesystem::create_symlink(f.tree.path(list), f.tree.path(c.replaced));
+      }
     }
     ScriptedUser user({true, true});
     EXPECT_FALSE(ValidateGcUpdates(f.Ports(user)));
@@ -376,6 +384,10 @@ TEST(ValidateGcUpdatesTest, AnAcceptedUpdateKeepsTheModeAndNameOfWhatItReplaces)
     EXPECT_EQ(got, c.want) << std::oct << static_cast<int>(got) << " for "
                            << static_cast<int>(c.want);
     EXPECT_FALSE(std::filesystem::exists(f.tree.path(c.received)));
+    if (c.replaced_is_link) {
+      EXPECT_FALSE(std::filesystem::is_symlink(f.tree.path(name))) << "the link is replaced";
+      EXPECT_EQ(f.tree.Read(list), "ours") << "nothing written through the link";
+    }
   }
 }
 
