@@ -64,9 +64,11 @@ void TakeOnAccessOf(const std::string& dir, const std::string& from, const std::
 }
 
 // Renames a received file over its new name; the old one stays whole until the rename.
+// `replaces` is false where the name holds only an empty file made to hold its lock: that
+// file's mode and owner are no list's.
 bool RenameOver(platform::OutputPort& status, const std::string& dir, const std::string& from,
-                const std::string& to) {
-  TakeOnAccessOf(dir, from, to);
+                const std::string& to, bool replaces = true) {
+  if (replaces) TakeOnAccessOf(dir, from, to);
   std::string error;
   if (platform::RenameFile(dir + from, dir + to, error)) {
     status.Write("Done!");
@@ -171,7 +173,9 @@ bool AcceptUpdate(platform::OutputPort& status, const std::string& dir, std::uin
   if (list) {
     status.Printf("\r\n\n  Renaming %s to BBSLIST.%d...", received_list.c_str(),
                   g + PendingUpdateOffset);
-    if (!RenameOver(status, dir, received_list, pending) && made_for_lock) lock.Remove(error);
+    if (!RenameOver(status, dir, received_list, pending, !made_for_lock) && made_for_lock) {
+      lock.Remove(error);
+    }
   }
   if (connect) {
     status.Printf("\r\n  Renaming CONNECT.%d to CONNECT.%d...", g + GcUpdateOffset,
