@@ -44,14 +44,15 @@ bool NetFilePresent(const std::string& dir, const std::string& name) {
 
 // A received file comes with the mode its sender gave it: before it takes a list's place it is
 // given the list's mode, and its owner where we may (the group's programs must still read it),
-// as a replacement written by us would keep them. Nothing in the list's place: its own stay.
+// as a replacement written by us would keep them; a link in the list's place gives those of
+// the list it leads to. Nothing in the list's place: its own stay.
 void TakeOnAccessOf(const std::string& dir, const std::string& from, const std::string& to) {
   const platform::HostPath source = platform::ResolveDosPath(dir + from);
   const platform::HostPath target = platform::ResolveDosPath(dir + to);
   struct stat received {};
   struct stat replaced {};
   if (!source.ok || !target.ok || ::lstat(source.path.c_str(), &received) != 0 ||
-      !S_ISREG(received.st_mode) || ::lstat(target.path.c_str(), &replaced) != 0 ||
+      !S_ISREG(received.st_mode) || ::stat(target.path.c_str(), &replaced) != 0 ||
       !S_ISREG(replaced.st_mode)) {
     return;
   }
@@ -63,9 +64,11 @@ void TakeOnAccessOf(const std::string& dir, const std::string& from, const std::
 }
 
 // Renames a received file over its new name; the old one stays whole until the rename.
+// `replaces` is false where the name holds only an empty file made to hold its lock: that
+// file's mode and owner are no list's.
 bool RenameOver(platform::OutputPort& status, const std::string& dir, const std::string& from,
-                const std::string& to) {
-  TakeOnAccessOf(dir, from, to);
+                const std::string& to, bool replaces = true) {
+  if (replaces) TakeOnAccessOf(dir, from, to);
   std::string error;
   if (platform::RenameFile(dir + from, dir + to, error)) {
     status.Write("Done!");
@@ -170,7 +173,9 @@ bool AcceptUpdate(platform::OutputPort& status, const std::string& dir, std::uin
   if (list) {
     status.Printf("\r\n\n  Renaming %s to BBSLIST.%d...", received_list.c_str(),
                   g + PendingUpdateOffset);
-    if (!RenameOver(status, dir, received_list, pending) && made_for_lock) lock.Remove(error);
+    if (!RenameOver(status, dir, received_list, pending, !made_for_lock) && made_for_lock) {
+      lock.Remove(error);
+    }
   }
   if (connect) {
     status.Printf("\r\n  Renaming CONNECT.%d to CONNECT.%d...", g + GcUpdateOffset,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -337,7 +338,9 @@ TEST(ValidateGcUpdatesTest, AcceptingKeepsBothReplacedFilesInBackup) {
 }
 
 // The received files come with the modes their sender gave them; the lists they replace keep
-// theirs (and the spelling of their names, in a tree copied from DOS).
+// theirs (and the spelling of their names, in a tree copied from DOS). Where nothing is
+// replaced, the received file keeps its own, also beside the empty file made only to hold the
+// pending update's lock. Run as root, the owners are checked too.
 TEST(ValidateGcUpdatesTest, AnAcceptedUpdateKeepsTheModeAndNameOfWhatItReplaces) {
   using std::filesystem::perms;
   struct Case {
@@ -345,6 +348,7 @@ TEST(ValidateGcUpdatesTest, AnAcceptedUpdateKeepsTheModeAndNameOfWhatItReplaces)
     std::string received, replaced;  // names as on disk; replaced empty: none there
     perms received_mode, replaced_mode;
     perms want;
+    bool replaced_is_link = false;  // the list's place holds a link to LISTS/<replaced>
   };
   const Case cases[] = {
       {"a connect list shared with the group stays readable to it", "CONNECT.257", "CONNECT.1",
@@ -355,6 +359,10 @@ TEST(ValidateGcUpdatesTest, AnAcceptedUpdateKeepsTheModeAndNameOfWhatItReplaces)
        perms(0644)},
       {"nothing replaced: the received file's own mode", "CONNECT.257", "", perms(0640), perms(0),
        perms(0640)},
+      {"no pending update: the received file's own mode, not the lock's", "BBSLIST.257", "",
+       perms(0640), perms(0), perms(0640)},
+      {"a link in the list's place: the mode of the list it leads to", "CONNECT.257", "CONNECT.1",
+       perms(0600), perms(0664), perms(0664), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -362,13 +370,26 @@ TEST(ValidateGcUpdatesTest, AnAcceptedUpdateKeepsTheModeAndNameOfWhatItReplaces)
     f.tree.Write("BBSLIST.0", Dos("groups\n:A\n1 East\n"));
     f.tree.Write(c.received, "from the GC");
     std::filesystem::permissions(f.tree.path(c.received), c.received_mode);
+    // A sender other than the run's user, where the test may say so.
+    constexpr uid_t kSender = 4242;
+    const bool as_root = ::geteuid() == 0;
+    if (as_root) {
+      ASSERT_EQ(::chown(f.tree.path(c.received).c_str(), kSender, kSender), 0);
+    }
+    const std::string list = c.replaced_is_link ? "LISTS/" + c.replaced : c.replaced;
     if (!c.replaced.empty()) {
-      f.tree.Write(c.replaced, "ours");
-      std::filesystem::permissions(f.tree.path(c.replaced), c.replaced_mode);
+      if (c.replaced_is_link) std::filesystem::create_directory(f.tree.path("LISTS"));
+      f.tree.Write(list, "ours");
+      std::filesystem::permissions(f.tree.path(list), c.replaced_mode);
+      if (c.replaced_is_link) {
+        std::filesystem::create_symlink(f.tree.path(list), f.tree.path(c.replaced));
+      }
     }
     ScriptedUser user({true, true});
     EXPECT_FALSE(ValidateGcUpdates(f.Ports(user)));
-    const std::string name = c.replaced.empty() ? "CONNECT.1" : c.replaced;
+    const std::string name = !c.replaced.empty()                   ? c.replaced
+                             : c.received.rfind("BBSLIST", 0) == 0 ? "BBSLIST.513"
+                                                                   : "CONNECT.1";
     EXPECT_NE(f.status.text.find("Done!"), std::string::npos) << f.status.text;
     ASSERT_TRUE(std::filesystem::exists(f.tree.path(name))) << name;
     EXPECT_EQ(f.tree.Read(name), "from the GC");
@@ -376,6 +397,17 @@ TEST(ValidateGcUpdatesTest, AnAcceptedUpdateKeepsTheModeAndNameOfWhatItReplaces)
     EXPECT_EQ(got, c.want) << std::oct << static_cast<int>(got) << " for "
                            << static_cast<int>(c.want);
     EXPECT_FALSE(std::filesystem::exists(f.tree.path(c.received)));
+    struct stat landed {};
+    ASSERT_EQ(::stat(f.tree.path(name).c_str(), &landed), 0);
+    if (as_root) {
+      const uid_t owner = c.replaced.empty() ? kSender : 0;
+      EXPECT_EQ(landed.st_uid, owner);
+      EXPECT_EQ(landed.st_gid, owner);
+    }
+    if (c.replaced_is_link) {
+      EXPECT_FALSE(std::filesystem::is_symlink(f.tree.path(name))) << "the link is replaced";
+      EXPECT_EQ(f.tree.Read(list), "ours") << "nothing written through the link";
+    }
   }
 }
 

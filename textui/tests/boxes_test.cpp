@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/fixtures/screens.h"
@@ -100,6 +101,21 @@ TEST(AskYesNo, AQuestionThatWouldNotFitIsCutAndMovedNeverAnsweredForTheUser) {
     const Screen& shown = term.last_presented();
     EXPECT_EQ(Cut(shown, c.shown_column, 12, c.shown.size() + 4), "\xBA " + c.shown + " \xBA");
     EXPECT_TRUE(SameScreen(screen, before));
+
+    // Clicks are taken where the box is drawn, not where it was asked for.
+    const int right_edge = c.shown_column + static_cast<int>(c.shown.size()) + 3;
+    const std::vector<Event> beside{Event::Click(MouseButton::left, c.shown_column - 1, 12),
+                                    Event::Click(MouseButton::left, right_edge + 1, 12),
+                                    Event::Key('n')};
+    const std::vector<Event> on{Event::Click(MouseButton::left, c.shown_column, 12)};
+    const std::vector<Event> on_right_edge{Event::Click(MouseButton::left, right_edge, 13)};
+    for (const auto& [events, yes] :
+         {std::pair{beside, false}, std::pair{on, true}, std::pair{on_right_edge, true}}) {
+      HeadlessTerminal clicks(events);
+      Display clicked{screen, clicks};
+      EXPECT_EQ(AskYesNo(clicked, c.question, c.column, 11, 0x2F, 0x2B), yes);
+      EXPECT_EQ(clicks.pending(), 0u);
+    }
   }
 }
 

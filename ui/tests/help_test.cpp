@@ -276,6 +276,8 @@ TEST(ShippedHelp, EveryItemShowsWithItsFirstLineLongest) {
       EXPECT_TRUE(box.shown);
       EXPECT_EQ(box.lines.size(), records.size() + 2);
       EXPECT_EQ(box.lines.front(), first);
+      EXPECT_EQ(box.column, (79 - static_cast<int>(first.size())) / 2)
+          << "placed by its first line";
       EXPECT_EQ(box.row, 10);
     }
   }
