@@ -472,16 +472,20 @@ std::optional<MouseButton> NcursesTerminal::MouseClick(unsigned long state) {
   return std::nullopt;
 }
 
-// Curses has waited its escape delay for the rest of a key before it gives an Escape alone; one
-// that came with a character is Alt held with it, and goes back with it.
+// Curses has waited its escape delay for the rest of a key before it gives an Escape alone. What
+// came with it is read as NextEvent reads it: a letter or digit is Alt held with it, and a
+// sequence's start is no Escape, so both go back; anything else (another Escape, a named key,
+// a click) is a key of its own after a plain Escape, and only it goes back.
 bool NcursesTerminal::TakeEscape() {
   if (ended_ || suspended_) return false;
   nodelay(stdscr, TRUE);
   const int c = getch();
   const int after = c == 0x1B ? getch() : ERR;
   nodelay(stdscr, FALSE);
-  if (c == 0x1B && after == ERR) return true;
+  const bool joined =
+      after == '[' || after == 'O' || (after != ERR && after < KEY_MIN && key::IsAltable(after));
   if (after != ERR) ungetch(after);
+  if (c == 0x1B && !joined) return true;
   if (c != ERR) ungetch(c);
   return false;
 }

@@ -1241,6 +1241,32 @@ TEST(MenuInTmux, ALockWaitIsSaidAndEscapeGivesItUp) {
   EXPECT_FALSE(t.tree.Exists("NET\\NET2.TMP"));
 }
 
+// Escape pressed twice at once while the lock is waited for: the first gives the wait up, and
+// the second is the menu's, which it closes, as any key typed after an Escape stays in order.
+TEST(MenuInTmux, TwoEscapesAtOnceGiveTheLockWaitUpAndTheSecondClosesTheMenu) {
+  SKIP_WITHOUT_TMUX();
+  MenuTree t;
+  t.tree.WriteFile("NET\\P99.NET", "");
+  const int holder = ::open(t.tree.Host("NET\\P99.NET").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  KorvexSession k(t.Dir());
+  ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+  k.Type("mf");  // Send Misc. File
+  k.Answer("notes.txt");
+  ASSERT_TRUE(k.Shows("Esc stops waiting.")) << k.Text();
+  k.Key("Escape Escape");
+  ASSERT_TRUE(k.Shows("1 failure - F3=Messages shows every message")) << k.Text();
+  EXPECT_NE(k.Text().find("was given up - nothing was sent !!"), std::string::npos) << k.Text();
+  EXPECT_TRUE(fixtures::WaitUntil([&] {
+    return k.Text().find("Send File to 1 Node") == std::string::npos;
+  })) << k.Text();
+  k.Key("Escape");
+  ASSERT_TRUE(k.Shows("[exit ")) << k.Text();
+  ::close(holder);
+  EXPECT_TRUE(t.tree.ReadBytes("NET\\P99.NET").empty());
+}
+
 // A termination signal that comes while a packet goes into the spool acts once the packet's
 // line is in KORVEX.LOG too: the log has a line for every packet the spool holds.
 TEST(MenuInTmux, ATerminationSignalDuringAnAppendEndsTheRunAfterThePacketsLogLine) {
