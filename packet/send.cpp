@@ -7,7 +7,6 @@
 #include "platform/dos_path.h"
 #include "platform/format.h"
 #include "platform/send_log.h"
-#include "platform/signals.h"
 
 namespace packet {
 namespace {
@@ -192,16 +191,13 @@ bool AppendOutgoing(platform::OutputPort& out, Voice voice, const std::string& n
   out.WriteThenAscii(sending, progress);
   const std::string what = DescribePacket(p);
   const std::size_t bytes = kPacketHeaderSize + p.destinations.size() + p.payload.size();
-  bool appended = false;
+  // The packet and its line in the log go in together: a termination signal that comes
+  // meanwhile acts after both. What the console is to say of the log comes after, where a
+  // signal can still end a write that no reader takes.
   platform::BufferPort log_trouble;
-  {
-    // The packet and its line in the log go in together: a termination signal that comes
-    // meanwhile acts after both. What the console is to say comes after the hold, where a
-    // signal can still end a write that no reader takes.
-    platform::DeferTermination hold;
-    appended = AppendToSpool(network_dir, packet, error, &refusal);
-    if (appended) platform::LogSent(log_trouble, what, DestinationCount(p), bytes);
-  }
+  const bool appended = AppendToSpool(network_dir, packet, error, &refusal, [&] {
+    platform::LogSent(log_trouble, what, DestinationCount(p), bytes);
+  });
   if (!log_trouble.text.empty()) out.Write(log_trouble.text);
   if (!appended) {
     if (refusal == SpoolRefusal::torn) {

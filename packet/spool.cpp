@@ -130,9 +130,10 @@ std::string BadSpoolPath(const std::string& network_dir) {
 }
 
 bool AppendToSpool(const std::string& network_dir, const PacketPieces& packet, std::string& error,
-                   SpoolRefusal* refusal) {
+                   SpoolRefusal* refusal, std::function<void()> appended) {
   if (refusal != nullptr) *refusal = SpoolRefusal::none;
   platform::AppendOptions options;
+  options.appended = std::move(appended);
   options.check = [&](int fd, const platform::FileIdentity& now, std::string& why) {
     return CheckWhole(network_dir, fd, now, why, refusal);
   };

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -60,9 +61,10 @@ enum class SpoolRefusal {
 // spool is checked to end on a packet boundary (its headers walked, once a run and again only
 // when it changed since our last look): a packet behind a torn tail could never be read, nor
 // any after it. A torn spool is refused with "P99.NET ends inside a packet at offset N: nothing
-// was sent" in `error`, N being where the torn packet begins.
+// was sent" in `error`, N being where the torn packet begins. `appended`, when given, is called
+// once the packet is in, before a termination signal that came meanwhile acts.
 bool AppendToSpool(const std::string& network_dir, const PacketPieces& packet, std::string& error,
-                   SpoolRefusal* refusal = nullptr);
+                   SpoolRefusal* refusal = nullptr, std::function<void()> appended = {});
 
 // The same check without appending, for a sender that is about to print its progress: true when
 // the spool is missing or ends on a packet boundary; false with the message (or why it could not

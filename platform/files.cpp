@@ -519,6 +519,7 @@ bool AppendUnderLock(std::string_view dos_path, std::string& error, const Append
     error = WriteFailure(dos_path, errno);
     ok = false;
   }
+  if (ok && options.appended) options.appended();
   return ok;
 }
 

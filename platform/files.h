@@ -90,6 +90,9 @@ struct AppendOptions {
   FileIdentity* after = nullptr;  // the file as this append left it, taken under the lock
   bool* refused = nullptr;        // set when `check` refused the append
   bool sync = false;              // flushed to the disk before the lock goes
+  // Called once the bytes are in and the file is closed, while the termination signals still
+  // wait: what must go with the append (its line in a log) is not cut off from it.
+  std::function<void()> appended;
 };
 
 // Appends `bytes` with one write to a file opened for appending, created when missing. The
