@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "platform/process.h"
@@ -117,6 +116,43 @@ struct JobTree {
   }
 };
 
+// Another process holds the lock of an empty spool until this goes (or Release), however the
+// test went.
+class SpoolLockHeld {
+ public:
+  explicit SpoolLockHeld(const JobTree& t) : pid_(Hold(t)) {}
+  ~SpoolLockHeld() { Release(); }
+  SpoolLockHeld(const SpoolLockHeld&) = delete;
+  SpoolLockHeld& operator=(const SpoolLockHeld&) = delete;
+  bool held() const { return pid_ > 0; }
+  void Release() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  static pid_t Hold(const JobTree& t) {
+    t.tree.WriteFile("NET\\P99.NET", "");
+    return fixtures::HoldLockInChild(t.tree.Host("NET/P99.NET").c_str(), 60);
+  }
+  pid_t pid_;
+};
+
+// `korvex /S /F` started in the shell after `before` (shell words), its dialog answered: the
+// screen is handed back, and /F waits for the spool's lock on the console.
+void ThroughTheSetupDialog(JobShell& sh, const std::string& before) {
+  if (!before.empty()) sh.Type(before);
+  sh.StartKorvex(" /S /F");
+  ASSERT_TRUE(sh.Shows("Networks Available")) << sh.Text();
+  sh.Keys("Enter");
+  ASSERT_TRUE(sh.Shows("Please input your favorite editor")) << sh.Text();
+  sh.Type("/bin/true");
+  sh.Keys("Enter");
+  ASSERT_TRUE(fixtures::WaitUntil([&] { return !sh.AlternateScreen(); })) << sh.Text();
+}
+
 // Ctrl-Z while the external editor has the terminal stops the editor and korvex with it; after
 // fg the terminal is still the editor's, in the modes it had (a line typed reaches it), and
 // once it ends the menu comes back whole.
@@ -165,28 +201,16 @@ TEST(JobControlInTmux, StoppedAndContinuedWhileTheEditorRunsLeavesTheTerminalToI
 TEST(JobControlInTmux, StoppedAndContinuedAfterASetupSwitchStaysOnTheConsole) {
   SKIP_WITHOUT_JOB_SHELL();
   JobTree t("#!/bin/sh\nexit 0\n");
-  t.tree.WriteFile("NET\\P99.NET", "");
-  const pid_t holder = fixtures::HoldLockInChild(t.tree.Host("NET/P99.NET").c_str(), 60);
-  ASSERT_GT(holder, 0);
-  // Let go when the test goes, however it went.
-  std::unique_ptr<const pid_t, void (*)(const pid_t*)> lock(&holder, [](const pid_t* pid) {
-    ::kill(*pid, SIGTERM);
-    ::waitpid(*pid, nullptr, 0);
-  });
+  SpoolLockHeld lock(t);
+  ASSERT_TRUE(lock.held());
   JobShell sh(t.Dir());
   ASSERT_TRUE(sh.Shows("$")) << sh.Text();
-  sh.StartKorvex(" /S /F");
-  ASSERT_TRUE(sh.Shows("Networks Available")) << sh.Text();
-  sh.Keys("Enter");
-  ASSERT_TRUE(sh.Shows("Please input your favorite editor")) << sh.Text();
-  sh.Type("/bin/true");
-  sh.Keys("Enter");
-  // The dialog is over: the screen was handed back, and /F waits for the lock.
-  ASSERT_TRUE(fixtures::WaitUntil([&] { return !sh.AlternateScreen(); })) << sh.Text();
+  ThroughTheSetupDialog(sh, "");
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(sh.StopAndContinue()) << sh.Text();
   EXPECT_FALSE(sh.AlternateScreen()) << "the dialog's screen came back";
   EXPECT_EQ(sh.Modes().find(" -icanon"), std::string::npos) << sh.Modes();
-  lock.reset();
+  lock.Release();
   ASSERT_TRUE(sh.Shows("[exit 0]")) << sh.Text();
   EXPECT_NE(sh.Text().find("Sent 'FBACKHDR.NET' to 2 Systems"), std::string::npos) << sh.Text();
   EXPECT_FALSE(sh.AlternateScreen());
@@ -235,23 +259,12 @@ TEST(JobControlInTmux, ASignalAfterASetupSwitchLeavesTheConsoleAsItWas) {
   for (const int sig : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     JobTree t("#!/bin/sh\nexit 0\n");
-    t.tree.WriteFile("NET\\P99.NET", "");
-    const pid_t holder = fixtures::HoldLockInChild(t.tree.Host("NET/P99.NET").c_str(), 60);
-    ASSERT_GT(holder, 0);
-    std::unique_ptr<const pid_t, void (*)(const pid_t*)> lock(&holder, [](const pid_t* pid) {
-      ::kill(*pid, SIGTERM);
-      ::waitpid(*pid, nullptr, 0);
-    });
+    SpoolLockHeld lock(t);
+    ASSERT_TRUE(lock.held());
     JobShell sh(t.Dir());
     ASSERT_TRUE(sh.Shows("$")) << sh.Text();
-    sh.Type("echo first line; echo second line; ");
-    sh.StartKorvex(" /S /F");
-    ASSERT_TRUE(sh.Shows("Networks Available")) << sh.Text();
-    sh.Keys("Enter");
-    ASSERT_TRUE(sh.Shows("Please input your favorite editor")) << sh.Text();
-    sh.Type("/bin/true");
-    sh.Keys("Enter");
-    ASSERT_TRUE(fixtures::WaitUntil([&] { return !sh.AlternateScreen(); })) << sh.Text();
+    ThroughTheSetupDialog(sh, "echo first line; echo second line; ");
+    if (HasFatalFailure()) return;
     // /F waits for the lock; whatever it says about that is said by now.
     ASSERT_TRUE(sh.Shows("second line")) << sh.Text();
     fixtures::WaitUntil([] { return false; }, 1500);

@@ -1216,55 +1216,40 @@ TEST(MenuInTmux, F3ShowsEveryMessageOfTheRunAndEscapePutsTheScreenBack) {
 }
 
 // Another program holds the spool's lock for good: the wait is said in the status window and
-// Escape gives it up; the menu goes on and ends as usual while the lock is still held.
+// Escape gives it up; the menu goes on and ends as usual while the lock is still held. An
+// Escape pressed twice at once gives the wait up with the first; the second is the menu's, as
+// any key typed after the Escape stays in order, and closes the pull-down.
 TEST(MenuInTmux, ALockWaitIsSaidAndEscapeGivesItUp) {
   SKIP_WITHOUT_TMUX();
-  MenuTree t;
-  t.tree.WriteFile("NET\\P99.NET", "");
-  const int holder = ::open(t.tree.Host("NET\\P99.NET").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-  KorvexSession k(t.Dir());
-  ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
-  k.Type("mf");  // Send Misc. File
-  k.Answer("notes.txt");
-  ASSERT_TRUE(k.Shows("Esc stops waiting.")) << k.Text();
-  k.Key("Escape");
-  ASSERT_TRUE(k.Shows("1 failure - F3=Messages shows every message")) << k.Text();
-  EXPECT_NE(k.Text().find("was given up - nothing was sent !!"), std::string::npos) << k.Text();
-  ASSERT_TRUE(k.Escape("Send File to 1 Node")) << k.Text();
-  k.Key("Escape");
-  ASSERT_TRUE(k.Shows("[exit ")) << k.Text();
-  ::close(holder);
-  EXPECT_TRUE(t.tree.ReadBytes("NET\\P99.NET").empty());
-  EXPECT_FALSE(t.tree.Exists("NET\\NET.TMP"));
-  EXPECT_FALSE(t.tree.Exists("NET\\NET2.TMP"));
-}
-
-// Escape pressed twice at once while the lock is waited for: the first gives the wait up, and
-// the second is the menu's, which it closes, as any key typed after an Escape stays in order.
-TEST(MenuInTmux, TwoEscapesAtOnceGiveTheLockWaitUpAndTheSecondClosesTheMenu) {
-  SKIP_WITHOUT_TMUX();
-  MenuTree t;
-  t.tree.WriteFile("NET\\P99.NET", "");
-  const int holder = ::open(t.tree.Host("NET\\P99.NET").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-  KorvexSession k(t.Dir());
-  ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
-  k.Type("mf");  // Send Misc. File
-  k.Answer("notes.txt");
-  ASSERT_TRUE(k.Shows("Esc stops waiting.")) << k.Text();
-  k.Key("Escape Escape");
-  ASSERT_TRUE(k.Shows("1 failure - F3=Messages shows every message")) << k.Text();
-  EXPECT_NE(k.Text().find("was given up - nothing was sent !!"), std::string::npos) << k.Text();
-  EXPECT_TRUE(fixtures::WaitUntil([&] {
-    return k.Text().find("Send File to 1 Node") == std::string::npos;
-  })) << k.Text();
-  k.Key("Escape");
-  ASSERT_TRUE(k.Shows("[exit ")) << k.Text();
-  ::close(holder);
-  EXPECT_TRUE(t.tree.ReadBytes("NET\\P99.NET").empty());
+  for (const char* keys : {"Escape", "Escape Escape"}) {
+    SCOPED_TRACE(keys);
+    MenuTree t;
+    t.tree.WriteFile("NET\\P99.NET", "");
+    const int holder = ::open(t.tree.Host("NET\\P99.NET").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    KorvexSession k(t.Dir());
+    ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+    k.Type("mf");  // Send Misc. File
+    k.Answer("notes.txt");
+    ASSERT_TRUE(k.Shows("Esc stops waiting.")) << k.Text();
+    k.Key(keys);
+    ASSERT_TRUE(k.Shows("1 failure - F3=Messages shows every message")) << k.Text();
+    EXPECT_NE(k.Text().find("was given up - nothing was sent !!"), std::string::npos) << k.Text();
+    if (std::string(keys) == "Escape") {
+      ASSERT_TRUE(k.Escape("Send File to 1 Node")) << k.Text();
+    } else {
+      EXPECT_TRUE(fixtures::WaitUntil([&] {
+        return k.Text().find("Send File to 1 Node") == std::string::npos;
+      })) << k.Text();
+    }
+    k.Key("Escape");
+    ASSERT_TRUE(k.Shows("[exit ")) << k.Text();
+    ::close(holder);
+    EXPECT_TRUE(t.tree.ReadBytes("NET\\P99.NET").empty());
+    EXPECT_FALSE(t.tree.Exists("NET\\NET.TMP"));
+    EXPECT_FALSE(t.tree.Exists("NET\\NET2.TMP"));
+  }
 }
 
 // A termination signal that comes while a packet goes into the spool acts once the packet's
