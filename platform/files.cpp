@@ -146,8 +146,15 @@ OutputPort* g_lock_wait_port = nullptr;
 std::function<bool()> g_give_up_lock_wait;
 std::string g_give_up_hint;
 bool g_lock_waits_given_up = false;
-constexpr const char* kStoppedWaiting = ": the run was stopped while it waited for the file's lock";
-constexpr const char* kGaveUpWaiting = ": the wait for the file's lock was given up";
+// How a wait for a lock ended that gave no lock (OpenLocked's errno), or null for any other
+// failure.
+const char* LockWaitEnding(int err) {
+  if (err == EINTR && TerminationPending() != 0) {
+    return ": the run was stopped while it waited for the file's lock";
+  }
+  if (err == ECANCELED) return ": the wait for the file's lock was given up";
+  return nullptr;
+}
 
 // Opens `host` and takes an exclusive flock on it. Another run may replace or remove the file
 // while we wait (a transmission removing what it sent, the network software taking the spool):
@@ -486,10 +493,8 @@ bool AppendUnderLock(std::string_view dos_path, std::string& error, const Append
   if (fd < 0) {
     if (errno == EINVAL) {
       error = "Couldn't append to " + ShownPath(dos_path) + ": not an ordinary file";
-    } else if (errno == EINTR && TerminationPending() != 0) {
-      error = "Couldn't append to " + ShownPath(dos_path) + kStoppedWaiting;
-    } else if (errno == ECANCELED) {
-      error = "Couldn't append to " + ShownPath(dos_path) + kGaveUpWaiting;
+    } else if (const char* ending = LockWaitEnding(errno)) {
+      error = "Couldn't append to " + ShownPath(dos_path) + ending;
     } else {
       error = DescribeWriteOpen("Couldn't open", dos_path, errno);
     }
@@ -588,10 +593,8 @@ bool ExclusiveFileLock::Acquire(std::string_view dos_path, std::string& error, F
     Note(why, FileFailure::Step::open, err);
     if (err == EINVAL) {
       error = std::string(dos_path) + " is not an ordinary file";
-    } else if (err == EINTR && TerminationPending() != 0) {
-      error = "Couldn't open " + ShownPath(dos_path) + kStoppedWaiting;
-    } else if (err == ECANCELED) {
-      error = "Couldn't open " + ShownPath(dos_path) + kGaveUpWaiting;
+    } else if (const char* ending = LockWaitEnding(err)) {
+      error = "Couldn't open " + ShownPath(dos_path) + ending;
     } else {
       error = DescribeWriteOpen("Couldn't open", dos_path, err);
     }
