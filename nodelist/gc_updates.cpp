@@ -1,7 +1,6 @@
 #include "nodelist/gc_updates.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -56,11 +55,7 @@ void TakeOnAccessOf(const std::string& dir, const std::string& from, const std::
       !S_ISREG(replaced.st_mode)) {
     return;
   }
-  // Before chmod, which chown would undo. Where we may not give it, the file stays its sender's.
-  if ((received.st_uid != replaced.st_uid || received.st_gid != replaced.st_gid) &&
-      ::lchown(source.path.c_str(), replaced.st_uid, replaced.st_gid) != 0) {
-  }
-  ::chmod(source.path.c_str(), replaced.st_mode & 07777);
+  platform::TakeOnOwnerAndMode(source.path, replaced);
 }
 
 // Renames a received file over its new name; the old one stays whole until the rename.

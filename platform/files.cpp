@@ -896,6 +896,16 @@ bool WriteWholeFile(std::string_view dos_path, std::span<const std::uint8_t> byt
   return WriteFileWithFlags(host, dos_path, O_WRONLY | O_CREAT, bytes, false, true, error);
 }
 
+void TakeOnOwnerAndMode(const std::string& host, const struct stat& of) {
+  struct stat now {};
+  if (::lstat(host.c_str(), &now) != 0) return;
+  // Before chmod, which chown would undo.
+  if ((now.st_uid != of.st_uid || now.st_gid != of.st_gid) &&
+      ::lchown(host.c_str(), of.st_uid, of.st_gid) != 0) {
+  }
+  ::chmod(host.c_str(), of.st_mode & 07777);
+}
+
 int WriteUnnamedFile(int dirfd, std::span<const std::uint8_t> bytes, mode_t mode, int& err) {
   // Named through /proc: linkat with AT_EMPTY_PATH wants a privilege a run need not have.
   if (::access("/proc/self/fd", X_OK) != 0) {
@@ -985,14 +995,7 @@ bool ReplaceFile(std::string_view dos_path, std::span<const std::uint8_t> bytes,
     if (failure->step != FileFailure::Step::open) ::unlink(temp.c_str());
     return false;
   }
-  if (replaces) {
-    // Whose the file was stays so (a run as root must not take the BBS's files from its user);
-    // where we may not give it, the copy stays ours. Before chmod, which chown would undo.
-    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
-        ::lchown(temp.c_str(), st.st_uid, st.st_gid) != 0) {
-    }
-    ::chmod(temp.c_str(), st.st_mode & 07777);
-  }
+  if (replaces) TakeOnOwnerAndMode(temp, st);
   ForgetDirectoryListings();
   if (::rename(temp.c_str(), host.c_str()) != 0) {
     const int err = errno;

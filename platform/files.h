@@ -1,6 +1,7 @@
 // Binary file services. Every file is opened, used and closed within one call.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -239,6 +240,11 @@ int WriteUnnamedFile(int dirfd, std::span<const std::uint8_t> bytes, mode_t mode
 // Gives the unnamed file `fd` the name `name` of `dirfd` (AT_FDCWD: a path). False with errno
 // set (EEXIST: the name is taken).
 bool NameUnnamedFile(int fd, int dirfd, const char* name);
+
+// Gives the file at the host path `host` the owner and exact permissions of `of`, the file it
+// is to take the place of: whose a file was stays so (a run as root must not take the BBS's
+// files from its user). Where we may not give the owner, the file stays whose it is.
+void TakeOnOwnerAndMode(const std::string& host, const struct stat& of);
 
 // Fills `out` from `offset` of the open file, going on after short reads. False, with `err` set
 // (EIO for an end of file before `out` is full), when it cannot.
