@@ -911,12 +911,14 @@ TEST(MenuInTmux, GcUpdateWithAnErrorShowsTheReportIsAcceptedAndLeavesTheBackup) 
 TEST(MenuInTmux, ARunKilledWhileItKeepsACopyLeavesNoCopyCutShort) {
   SKIP_WITHOUT_TMUX();
   MenuTree t;
-  // Large, so that the copy takes a while to write and the kill lands inside it.
+  // Large, so that the copy takes a while to write and the kill lands inside it; well formed,
+  // so that the report on the update is only its links removed.
   std::string old_links;
-  for (int node = 1; old_links.size() < (12u << 20); ++node) {
+  for (int node = 1; old_links.size() < (4u << 20); ++node) {
     old_links += '@';
-    old_links += std::to_string(node % 60000 + 1);
-    old_links += " =1,2,3,4,5,6,7,8,9\r\n";
+    old_links += std::to_string(node);
+    for (int k = 1; k <= 30; ++k) old_links += ' ' + std::to_string((node + k) % 65535 + 1) + "=10";
+    old_links += "\r\n";
   }
   const std::string update = "@1 12\r\n";
   t.tree.WriteFile("NET\\CONNECT.1", old_links);
@@ -933,7 +935,8 @@ TEST(MenuInTmux, ARunKilledWhileItKeepsACopyLeavesNoCopyCutShort) {
   KorvexSession k(t.Dir());
   ASSERT_TRUE(k.Shows("There's an update from GC-1, validate it now (Y/N)?")) << k.Text();
   k.Type("y");
-  ASSERT_TRUE(k.Shows(" Update from GC-1 ")) << k.Text();
+  // Every one of its links is a line of the report: slow under the sanitizers.
+  ASSERT_TRUE(k.Shows(" Update from GC-1 ", 60000)) << k.Text();
   k.Key("Enter");
   ASSERT_TRUE(k.Shows("Is this update ok (Y/N)?")) << k.Text();
   const pid_t korvex = KorvexPid(k);
