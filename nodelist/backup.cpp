@@ -81,6 +81,8 @@ bool ParseCopySuffix(const std::string& suffix, std::string& stamp, long& seq) {
 // Removes the copies of `name` beyond the newest kBackupsKept; failures here leave extra copies,
 // which harm nothing. `fresh`, the copy just made, always stays: after the clock went back it
 // carries an older stamp than the copies before it, and it holds what is about to be replaced.
+// A copy stamped later than `fresh` was made while the clock ran ahead, so it is older than
+// every copy stamped up to now, those made since the clock was set right among them.
 void PruneCopies(int dirfd, const std::string& name, const std::string& fresh) {
   int fd = ::dup(dirfd);
   if (fd < 0) return;
@@ -90,7 +92,12 @@ void PruneCopies(int dirfd, const std::string& name, const std::string& fresh) {
     return;
   }
   const std::string prefix = platform::AsciiUpper(name) + ".";
-  std::vector<std::tuple<std::string, long, std::string>> copies;
+  std::string now;
+  long now_seq = 0;
+  if (!ParseCopySuffix(fresh.substr(std::min(prefix.size(), fresh.size())), now, now_seq)) {
+    now.clear();
+  }
+  std::vector<std::tuple<bool, std::string, long, std::string>> copies;
   while (dirent* e = ::readdir(dir)) {
     std::string entry = e->d_name;
     if (entry.size() <= prefix.size() ||
@@ -103,14 +110,15 @@ void PruneCopies(int dirfd, const std::string& name, const std::string& fresh) {
     if (::fstatat(dirfd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
       continue;
     }
-    copies.emplace_back(stamp, seq, entry);
+    const bool made_ahead = !now.empty() && stamp > now;
+    copies.emplace_back(!made_ahead, stamp, seq, entry);
   }
   ::closedir(dir);
   std::sort(copies.begin(), copies.end());
   const std::size_t others = static_cast<std::size_t>(kBackupsKept) - 1;
   if (copies.size() <= others) return;
   std::size_t drop = copies.size() - others;
-  for (std::size_t i = 0; i < drop; ++i) ::unlinkat(dirfd, std::get<2>(copies[i]).c_str(), 0);
+  for (std::size_t i = 0; i < drop; ++i) ::unlinkat(dirfd, std::get<3>(copies[i]).c_str(), 0);
   platform::ForgetDirectoryListings();
 }
 

@@ -77,7 +77,8 @@ TEST(BackupTest, SameSecondNeverOverwritesAndTheLastTwentyStay) {
 
 // Stamps are local clock readings, and a clock can go back (set right after running ahead,
 // another time zone, the hour a fall-back repeats): a copy then carries an older stamp than
-// copies made before it. It is still the copy of what is about to be replaced, and stays.
+// copies made before it. It is still the copy of what is about to be replaced, and stays, and
+// so do the copies made since: those stamped ahead of the clock are the older ones.
 TEST(BackupTest, TheCopyJustMadeStaysWhenTheClockWentBack) {
   TestTree t;
   const std::time_t ahead = kNoon + 365 * 24 * 3600;
@@ -94,6 +95,12 @@ TEST(BackupTest, TheCopyJustMadeStaysWhenTheClockWentBack) {
     ASSERT_TRUE(r.copied);
     EXPECT_EQ(t.Read("BACKUP/" + r.backup), "set right " + std::to_string(i));
     EXPECT_EQ(Names(t.path("BACKUP")).size(), static_cast<std::size_t>(kBackupsKept));
+    for (int j = 0; j <= i; ++j) {
+      EXPECT_EQ(t.Read("BACKUP/BBSLIST.515." + Stamp(kNoon + 60 * j)),
+                "set right " + std::to_string(j))
+          << "copy " << j;
+    }
+    EXPECT_FALSE(t.Exists("BACKUP/BBSLIST.515." + Stamp(ahead + 60 * i))) << "oldest ahead " << i;
   }
 }
 
