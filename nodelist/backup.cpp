@@ -200,7 +200,14 @@ bool BackupBytesAt(const std::string& network_dir, const std::string& name,
   // The directory itself must not be a link that leads the copies elsewhere.
   int dirfd = ::open(backup_dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dirfd < 0) {
-    return Fail(result, "Couldn't use BACKUP\\ for " + name + ": " + std::strerror(errno));
+    // O_NOFOLLOW on a link says "Not a directory", of what looks like one to the sysop.
+    const int err = errno;
+    struct stat st {};
+    const bool link = ::lstat(backup_dir.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    const std::string why =
+        link ? "a symbolic link is in the way (files are not written through links)"
+             : std::strerror(err);
+    return Fail(result, "Couldn't use BACKUP\\ for " + name + ": " + why);
   }
 
   std::tm local{};

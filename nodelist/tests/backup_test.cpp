@@ -116,7 +116,9 @@ TEST(BackupTest, FailuresAreReportedAndNothingIsWrittenThroughALink) {
        [](const TestTree& t) {
          fs::create_directory(t.path("elsewhere"));
          fs::create_directory_symlink(t.path("elsewhere"), t.path("BACKUP"));
-       }},
+       },
+       "Couldn't use BACKUP\\ for BBSLIST.513: a symbolic link is in the way (files are not "
+       "written through links)"},
       {"the list is a directory",
        [](const TestTree& t) {
          fs::remove(t.path("BBSLIST.513"));
