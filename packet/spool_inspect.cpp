@@ -368,8 +368,9 @@ std::string FormatPacketJson(const InspectedPacket& p) {
 int InspectSpool(const std::string& dos_path, const InspectContext& ctx, const InspectOptions& opt,
                  platform::OutputPort& out, platform::OutputPort& errors) {
   // The network's own spool is its directory joined with an extra backslash; a FILE named is
-  // shown as it was given.
-  const std::string shown = opt.missing_is_empty ? platform::ShownPath(dos_path) : dos_path;
+  // shown as it was given. Control codes in either reach the terminal as carets.
+  const std::string shown =
+      platform::CaretControls(opt.missing_is_empty ? platform::ShownPath(dos_path) : dos_path);
   platform::HostPath hp = platform::ResolveDosPath(dos_path);
   if (!hp.ok) {
     errors.Write(shown + ": " + hp.error + "\n");

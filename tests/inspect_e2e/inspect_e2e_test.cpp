@@ -328,6 +328,29 @@ TEST_F(InspectRun, ATornSpoolAndAWrongPassword) {
   EXPECT_NE(unreadable.errors.find("name the spool file"), std::string::npos);
 }
 
+// A name is said back in every message, and a name can hold anything a shell passes: its
+// control codes must not reach the terminal as they are.
+TEST(InspectNames, ControlCodesInANameAreShownAsCarets) {
+  fixtures::BbsTree tree(false);
+  std::filesystem::create_directory(tree.Host("DIR\x1b[2J.NET"));
+  struct Case {
+    const char* why;
+    std::string name;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"a file that is not there", "NO\x1b]0;x\x07PE.NET",
+       "Couldn't open NO^[]0;x^GPE.NET: No such file or directory\n"},
+      {"a directory", "DIR\x1b[2J.NET", "DIR^[[2J.NET: not an ordinary file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    fixtures::ProgramRun run = fixtures::RunProgram(kKorvex, {"--inspect", c.name}, tree.root());
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.errors, c.says);
+  }
+}
+
 // The listing or the text asked for is the whole point of a long option: when standard output
 // takes none of it (a full disk), the run says so and fails, whatever the option found.
 TEST_F(InspectRun, OutputThatCannotBeWrittenIsAFailure) {
