@@ -131,6 +131,14 @@ bool SizeAfterAppends(int fd, std::uint64_t& size, std::string& error) {
   return ok;
 }
 
+// Whether the directory that holds `host_path` is there.
+bool DirectoryOfIsThere(const std::string& host_path) {
+  const std::size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) return true;
+  struct stat st {};
+  return ::stat(host_path.substr(0, slash + 1).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool HasEnvelope(const PacketHeader& h) {
   return (h.main_type == 9 && h.method == kFileUpdateMethod) ||
          (h.main_type == 14 && (h.method == 511 || (h.method >= 257 && h.method <= 261)));
@@ -386,6 +394,12 @@ int InspectSpool(const std::string& dos_path, const InspectContext& ctx, const I
       return 2;
     }
     if (err == ENOENT && opt.missing_is_empty) {
+      // Nothing is waiting only where the network directory is: without it the settings name
+      // the wrong place, or the disk it is on is not there.
+      if (!DirectoryOfIsThere(hp.path)) {
+        errors.Write(shown + ": the network directory does not exist\n");
+        return 2;
+      }
       if (opt.json) {
         out.Write("{\"summary\":true,\"packets\":0,\"bytes\":0,\"well_formed\":true}\n");
       } else {

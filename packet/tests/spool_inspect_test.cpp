@@ -243,6 +243,16 @@ TEST(InspectSpool, LinesSummaryAndStatuses) {
   out.text.clear();
   EXPECT_EQ(packet::InspectSpool("NONE.NET", ctx, {false, false, true}, out, err), 0);
   EXPECT_EQ(out.text, "NONE.NET does not exist: nothing is waiting\n");
+  // Without its directory the network's spool is not known to be empty: the settings or the
+  // disk are wrong, and the listing says so in either form.
+  for (bool json : {false, true}) {
+    SCOPED_TRACE(json ? "json" : "text");
+    out.text.clear();
+    err.text.clear();
+    EXPECT_EQ(packet::InspectSpool("NET\\P99.NET", ctx, {false, json, true}, out, err), 2);
+    EXPECT_EQ(err.text, "NET\\P99.NET: the network directory does not exist\n");
+    EXPECT_EQ(out.text, "");
+  }
   // The network's own spool, joined to its directory with an extra backslash, is shown in DOS
   // form.
   tree.MakeDir("NET");
