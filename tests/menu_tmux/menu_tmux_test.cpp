@@ -905,6 +905,28 @@ TEST(MenuInTmux, GcUpdateWithAnErrorShowsTheReportIsAcceptedAndLeavesTheBackup) 
   ASSERT_TRUE(k.Shows("[exit 0]")) << k.Text();
 }
 
+// A BACKUP\ that is a link (to a bigger disk, say) is refused, and the status says it is a link:
+// to the sysop it looks like a directory, which "Not a directory" would contradict.
+TEST(MenuInTmux, ABackupDirectoryThatIsALinkIsSaidToBeOne) {
+  SKIP_WITHOUT_TMUX();
+  MenuTree t;
+  const std::string pending = "@7       .\r\n";
+  t.tree.WriteFile("NET\\BBSLIST.513", pending);
+  t.tree.MakeDir("ELSEWHERE");
+  std::filesystem::create_directory_symlink(t.tree.Host("ELSEWHERE"), t.tree.Host("NET/BACKUP"));
+  KorvexSession k(t.Dir());
+  ASSERT_TRUE(k.Shows("Group Specific")) << k.Text();
+  k.Type("eo");
+  ASSERT_TRUE(k.Shows("Transmit GC Updates")) << k.Text();
+  k.Type("t");
+  ASSERT_TRUE(k.Shows("F3=Messages")) << k.Text();
+  k.Key("F3");
+  ASSERT_TRUE(k.Shows("Esc closes")) << k.Text();
+  EXPECT_TRUE(k.Shows("Couldn't use BACKUP\\ for BBSLIST.513: a symbolic link")) << k.Text();
+  EXPECT_EQ(t.tree.ReadFile("NET\\BBSLIST.513"), pending);
+  EXPECT_TRUE(std::filesystem::is_empty(t.tree.Host("ELSEWHERE")));
+}
+
 // A run killed while it keeps the copy of the list an accepted update replaces leaves no copy
 // in BACKUP\ cut short or empty, which would pass for the list as it was; the list is the old
 // one or the update, and nothing else is left in the directory.
