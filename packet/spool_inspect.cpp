@@ -417,6 +417,7 @@ int InspectSpool(const std::string& dos_path, const InspectContext& ctx, const I
     return 2;
   }
   bool read_failed = false;
+  std::string packet_error;
   std::vector<std::uint8_t> list_bytes;
   std::vector<std::uint8_t> payload;
   SpoolVisitor show = [&](const SpoolPacketAt& at) {
@@ -426,6 +427,8 @@ int InspectSpool(const std::string& dos_path, const InspectContext& ctx, const I
     if (!platform::ReadAllAt(fd, list_bytes, at.list_offset(), err) ||
         !platform::ReadAllAt(fd, payload, at.payload_offset(), err)) {
       read_failed = true;
+      packet_error = platform::Format("couldn't read the packet at offset %llu",
+                                      static_cast<unsigned long long>(at.offset));
       return false;
     }
     std::vector<std::uint16_t> dest(at.header.list_len);
@@ -439,6 +442,14 @@ int InspectSpool(const std::string& dos_path, const InspectContext& ctx, const I
   std::uint64_t size = 0;
   const bool walked =
       SizeAfterAppends(fd, size, error) && WalkSpool(size, FdReader(fd), show, end, error);
+  if (read_failed) error = packet_error;
+  // A read past the end is no fault of the disk: another program cut the file short meanwhile.
+  struct stat now {};
+  if ((!walked || read_failed) && ::fstat(fd, &now) == 0 &&
+      static_cast<std::uint64_t>(now.st_size) < size) {
+    error += platform::Format(": the file was cut short to %s while it was read",
+                              Bytes(static_cast<std::uint64_t>(now.st_size)).c_str());
+  }
   ::close(fd);
   if (!walked || read_failed) {
     errors.Write("Couldn't read " + shown + (error.empty() ? "" : ": " + error) + "\n");

@@ -270,6 +270,50 @@ TEST(InspectSpool, LinesSummaryAndStatuses) {
   EXPECT_EQ(packet::InspectSpool("DIR.NET", ctx, {}, out, err), 2);
 }
 
+// The port that takes the first packet's line cuts the spool short behind it, as another
+// program may while the listing is read.
+class CuttingPort : public platform::OutputPort {
+ public:
+  CuttingPort(std::filesystem::path spool, std::uintmax_t to) : spool_(std::move(spool)), to_(to) {}
+  void Write(std::string_view line) override {
+    if (text.empty()) std::filesystem::resize_file(spool_, to_);
+    text += line;
+  }
+  std::string text;
+
+ private:
+  std::filesystem::path spool_;
+  std::uintmax_t to_;
+};
+
+TEST(InspectSpool, ASpoolCutShortWhileItIsReadIsSaidSo) {
+  platform::Bytes a = Packet(12, 1, 15, 99, 0, {}, BytesOf("first"));
+  platform::Bytes b = Packet(0, 1, 20, 0, 0, {1, 7, 12}, BytesOf("second"));
+  struct Case {
+    const char* why;
+    std::size_t cut;  // bytes of the second packet left
+    const char* what;
+  };
+  const Case cases[] = {
+      {"in the second header", 10, "couldn't read the header at offset "},
+      {"in the second payload", 30, "couldn't read the packet at offset "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    fixtures::BbsTree tree;
+    platform::Bytes spool = a;
+    spool.insert(spool.end(), b.begin(), b.end());
+    tree.WriteBytes("P99.NET", spool);
+    const std::size_t left = a.size() + c.cut;
+    CuttingPort out(tree.Host("P99.NET"), left);
+    platform::BufferPort err;
+    EXPECT_EQ(packet::InspectSpool("P99.NET", {}, {}, out, err), 2);
+    EXPECT_EQ(err.text, "Couldn't read P99.NET: " + std::string(c.what) + std::to_string(a.size()) +
+                            ": the file was cut short to " + std::to_string(left) +
+                            " bytes while it was read\n");
+  }
+}
+
 TEST(InspectSpool, JsonStringsEscapeEverythingThatMust) {
   EXPECT_EQ(packet::JsonString("a\"b\\c\n\x1f\x7f\x81"),
             "\"a\\\"b\\\\c\\u000a\\u001f\\u007f\xC3\xBC\"");

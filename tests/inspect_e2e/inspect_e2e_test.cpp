@@ -279,6 +279,55 @@ TEST_F(InspectRun, AListingNobodyReadsHoldsNoLock) {
   EXPECT_TRUE(locked) << "a send would wait for the listing's reader";
 }
 
+// Another program may cut the spool short while a listing waits for its reader: the listing
+// then fails and says so, not as a read error of the disk.
+TEST_F(InspectRun, ASpoolCutShortWhileTheListingWaitsIsSaidSo) {
+  std::vector<std::uint8_t> spool;
+  for (int i = 0; i < 3000; ++i) {
+    const auto packet = fixtures::EncodePacket(fixtures::MakePacket(12, 1, 7, 20, 0, 0, {}, {'!'}));
+    spool.insert(spool.end(), packet.begin(), packet.end());
+  }
+  tree.WriteBytes("NET/P99.NET", spool);
+  int out[2];
+  int err[2];
+  ASSERT_EQ(::pipe(out), 0);
+  ASSERT_EQ(::pipe(err), 0);
+  const fixtures::ArgumentVector argv = fixtures::MakeArgumentVector(kKorvex, {"--inspect"});
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    fixtures::GiveShellSignalDispositions();
+    if (::chdir(tree.root().c_str()) != 0) ::_exit(127);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    ::close(out[0]);
+    ::close(err[0]);
+    ::execv(argv.pointers[0], argv.pointers.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // its pipe is full by then
+  std::filesystem::resize_file(tree.Host("NET/P99.NET"), 1000);
+  char buffer[4096];
+  while (::read(out[0], buffer, sizeof buffer) > 0) {
+  }
+  std::string errors;
+  for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) {
+    errors.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(errors.rfind("Couldn't read NET\\P99.NET: couldn't read the header at offset ", 0), 0u)
+      << errors;
+  EXPECT_TRUE(errors.ends_with(": the file was cut short to 1 000 bytes while it was read\n"))
+      << errors;
+}
+
 TEST_F(InspectRun, ATornSpoolAndAWrongPassword) {
   fixtures::ProgramRun batch = fixtures::RunProgram(kKorvex, {"/W"}, tree.root());
   auto spool = tree.ReadBytes("NET/P99.NET");
