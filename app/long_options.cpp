@@ -13,6 +13,7 @@
 #include "platform/file_search.h"
 #include "platform/files.h"
 #include "platform/output_port.h"
+#include "platform/signals.h"
 #include "platform/version.h"
 #include "settings/records.h"
 
@@ -183,6 +184,9 @@ int RunOption(const std::vector<std::string>& args, FdPort& errors, int& output_
 }  // namespace
 
 int RunLongOption(const std::vector<std::string>& args) {
+  // A listing sent to a file that meets the file-size limit is output that could not be
+  // written, said as a full disk is, not a kill with a core dump.
+  platform::IgnoreFileSizeSignal();
   FdPort errors(STDERR_FILENO);
   int output_error = 0;
   const int status = RunOption(args, errors, output_error);

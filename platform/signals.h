@@ -46,6 +46,9 @@ bool TerminationHeld();
 // Batch mode's output may go to a pipe that is closed, and its files may meet a file-size
 // limit: the writes fail (EPIPE, EFBIG) and are reported instead of ending the process.
 void IgnoreBrokenOutputSignals();
+// Only the file-size limit's SIGXFSZ: a closed pipe still ends the process, as a reader such as
+// `head` expects.
+void IgnoreFileSizeSignal();
 
 // How a run ends when a termination signal comes while it cannot stop at an item boundary of
 // its own (the menu waiting for a key): the listed files are removed, `console_text` is written

@@ -401,7 +401,8 @@ TEST(InspectNames, ControlCodesInANameAreShownAsCarets) {
 }
 
 // The listing or the text asked for is the whole point of a long option: when standard output
-// takes none of it (a full disk), the run says so and fails, whatever the option found.
+// takes none of it (a full disk, a file-size limit), the run says so and fails, whatever the
+// option found.
 TEST_F(InspectRun, OutputThatCannotBeWrittenIsAFailure) {
   fixtures::ProgramRun batch = fixtures::RunProgram(kKorvex, {"/W"}, tree.root());
   ASSERT_TRUE(tree.Exists("NET/P99.NET")) << batch.output << batch.errors;
@@ -410,14 +411,30 @@ TEST_F(InspectRun, OutputThatCannotBeWrittenIsAFailure) {
       {"--inspect"}, {"--inspect", "--json"},       {"--help"}, {"--version"},
       {"/?"},        {"--check-list", "CONNECT.9"},
   };
-  for (const std::vector<std::string>& row : rows) {
-    SCOPED_TRACE(row.front() + (row.size() > 1 ? " " + row[1] : std::string()));
-    // The shell only points standard output at the full device; korvex keeps its signals.
-    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" >/dev/full", kKorvex.string()};
-    args.insert(args.end(), row.begin(), row.end());
-    fixtures::ProgramRun run = fixtures::RunProgram("/bin/sh", args, tree.root());
-    EXPECT_EQ(run.exit_status, 2) << run.errors;
-    EXPECT_EQ(run.errors, "korvex: the output could not be written: No space left on device\n");
+  struct Target {
+    const char* redirect;
+    std::uint64_t file_size_limit;  // as `ulimit -f` sets it, in bytes
+    const char* says;
+  };
+  const Target targets[] = {
+      {">/dev/full", 0, "No space left on device"},
+      {">OUT.TXT", 4, "File too large"},
+  };
+  for (const Target& target : targets) {
+    for (const std::vector<std::string>& row : rows) {
+      std::string trace = target.redirect;
+      for (const std::string& arg : row) trace.append(1, ' ').append(arg);
+      SCOPED_TRACE(trace);
+      // The shell only points standard output at the file; korvex keeps its signals.
+      std::vector<std::string> args = {"-c", std::string("exec \"$0\" \"$@\" ") + target.redirect,
+                                       kKorvex.string()};
+      args.insert(args.end(), row.begin(), row.end());
+      fixtures::ProgramRun run =
+          fixtures::RunProgram("/bin/sh", args, tree.root(), {}, target.file_size_limit);
+      EXPECT_EQ(run.exit_status, 2) << run.errors;
+      EXPECT_EQ(run.errors,
+                std::string("korvex: the output could not be written: ") + target.says + "\n");
+    }
   }
 }
 
