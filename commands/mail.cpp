@@ -141,6 +141,8 @@ bool FitsOnePacket(platform::OutputPort& status, std::size_t payload_size,
   if (payload_size <= packet::kMaxPacketPayload) return true;
   status.Printf("\n'%s' is too big to send through the network!\n", kMessageFile);
   status.Write(nothing_sent);
+  platform::NoteFailure(
+      status, platform::Format("'%s' is too big to send through the network", kMessageFile));
   return false;
 }
 
