@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <span>
 
 #include "commands/mail_entries.h"
@@ -141,6 +142,8 @@ bool FitsOnePacket(platform::OutputPort& status, std::size_t payload_size,
   if (payload_size <= packet::kMaxPacketPayload) return true;
   status.Printf("\n'%s' is too big to send through the network!\n", kMessageFile);
   status.Write(nothing_sent);
+  platform::NoteFailure(
+      status, platform::Format("'%s' is too big to send through the network", kMessageFile));
   return false;
 }
 
@@ -330,6 +333,12 @@ bool MailAllSysops(platform::OutputPort& status, UserPort& user, const settings:
   const std::string sending =
       whole_net ? std::string("  Sending Net Mail To ")
                 : platform::Format("  Sending Group %u Mail To ", unsigned{group});
+  // The network-wide mail and its verification go out together: a termination signal that
+  // comes once the mail is being written waits for the verification, or the nodes would hold
+  // a mail that none of them could confirm. A spool lock another program holds still gives
+  // way to the signal.
+  std::optional<platform::DeferTermination> pair;
+  if (whole_net) pair.emplace();
   const bool sent = detail::Send(
       status, s, {detail::OwnAddress(s, 0, 1, kMailMainType, 0, method), to.encoded, payload},
       sending, to.progress);

@@ -11,6 +11,7 @@
 #include "mailverify/net_log.h"
 #include "mailverify/stamp.h"
 #include "platform/ascii.h"
+#include "platform/dos_path.h"
 #include "platform/file_search.h"
 #include "platform/files.h"
 #include "platform/format.h"
@@ -98,6 +99,11 @@ int RunMailVerify(std::span<const std::string> args, platform::OutputPort& conso
   if (args.size() < 2) return kExitNoArgument;
   const std::string& arg_path = args[1];
 
+  // A drive that is not mapped is no missing file: the sysop is told which variable to set.
+  if (const platform::HostPath p = platform::ResolveDosPath(arg_path); !p.ok && !arg_path.empty()) {
+    ReportError(console, "Couldn't open " + platform::ShownPath(arg_path) + ": " + p.error);
+    return kExitCannotOpen;
+  }
   // Both files are rewritten later: one that could not be is refused before anything changes.
   if (!platform::OpensForUpdate(arg_path)) return kExitCannotOpen;
   platform::Bytes start;
@@ -117,6 +123,12 @@ int RunMailVerify(std::span<const std::string> args, platform::OutputPort& conso
     ReportError(console, "Couldn't open " + email_path);
     return kExitCannotOpen;
   }
+  // Waited for before the mail base is read, and before the hold, which would keep a signal
+  // from ending the wait: another run's turn may last (a program stuck with the lock), and so
+  // far nothing is changed. A run with the same stamp then reads the mail the one before it
+  // verified, and finds nothing to do, rather than a mail base changed under it.
+  platform::ExclusiveFileLock log_turn;
+  TakeTurnAtNetLog(host.gfiles_dir, log_turn);
   platform::Bytes email;
   platform::FileFailure why;
   // A mail base that cannot be read whole (a pipe, a device, one past any real size) is one
@@ -131,7 +143,6 @@ int RunMailVerify(std::span<const std::string> args, platform::OutputPort& conso
   // From the record's write to the log's, a termination signal waits: a mail verified without
   // its notice and its log line is never left.
   std::optional<platform::DeferTermination> hold;
-  platform::ExclusiveFileLock log_turn;
   for (std::size_t offset = 0; offset + kMailRecordSize <= email.size();
        offset += kMailRecordSize) {
     MailRecordBytes record{};
@@ -140,9 +151,6 @@ int RunMailVerify(std::span<const std::string> args, platform::OutputPort& conso
     if (!AwaitsVerification(DecodeMailRecord(record), prefix)) continue;
     std::string title = MarkVerified(record, prefix.size());
     console.Write("Verifying " + platform::BlankControls(title) + "...");
-    // Waited for before the hold, which would keep a signal from ending the wait: another
-    // run's turn may last (a program stuck with the lock), and so far nothing is changed.
-    TakeTurnAtNetLog(host.gfiles_dir, log_turn);
     hold.emplace();
     // Only over the mail as it was read: the BBS may have changed the mail base meanwhile, and
     // another mail in this place would be lost under this one. A write refused part way (a

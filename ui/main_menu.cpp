@@ -523,11 +523,15 @@ void MainMenu::Miscellaneous(int item) {
               : !WithoutControlCodes(user, "user name")) {
         break;
       }
-      std::uint16_t node = 0;
-      const bool node_ok =
-          TypedNode(Ask("Please Enter The BBS's Node Number\n:  ", kNodePositions), node);
+      const std::string node_entry = Ask("Please Enter The BBS's Node Number\n:  ", kNodePositions);
       screens_.EndEntry();
-      if (!node_ok) break;
+      // As at every node prompt, nothing typed stops here: it is no node 0 to search for.
+      if (node_entry.empty()) {
+        status().Write(text::kAborted);
+        break;
+      }
+      std::uint16_t node = 0;
+      if (!TypedNode(node_entry, node)) break;
       const std::string title = Ask("Please Enter A Title For The Message\n:  ", kTitlePositions);
       screens_.EndEntry();
       if (title.empty()) {

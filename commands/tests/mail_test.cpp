@@ -270,7 +270,9 @@ TEST_F(MailTest, EmailThatCannotGoSendsNothing) {
     user.body = r.body;
     user.events.clear();
     status.text.clear();
+    const int failures = status.failures();
     EXPECT_FALSE(commands::EmailUserByName(status, user, s, "Title", "SYSOP", r.node)) << r.why;
+    EXPECT_EQ(status.failures(), failures + 1) << r.why << ": counted and logged as a failure";
     if (r.exact) {
       EXPECT_EQ(status.text, r.want_status) << r.why;
     } else {

@@ -398,6 +398,12 @@ const ErrorCase kErrorCases[] = {
     {"no argument", {}, [](const TempTree&) {}, 1, ""},
     {"argument file missing", {"NOSUCH.NET"}, [](const TempTree&) {}, 255, ""},
     {"argument file is a directory", {"DATA"}, [](const TempTree&) {}, 255, ""},
+    {"argument file on a drive that is not mapped: said with its variable",
+     {"C:\\WWIV\\STAMP.NET"},
+     [](const TempTree&) {},
+     255,
+     "\n\n!! ERROR:  Couldn't open C:\\WWIV\\STAMP.NET: drive C: is not mapped; set "
+     "KORVEX_DRIVE_C to the directory that stands for C:\\ !!\r\n"},
     {"no CONFIG.DAT",
      {"STAMP.NET"},
      [](const TempTree& t) { std::filesystem::remove(t / "BBS/CONFIG.DAT"); },
@@ -661,6 +667,38 @@ bool WaitsForALock(pid_t pid) {
     }
   }
   return false;
+}
+
+// Two runs of one stamp at once (a packet handed on twice) end as two runs one after the
+// other: the first verifies the mail, the second finds it verified and has nothing to do. Both
+// are held at the log until they have met, so each has started before either writes.
+TEST(MailVerifyRun, RunsAtOnceWithOneStampVerifyTheMailOnce) {
+  TempTree t;
+  ASSERT_TRUE(t.ok());
+  const std::string mail = MailRec(kTitle, 511, 0, 1);
+  MakeTree(t, "757605909", mail, kGroupLog);
+  t.Write("BBS/AGAIN.NET", "757605909");
+  const int holder = ::open((t / kLog).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  const pid_t runs[] = {StartMailVerify(t, "STAMP.NET"), StartMailVerify(t, "AGAIN.NET")};
+  ASSERT_GT(runs[0], 0);
+  ASSERT_GT(runs[1], 0);
+  const bool met =
+      fixtures::WaitUntil([&runs] { return WaitsForALock(runs[0]) && WaitsForALock(runs[1]); });
+  ::close(holder);
+  EXPECT_TRUE(met) << "the runs never waited for the log";
+  for (pid_t pid : runs) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  EXPECT_EQ(Visible(t.Read(kEmail)), Visible(AsVerified(mail, 10)));
+  EXPECT_EQ(t.Read(kLog), kLogHead + kAllLine + "\r\n");
+  // One argument file holds the notice, the other is gone.
+  EXPECT_NE(t.Exists(kStamp), t.Exists("BBS/AGAIN.NET"));
+  const std::string kept = t.Exists(kStamp) ? kStamp : "BBS/AGAIN.NET";
+  EXPECT_EQ(Visible(t.Read(kept)), Visible(Notice("Mail To All TestNet SysOps")));
 }
 
 // A run whose turn at the log does not come (the lock held by a stuck program) still ends at a

@@ -305,6 +305,28 @@ TEST_F(MainMenuTest, PostNameFlagAndEmailAddresseeFollowTheEntries) {
   EXPECT_TRUE(terminal.StatusShowed("  Aborted!"));
 }
 
+// Nothing at the e-mail's node prompt (Escape) stops the command, as at every other node
+// prompt: no title is asked, no system @0 is searched for, no failure is counted.
+TEST_F(MainMenuTest, EmailStopsAtAnEmptyNodeEntry) {
+  Choose('m', 'm');
+  Answer("SYSOP");
+  Answer("");
+  terminal.Type("m");  // the next e-mail goes as ever
+  Answer("SYSOP");
+  Answer("7");
+  Answer("After");
+  Leave();
+  RunMenu();
+  const std::vector<Packet> got = Spool();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].to_system, 7);
+  const std::string payload(got[0].payload.begin(), got[0].payload.end());
+  EXPECT_EQ(payload.rfind(std::string("SYSOP\0After\r", 12), 0), 0u);
+  EXPECT_EQ(programs.size(), 1u);
+  EXPECT_TRUE(terminal.StatusShowed("  Aborted!"));
+  EXPECT_FALSE(terminal.StatusShowed("Couldn't find it!"));
+}
+
 // KORVEX.INI deleted while the editor runs: the windows come back whole in the colours they
 // had, the loss is said once, and the mail goes as it would have.
 TEST_F(MainMenuTest, ColourFileLostMidRunKeepsTheColoursAndTheCommandsGoOn) {
