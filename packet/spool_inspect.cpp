@@ -226,14 +226,6 @@ SpoolReader FdReader(int fd) {
   };
 }
 
-bool FindTornTail(int fd, bool& torn, std::uint64_t& boundary, std::string& error) {
-  SpoolWalkEnd end;
-  if (!WalkSpoolFd(fd, {}, end, error)) return false;
-  torn = end.fault != SpoolFault::none;
-  boundary = end.boundary;
-  return true;
-}
-
 InspectedPacket DescribePacket(const SpoolPacketAt& at, std::vector<std::uint16_t> destinations,
                                std::span<const std::uint8_t> payload, const InspectContext& ctx) {
   InspectedPacket p;

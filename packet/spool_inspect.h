@@ -53,8 +53,6 @@ bool WalkSpool(std::uint64_t size, const SpoolReader& read, const SpoolVisitor& 
                SpoolWalkEnd& end, std::string& error);
 // The same over an open file, with pread: its position is not moved.
 bool WalkSpoolFd(int fd, const SpoolVisitor& visit, SpoolWalkEnd& end, std::string& error);
-// Whether the file ends on a packet boundary; `boundary` is the end of its last whole packet.
-bool FindTornTail(int fd, bool& torn, std::uint64_t& boundary, std::string& error);
 // A reader over bytes in memory.
 SpoolReader BytesReader(std::span<const std::uint8_t> bytes);
 // A reader over an open file, with pread: its position is not moved.

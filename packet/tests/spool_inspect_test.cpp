@@ -85,12 +85,11 @@ TEST(WalkSpool, ReadsAFileWithoutMovingItsPosition) {
   int fd = ::open(tree.Host("P99.NET").c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::lseek(fd, 3, SEEK_SET), 3);
-  bool torn = false;
-  std::uint64_t boundary = 0;
+  packet::SpoolWalkEnd end;
   std::string error;
-  ASSERT_TRUE(packet::FindTornTail(fd, torn, boundary, error)) << error;
-  EXPECT_TRUE(torn);
-  EXPECT_EQ(boundary, spool.size() - 1);
+  ASSERT_TRUE(packet::WalkSpoolFd(fd, {}, end, error)) << error;
+  EXPECT_NE(end.fault, packet::SpoolFault::none);
+  EXPECT_EQ(end.boundary, spool.size() - 1);
   EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 3);
   ::close(fd);
 }
