@@ -7,7 +7,6 @@
 #include <cstring>
 #include <iterator>
 #include <map>
-#include <set>
 #include <utility>
 
 #include "platform/ascii.h"
@@ -425,6 +424,8 @@ std::vector<LineProblem> CheckConnectList(std::string_view bytes, std::vector<Co
   bool after_eof = false;
   std::vector<TextLine> text_lines = SplitLines(bytes, &after_eof);
   std::map<std::uint16_t, int> first_line;
+  // The line each node was last linked to on: a link seen on this one is listed twice.
+  std::vector<int> linked_on(65536, 0);
   for (const TextLine& tl : text_lines) {
     Problems p(tl.number, problems);
     CheckLineText(tl, p);
@@ -450,7 +451,6 @@ std::vector<LineProblem> CheckConnectList(std::string_view bytes, std::vector<Co
     cl.line = tl.number;
     cl.node = ReadNodeField(tokens[0].substr(1), p);
     if (tokens.size() == 1) p.Warning("no links after the node");
-    std::set<std::uint16_t> seen;
     for (std::size_t i = 1; i < tokens.size(); ++i) {
       std::string_view t = tokens[i];
       std::size_t eq = t.find('=');
@@ -467,7 +467,10 @@ std::vector<LineProblem> CheckConnectList(std::string_view bytes, std::vector<Co
       }
       if (to == 0) continue;
       if (to == cl.node) p.Warning(platform::Format("@%u links to itself", to));
-      if (!seen.insert(to).second) p.Warning(platform::Format("link to @%u listed twice", to));
+      if (linked_on[to] == tl.number) {
+        p.Warning(platform::Format("link to @%u listed twice", to));
+      }
+      linked_on[to] = tl.number;
       cl.links.push_back({to, std::string(cost)});
     }
     if (cl.node == 0) continue;
@@ -548,29 +551,56 @@ NodeListDiff DiffNodeList(std::string_view current, const std::vector<NodeListLi
 }
 
 std::vector<LinkChange> DiffConnectList(std::string_view current, std::string_view update) {
-  auto links = [](std::string_view bytes) {
+  // Each list's links sorted by node and link, a link listed twice kept where it comes first:
+  // two sorted runs compared in one pass, as a list of a million links needs.
+  struct Links {
     std::vector<ConnectLine> lines;
-    CheckConnectList(bytes, &lines);
-    std::map<std::pair<std::uint16_t, std::uint16_t>, std::string> out;
-    for (const ConnectLine& l : lines) {
-      for (const ConnectLink& k : l.links) out.emplace(std::make_pair(l.node, k.to), k.cost);
+    // (from << 16 | to) << 32 | the link's place in `costs`
+    std::vector<std::uint64_t> sorted;
+    std::vector<const std::string*> costs;
+    static std::uint32_t Key(std::uint64_t entry) {
+      return static_cast<std::uint32_t>(entry >> 32);
     }
+    const std::string& Cost(std::uint64_t entry) const { return *costs[entry & 0xFFFFFFFFu]; }
+  };
+  auto links = [](std::string_view bytes) {
+    Links out;
+    CheckConnectList(bytes, &out.lines);
+    for (const ConnectLine& l : out.lines) {
+      for (const ConnectLink& k : l.links) {
+        const std::uint64_t key = static_cast<std::uint64_t>(l.node) << 16 | k.to;
+        out.sorted.push_back(key << 32 | out.costs.size());
+        out.costs.push_back(&k.cost);
+      }
+    }
+    std::sort(out.sorted.begin(), out.sorted.end());
+    out.sorted.erase(std::unique(out.sorted.begin(), out.sorted.end(),
+                                 [](std::uint64_t a, std::uint64_t b) {
+                                   return Links::Key(a) == Links::Key(b);
+                                 }),
+                     out.sorted.end());
     return out;
   };
-  auto old_links = links(current);
-  auto new_links = links(update);
+  const Links old_links = links(current);
+  const Links new_links = links(update);
+  const auto from = [](std::uint64_t e) { return static_cast<std::uint16_t>(Links::Key(e) >> 16); };
+  const auto to = [](std::uint64_t e) { return static_cast<std::uint16_t>(Links::Key(e)); };
   std::vector<LinkChange> changes;
-  for (const auto& [key, cost] : new_links) {
-    auto it = old_links.find(key);
-    if (it == old_links.end()) {
-      changes.push_back({LinkChangeKind::added, key.first, key.second, "", cost});
-    } else if (NormalCost(it->second) != NormalCost(cost)) {
-      changes.push_back({LinkChangeKind::repriced, key.first, key.second, it->second, cost});
+  auto o = old_links.sorted.begin();
+  for (std::uint64_t n : new_links.sorted) {
+    while (o != old_links.sorted.end() && Links::Key(*o) < Links::Key(n)) ++o;
+    const std::string& cost = new_links.Cost(n);
+    if (o == old_links.sorted.end() || Links::Key(*o) != Links::Key(n)) {
+      changes.push_back({LinkChangeKind::added, from(n), to(n), "", cost});
+    } else if (NormalCost(old_links.Cost(*o)) != NormalCost(cost)) {
+      changes.push_back({LinkChangeKind::repriced, from(n), to(n), old_links.Cost(*o), cost});
     }
   }
-  for (const auto& [key, cost] : old_links) {
-    if (!new_links.count(key)) {
-      changes.push_back({LinkChangeKind::dropped, key.first, key.second, cost, ""});
+  auto n = new_links.sorted.begin();
+  for (std::uint64_t l : old_links.sorted) {
+    while (n != new_links.sorted.end() && Links::Key(*n) < Links::Key(l)) ++n;
+    if (n == new_links.sorted.end() || Links::Key(*n) != Links::Key(l)) {
+      changes.push_back({LinkChangeKind::dropped, from(l), to(l), old_links.Cost(l), ""});
     }
   }
   return changes;

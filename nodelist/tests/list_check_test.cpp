@@ -349,6 +349,31 @@ TEST(ListCheckTest, ConnectDiffComparesCostsByValue) {
   EXPECT_EQ(c[2].to, 1);
 }
 
+// The update's links by node and then link, then the list's dropped ones in the same order; a
+// link listed twice counts where it is first listed.
+TEST(ListCheckTest, ConnectReportOrderAndRepeatedLinks) {
+  GcUpdateFiles f;
+  f.group = 3;
+  f.current_connect = "@3 1=1 2=2\r\n@1 9=1 3=5\r\n@2 1=4\r\n@1 3=7 4=1\r\n@300 2=1\r\n";
+  f.update_connect = "@2 1=4.0 5=1 1=9 300=1\r\n@1 4=1 2=3 65535=1\r\n@3 2=2.5\r\n@2 5=3\r\n";
+  std::string got;
+  for (const ReportLine& l : BuildGcUpdateReport(f)) {
+    if (l.role == ReportRole::summary || l.role == ReportRole::change) got += l.text + "\n";
+  }
+  EXPECT_EQ(got,
+            "GC-3: 0 lines, 0 added, 0 changed, 0 deleted, 0 errors; links: 4 added, 4 dropped, 1 "
+            "re-priced\n"
+            "  link @1 -> @2 added, cost 3\n"
+            "  link @1 -> @65535 added, cost 1\n"
+            "  link @2 -> @5 added, cost 1\n"
+            "  link @2 -> @300 added, cost 1\n"
+            "  link @3 -> @2 re-priced 2 -> 2.5\n"
+            "  link @1 -> @3 dropped (cost was 5)\n"
+            "  link @1 -> @9 dropped (cost was 1)\n"
+            "  link @3 -> @1 dropped (cost was 1)\n"
+            "  link @300 -> @2 dropped (cost was 1)\n");
+}
+
 TEST(ListCheckTest, ReportSumsUpWarnsAndMarksThePendingLine) {
   GcUpdateFiles f;
   f.group = 3;
