@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -36,22 +37,50 @@ std::string Excerpt(std::string_view s) {
   return s.size() > kQuoted ? Shown(s.substr(0, kQuoted)) + "..." : Shown(s);
 }
 
+// One line's problems. Past `most` of them the rest are only counted, and said when the line's
+// check ends.
 class Problems {
  public:
-  Problems(int line, std::vector<LineProblem>& out) : line_(line), out_(out) {}
+  Problems(int line, std::vector<LineProblem>& out, int most = INT_MAX)
+      : line_(line), out_(out), most_(most) {}
+  ~Problems() {
+    if (more_errors_ > 0) Unlisted(Severity::error, more_errors_, "errors");
+    if (more_warnings_ > 0) Unlisted(Severity::warning, more_warnings_, "warnings");
+  }
+  Problems(const Problems&) = delete;
+  Problems& operator=(const Problems&) = delete;
   void Error(std::string message) {
-    out_.push_back({line_, Severity::error, std::move(message)});
     ++errors_;
+    if (listed_ < most_) {
+      ++listed_;
+      out_.push_back({line_, Severity::error, std::move(message)});
+    } else {
+      ++more_errors_;
+    }
   }
   void Warning(std::string message) {
-    out_.push_back({line_, Severity::warning, std::move(message)});
+    if (listed_ < most_) {
+      ++listed_;
+      out_.push_back({line_, Severity::warning, std::move(message)});
+    } else {
+      ++more_warnings_;
+    }
   }
   int errors() const { return errors_; }
 
  private:
+  void Unlisted(Severity severity, int n, const char* what) {
+    out_.push_back(
+        {line_, severity, platform::Format("%d more %s on this line, not listed", n, what), n});
+  }
+
   int line_;
   std::vector<LineProblem>& out_;
+  int most_;
   int errors_ = 0;
+  int listed_ = 0;
+  int more_errors_ = 0;
+  int more_warnings_ = 0;
 };
 
 // A node on more than one line of a list: warned about on each later line.
@@ -427,7 +456,7 @@ std::vector<LineProblem> CheckConnectList(std::string_view bytes, std::vector<Co
   // The line each node was last linked to on: a link seen on this one is listed twice.
   std::vector<int> linked_on(65536, 0);
   for (const TextLine& tl : text_lines) {
-    Problems p(tl.number, problems);
+    Problems p(tl.number, problems, kMostListedLineProblems);
     CheckLineText(tl, p);
     std::string_view text = tl.text;
     std::vector<std::string_view> tokens;
@@ -628,7 +657,7 @@ std::vector<ReportLine> BuildGcUpdateReport(const GcUpdateFiles& f) {
   auto add = [&](ReportRole role, std::string text) { body.push_back({role, std::move(text)}); };
   auto problems = [&](const std::vector<LineProblem>& list) {
     for (const LineProblem& p : list) {
-      if (p.severity == Severity::error) ++errors;
+      if (p.severity == Severity::error) errors += p.count;
       add(p.severity == Severity::error ? ReportRole::error : ReportRole::warning,
           platform::Format("  line %d: ", p.line) + p.message);
     }

@@ -34,7 +34,11 @@ struct LineProblem {
   int line = 0;  // from 1; 0 for the file as a whole
   Severity severity = Severity::error;
   std::string message;
+  int count = 1;  // more than 1: problems of the line not listed one by one
 };
+// A connect line may hold a million links, each wrong: past this many problems of one line the
+// rest are counted, in one problem of each severity.
+inline constexpr int kMostListedLineProblems = 100;
 
 // One node line or deletion line, as read.
 struct NodeListLine {

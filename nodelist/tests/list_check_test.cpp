@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "nodelist/tests/test_tree.h"
+#include "platform/format.h"
 #include "platform/text_file.h"
 
 namespace nodelist {
@@ -197,6 +198,50 @@ TEST(ListCheckTest, ConnectLines) {
             "1 W @1 links to itself\n"
             "3 W node @1 listed twice (first on line 1)\n"
             "4 W no links after the node\n");
+}
+
+// A line of a million wrong links is a million problems: past the most a line lists, the rest
+// are counted in one problem of each kind, and the report counts every error.
+TEST(ListCheckTest, ALineListsItsFirstProblemsAndCountsTheRest) {
+  const int most = kMostListedLineProblems;
+  auto repeat = [](const char* link, int n) {
+    std::string line = "@1";
+    for (int i = 0; i < n; ++i) line += link;
+    return line + "\r\n";
+  };
+  const struct {
+    const char* why;
+    std::string text;
+    std::string last;  // the last problems
+    int errors;        // in the report's summary
+  } cases[] = {
+      {"as many as are listed", repeat(" 2=x", most),
+       "1 E cost 'x' of the link to 2 is not a decimal\n", most},
+      {"errors past them", repeat(" 2=x", most + 5000),
+       "1 E 5000 more errors on this line, not listed\n", most + 5000},
+      {"warnings past them", repeat(" 2=1", most + 7),
+       "1 W 6 more warnings on this line, not listed\n", 0},
+      {"both, and the next line on its own", repeat(" 2=x 2=1", most) + "@2 3=x\r\n",
+       "1 E 49 more errors on this line, not listed\n"
+       "1 W 50 more warnings on this line, not listed\n"
+       "2 E cost 'x' of the link to 3 is not a decimal\n",
+       most + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<LineProblem> ps = CheckConnectList(c.text);
+    const std::string all = Messages(ps);
+    ASSERT_FALSE(ps.empty());
+    ASSERT_GE(all.size(), c.last.size()) << all;
+    EXPECT_EQ(all.substr(all.size() - c.last.size()), c.last);
+    EXPECT_LE(ps.size(), static_cast<std::size_t>(most) + 3);
+    GcUpdateFiles f;
+    f.group = 1;
+    f.update_connect = c.text;
+    const std::string summary = BuildGcUpdateReport(f)[0].text;
+    EXPECT_NE(summary.find(platform::Format(" %d errors;", c.errors)), std::string::npos)
+        << summary;
+  }
 }
 
 // What follows a ^Z is not read, in either kind of list: one warning after the last line read; a
