@@ -37,12 +37,38 @@ std::string Excerpt(std::string_view s) {
   return s.size() > kQuoted ? Shown(s.substr(0, kQuoted)) + "..." : Shown(s);
 }
 
+// How many more problems a file's check lists; past that they are only counted, and said once
+// at its end.
+class Listing {
+ public:
+  explicit Listing(std::size_t most) : left_(most) {}
+  bool Take() {
+    if (left_ == 0) return false;
+    --left_;
+    return true;
+  }
+  void Count(Severity severity) { ++(severity == Severity::error ? errors_ : warnings_); }
+  void Close(std::vector<LineProblem>& out) const {
+    if (errors_ > 0) Say(out, Severity::error, errors_, "errors");
+    if (warnings_ > 0) Say(out, Severity::warning, warnings_, "warnings");
+  }
+
+ private:
+  static void Say(std::vector<LineProblem>& out, Severity severity, int n, const char* what) {
+    out.push_back(
+        {0, severity, platform::Format("%d more %s in the file, not listed", n, what), n});
+  }
+  std::size_t left_;
+  int errors_ = 0;
+  int warnings_ = 0;
+};
+
 // One line's problems. Past `most` of them the rest are only counted, and said when the line's
-// check ends.
+// check ends; a file's listing may stop them before.
 class Problems {
  public:
-  Problems(int line, std::vector<LineProblem>& out, int most = INT_MAX)
-      : line_(line), out_(out), most_(most) {}
+  Problems(int line, std::vector<LineProblem>& out, Listing* file = nullptr, int most = INT_MAX)
+      : line_(line), out_(out), file_(file), most_(most) {}
   ~Problems() {
     if (more_errors_ > 0) Unlisted(Severity::error, more_errors_, "errors");
     if (more_warnings_ > 0) Unlisted(Severity::warning, more_warnings_, "warnings");
@@ -51,24 +77,22 @@ class Problems {
   Problems& operator=(const Problems&) = delete;
   void Error(std::string message) {
     ++errors_;
-    if (listed_ < most_) {
-      ++listed_;
-      out_.push_back({line_, Severity::error, std::move(message)});
-    } else {
-      ++more_errors_;
-    }
+    Add(Severity::error, std::move(message));
   }
-  void Warning(std::string message) {
-    if (listed_ < most_) {
-      ++listed_;
-      out_.push_back({line_, Severity::warning, std::move(message)});
-    } else {
-      ++more_warnings_;
-    }
-  }
+  void Warning(std::string message) { Add(Severity::warning, std::move(message)); }
   int errors() const { return errors_; }
 
  private:
+  void Add(Severity severity, std::string message) {
+    if (listed_ >= most_) {
+      ++(severity == Severity::error ? more_errors_ : more_warnings_);
+    } else if (file_ != nullptr && !file_->Take()) {
+      file_->Count(severity);
+    } else {
+      ++listed_;
+      out_.push_back({line_, severity, std::move(message)});
+    }
+  }
   void Unlisted(Severity severity, int n, const char* what) {
     out_.push_back(
         {line_, severity, platform::Format("%d more %s on this line, not listed", n, what), n});
@@ -76,6 +100,7 @@ class Problems {
 
   int line_;
   std::vector<LineProblem>& out_;
+  Listing* file_;
   int most_;
   int errors_ = 0;
   int listed_ = 0;
@@ -405,11 +430,11 @@ std::vector<TextLine> SplitLines(std::string_view bytes, bool* text_after_eof) {
   return lines;
 }
 
-bool ParseNodeListLine(const TextLine& line, NodeListLine& out,
-                       std::vector<LineProblem>& problems) {
+namespace {
+
+bool ParseNodeLine(const TextLine& line, NodeListLine& out, Problems& p) {
   out = NodeListLine{};
   out.line = line.number;
-  Problems p(line.number, problems);
   CheckLineText(line, p);
   std::string_view text = line.text;
   if (text.size() > kMaxNodeLineLength) {
@@ -431,24 +456,27 @@ bool ParseNodeListLine(const TextLine& line, NodeListLine& out,
   return ok && p.errors() == 0;
 }
 
-std::vector<LineProblem> CheckNodeList(std::string_view bytes, std::vector<NodeListLine>* lines) {
+std::vector<LineProblem> CheckNodeLines(std::string_view bytes, std::vector<NodeListLine>* lines,
+                                        Listing listing) {
   std::vector<LineProblem> problems;
   bool after_eof = false;
   std::vector<TextLine> text_lines = SplitLines(bytes, &after_eof);
   std::map<std::uint16_t, int> first_line;
   for (const TextLine& tl : text_lines) {
     NodeListLine l;
-    ParseNodeListLine(tl, l, problems);
+    Problems p(tl.number, problems, &listing);
+    ParseNodeLine(tl, l, p);
     if (l.node == 0) continue;
-    Problems p(tl.number, problems);
     NoteRepeatedNode(first_line, l.node, tl.number, p);
     if (lines) lines->push_back(l);
   }
+  listing.Close(problems);
   NoteTextAfterEof(after_eof, text_lines, problems);
   return problems;
 }
 
-std::vector<LineProblem> CheckConnectList(std::string_view bytes, std::vector<ConnectLine>* lines) {
+std::vector<LineProblem> CheckConnectLines(std::string_view bytes, std::vector<ConnectLine>* lines,
+                                           Listing listing) {
   std::vector<LineProblem> problems;
   bool after_eof = false;
   std::vector<TextLine> text_lines = SplitLines(bytes, &after_eof);
@@ -456,7 +484,7 @@ std::vector<LineProblem> CheckConnectList(std::string_view bytes, std::vector<Co
   // The line each node was last linked to on: a link seen on this one is listed twice.
   std::vector<int> linked_on(65536, 0);
   for (const TextLine& tl : text_lines) {
-    Problems p(tl.number, problems, kMostListedLineProblems);
+    Problems p(tl.number, problems, &listing, kMostListedLineProblems);
     CheckLineText(tl, p);
     std::string_view text = tl.text;
     std::vector<std::string_view> tokens;
@@ -506,8 +534,25 @@ std::vector<LineProblem> CheckConnectList(std::string_view bytes, std::vector<Co
     NoteRepeatedNode(first_line, cl.node, tl.number, p);
     if (lines) lines->push_back(std::move(cl));
   }
+  listing.Close(problems);
   NoteTextAfterEof(after_eof, text_lines, problems);
   return problems;
+}
+
+}  // namespace
+
+bool ParseNodeListLine(const TextLine& line, NodeListLine& out,
+                       std::vector<LineProblem>& problems) {
+  Problems p(line.number, problems);
+  return ParseNodeLine(line, out, p);
+}
+
+std::vector<LineProblem> CheckNodeList(std::string_view bytes, std::vector<NodeListLine>* lines) {
+  return CheckNodeLines(bytes, lines, Listing(kMostListedProblems));
+}
+
+std::vector<LineProblem> CheckConnectList(std::string_view bytes, std::vector<ConnectLine>* lines) {
+  return CheckConnectLines(bytes, lines, Listing(kMostListedProblems));
 }
 
 std::vector<LineProblem> CheckListBytes(ListKind kind, std::string_view bytes) {
@@ -524,10 +569,13 @@ NodeListDiff DiffNodeList(std::string_view current, const std::vector<NodeListLi
   };
   std::map<std::uint16_t, Held> have;
   std::map<std::uint16_t, int> deleted_on;
+  // The list's own problems are not the update's: only counted, never kept.
   std::vector<LineProblem> ignored;
+  Listing none(0);
   for (const TextLine& tl : SplitLines(current)) {
     NodeListLine l;
-    ParseNodeListLine(tl, l, ignored);
+    Problems p(tl.number, ignored, &none);
+    ParseNodeLine(tl, l, p);
     if (l.node != 0 && !l.deletion) have.emplace(l.node, Held{l, 0});
   }
   NodeListDiff diff;
@@ -594,7 +642,8 @@ std::vector<LinkChange> DiffConnectList(std::string_view current, std::string_vi
   };
   auto links = [](std::string_view bytes) {
     Links out;
-    CheckConnectList(bytes, &out.lines);
+    // Their problems are the check's to report: only counted here.
+    CheckConnectLines(bytes, &out.lines, Listing(0));
     for (const ConnectLine& l : out.lines) {
       for (const ConnectLink& k : l.links) {
         const std::uint64_t key = static_cast<std::uint64_t>(l.node) << 16 | k.to;

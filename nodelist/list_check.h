@@ -39,6 +39,9 @@ struct LineProblem {
 // A connect line may hold a million links, each wrong: past this many problems of one line the
 // rest are counted, in one problem of each severity.
 inline constexpr int kMostListedLineProblems = 100;
+// And a file of a million wrong lines: past a few problems for each line of the longest list
+// there can be, the same for the file (line 0).
+inline constexpr std::size_t kMostListedProblems = 4 * kMostCheckedLines;
 
 // One node line or deletion line, as read.
 struct NodeListLine {

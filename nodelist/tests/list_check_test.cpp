@@ -200,9 +200,10 @@ TEST(ListCheckTest, ConnectLines) {
             "4 W no links after the node\n");
 }
 
-// A line of a million wrong links is a million problems: past the most a line lists, the rest
-// are counted in one problem of each kind, and the report counts every error.
-TEST(ListCheckTest, ALineListsItsFirstProblemsAndCountsTheRest) {
+// A line of a million wrong links is a million problems, and so is a file of wrong lines: past
+// the most a line or a file lists, the rest are counted in one problem of each kind, and the
+// report counts every error.
+TEST(ListCheckTest, ProblemsPastTheMostListedAreCounted) {
   const int most = kMostListedLineProblems;
   auto repeat = [](const char* link, int n) {
     std::string line = "@1";
@@ -242,6 +243,20 @@ TEST(ListCheckTest, ALineListsItsFirstProblemsAndCountsTheRest) {
     EXPECT_NE(summary.find(platform::Format(" %d errors;", c.errors)), std::string::npos)
         << summary;
   }
+
+  // Five errors on each line, and from the second on a warning for the node listed again.
+  std::string lines;
+  for (int i = 0; i < 100000; ++i) lines += "@1 2=x 3=x 4=x 5=x 6=x\r\n";
+  std::vector<LineProblem> ps = CheckConnectList(lines);
+  ASSERT_EQ(ps.size(), kMostListedProblems + 2);
+  EXPECT_EQ(Messages({ps.end() - 3, ps.end()}),
+            "87382 E cost 'x' of the link to 4 is not a decimal\n"
+            "0 E 63092 more errors in the file, not listed\n"
+            "0 W 12619 more warnings in the file, not listed\n");
+  GcUpdateFiles f;
+  f.group = 1;
+  f.update_connect = lines;
+  EXPECT_NE(BuildGcUpdateReport(f)[0].text.find(" 500000 errors;"), std::string::npos);
 }
 
 // What follows a ^Z is not read, in either kind of list: one warning after the last line read; a
