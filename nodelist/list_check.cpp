@@ -845,7 +845,8 @@ bool ReadListFile(std::string_view dos_path, std::string& out, bool& missing, st
     error = std::string(dos_path) + ": ";
     using Step = platform::FileFailure::Step;
     if (why.step == Step::open && why.code == EFBIG) {
-      error += "too large for a node list";
+      error += ListKindFromName(dos_path) == ListKind::connect_list ? "too large for a connect list"
+                                                                    : "too large for a node list";
       struct stat st {};
       if (::stat(hp.path.c_str(), &st) == 0) {
         error += " (" + platform::Thousands(static_cast<std::uint64_t>(st.st_size)) + " bytes)";

@@ -541,6 +541,9 @@ TEST(ListCheckTest, ReadsOnlyOrdinaryFilesOfBoundedSize) {
   EXPECT_NE(error.find("too large"), std::string::npos);
   EXPECT_EQ(error, t.dir() + "BBSLIST.1: too large for a node list (16 777 217 bytes)");
   EXPECT_FALSE(missing);
+  std::filesystem::rename(t.path("BBSLIST.1"), t.path("connect.1"));
+  EXPECT_FALSE(ReadListFile(t.dir() + "connect.1", out, missing, error));
+  EXPECT_EQ(error, t.dir() + "connect.1: too large for a connect list (16 777 217 bytes)");
 }
 
 TEST(ListCheckTest, CheckListPrintsFileLineMessageAndStatus) {
