@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <map>
-#include <set>
 #include <utility>
 
 #include "platform/ascii.h"
@@ -37,22 +37,75 @@ std::string Excerpt(std::string_view s) {
   return s.size() > kQuoted ? Shown(s.substr(0, kQuoted)) + "..." : Shown(s);
 }
 
+// How many more problems a file's check lists; past that they are only counted, and said once
+// at its end.
+class Listing {
+ public:
+  explicit Listing(std::size_t most) : left_(most) {}
+  bool Take() {
+    if (left_ == 0) return false;
+    --left_;
+    return true;
+  }
+  void Count(Severity severity) { ++(severity == Severity::error ? errors_ : warnings_); }
+  void Close(std::vector<LineProblem>& out) const {
+    if (errors_ > 0) Say(out, Severity::error, errors_, "errors");
+    if (warnings_ > 0) Say(out, Severity::warning, warnings_, "warnings");
+  }
+
+ private:
+  static void Say(std::vector<LineProblem>& out, Severity severity, int n, const char* what) {
+    out.push_back(
+        {0, severity, platform::Format("%d more %s in the file, not listed", n, what), n});
+  }
+  std::size_t left_;
+  int errors_ = 0;
+  int warnings_ = 0;
+};
+
+// One line's problems. Past `most` of them the rest are only counted, and said when the line's
+// check ends; a file's listing may stop them before.
 class Problems {
  public:
-  Problems(int line, std::vector<LineProblem>& out) : line_(line), out_(out) {}
+  Problems(int line, std::vector<LineProblem>& out, Listing* file = nullptr, int most = INT_MAX)
+      : line_(line), out_(out), file_(file), most_(most) {}
+  ~Problems() {
+    if (more_errors_ > 0) Unlisted(Severity::error, more_errors_, "errors");
+    if (more_warnings_ > 0) Unlisted(Severity::warning, more_warnings_, "warnings");
+  }
+  Problems(const Problems&) = delete;
+  Problems& operator=(const Problems&) = delete;
   void Error(std::string message) {
-    out_.push_back({line_, Severity::error, std::move(message)});
     ++errors_;
+    Add(Severity::error, std::move(message));
   }
-  void Warning(std::string message) {
-    out_.push_back({line_, Severity::warning, std::move(message)});
-  }
+  void Warning(std::string message) { Add(Severity::warning, std::move(message)); }
   int errors() const { return errors_; }
 
  private:
+  void Add(Severity severity, std::string message) {
+    if (listed_ >= most_) {
+      ++(severity == Severity::error ? more_errors_ : more_warnings_);
+    } else if (file_ != nullptr && !file_->Take()) {
+      file_->Count(severity);
+    } else {
+      ++listed_;
+      out_.push_back({line_, severity, std::move(message)});
+    }
+  }
+  void Unlisted(Severity severity, int n, const char* what) {
+    out_.push_back(
+        {line_, severity, platform::Format("%d more %s on this line, not listed", n, what), n});
+  }
+
   int line_;
   std::vector<LineProblem>& out_;
+  Listing* file_;
+  int most_;
   int errors_ = 0;
+  int listed_ = 0;
+  int more_errors_ = 0;
+  int more_warnings_ = 0;
 };
 
 // A node on more than one line of a list: warned about on each later line.
@@ -377,11 +430,11 @@ std::vector<TextLine> SplitLines(std::string_view bytes, bool* text_after_eof) {
   return lines;
 }
 
-bool ParseNodeListLine(const TextLine& line, NodeListLine& out,
-                       std::vector<LineProblem>& problems) {
+namespace {
+
+bool ParseNodeLine(const TextLine& line, NodeListLine& out, Problems& p) {
   out = NodeListLine{};
   out.line = line.number;
-  Problems p(line.number, problems);
   CheckLineText(line, p);
   std::string_view text = line.text;
   if (text.size() > kMaxNodeLineLength) {
@@ -403,30 +456,35 @@ bool ParseNodeListLine(const TextLine& line, NodeListLine& out,
   return ok && p.errors() == 0;
 }
 
-std::vector<LineProblem> CheckNodeList(std::string_view bytes, std::vector<NodeListLine>* lines) {
+std::vector<LineProblem> CheckNodeLines(std::string_view bytes, std::vector<NodeListLine>* lines,
+                                        Listing listing) {
   std::vector<LineProblem> problems;
   bool after_eof = false;
   std::vector<TextLine> text_lines = SplitLines(bytes, &after_eof);
   std::map<std::uint16_t, int> first_line;
   for (const TextLine& tl : text_lines) {
     NodeListLine l;
-    ParseNodeListLine(tl, l, problems);
+    Problems p(tl.number, problems, &listing);
+    ParseNodeLine(tl, l, p);
     if (l.node == 0) continue;
-    Problems p(tl.number, problems);
     NoteRepeatedNode(first_line, l.node, tl.number, p);
     if (lines) lines->push_back(l);
   }
+  listing.Close(problems);
   NoteTextAfterEof(after_eof, text_lines, problems);
   return problems;
 }
 
-std::vector<LineProblem> CheckConnectList(std::string_view bytes, std::vector<ConnectLine>* lines) {
+std::vector<LineProblem> CheckConnectLines(std::string_view bytes, std::vector<ConnectLine>* lines,
+                                           Listing listing) {
   std::vector<LineProblem> problems;
   bool after_eof = false;
   std::vector<TextLine> text_lines = SplitLines(bytes, &after_eof);
   std::map<std::uint16_t, int> first_line;
+  // The line each node was last linked to on: a link seen on this one is listed twice.
+  std::vector<int> linked_on(65536, 0);
   for (const TextLine& tl : text_lines) {
-    Problems p(tl.number, problems);
+    Problems p(tl.number, problems, &listing, kMostListedLineProblems);
     CheckLineText(tl, p);
     std::string_view text = tl.text;
     std::vector<std::string_view> tokens;
@@ -450,7 +508,6 @@ std::vector<LineProblem> CheckConnectList(std::string_view bytes, std::vector<Co
     cl.line = tl.number;
     cl.node = ReadNodeField(tokens[0].substr(1), p);
     if (tokens.size() == 1) p.Warning("no links after the node");
-    std::set<std::uint16_t> seen;
     for (std::size_t i = 1; i < tokens.size(); ++i) {
       std::string_view t = tokens[i];
       std::size_t eq = t.find('=');
@@ -467,15 +524,35 @@ std::vector<LineProblem> CheckConnectList(std::string_view bytes, std::vector<Co
       }
       if (to == 0) continue;
       if (to == cl.node) p.Warning(platform::Format("@%u links to itself", to));
-      if (!seen.insert(to).second) p.Warning(platform::Format("link to @%u listed twice", to));
+      if (linked_on[to] == tl.number) {
+        p.Warning(platform::Format("link to @%u listed twice", to));
+      }
+      linked_on[to] = tl.number;
       cl.links.push_back({to, std::string(cost)});
     }
     if (cl.node == 0) continue;
     NoteRepeatedNode(first_line, cl.node, tl.number, p);
     if (lines) lines->push_back(std::move(cl));
   }
+  listing.Close(problems);
   NoteTextAfterEof(after_eof, text_lines, problems);
   return problems;
+}
+
+}  // namespace
+
+bool ParseNodeListLine(const TextLine& line, NodeListLine& out,
+                       std::vector<LineProblem>& problems) {
+  Problems p(line.number, problems);
+  return ParseNodeLine(line, out, p);
+}
+
+std::vector<LineProblem> CheckNodeList(std::string_view bytes, std::vector<NodeListLine>* lines) {
+  return CheckNodeLines(bytes, lines, Listing(kMostListedProblems));
+}
+
+std::vector<LineProblem> CheckConnectList(std::string_view bytes, std::vector<ConnectLine>* lines) {
+  return CheckConnectLines(bytes, lines, Listing(kMostListedProblems));
 }
 
 std::vector<LineProblem> CheckListBytes(ListKind kind, std::string_view bytes) {
@@ -492,10 +569,13 @@ NodeListDiff DiffNodeList(std::string_view current, const std::vector<NodeListLi
   };
   std::map<std::uint16_t, Held> have;
   std::map<std::uint16_t, int> deleted_on;
+  // The list's own problems are not the update's: only counted, never kept.
   std::vector<LineProblem> ignored;
+  Listing none(0);
   for (const TextLine& tl : SplitLines(current)) {
     NodeListLine l;
-    ParseNodeListLine(tl, l, ignored);
+    Problems p(tl.number, ignored, &none);
+    ParseNodeLine(tl, l, p);
     if (l.node != 0 && !l.deletion) have.emplace(l.node, Held{l, 0});
   }
   NodeListDiff diff;
@@ -548,29 +628,57 @@ NodeListDiff DiffNodeList(std::string_view current, const std::vector<NodeListLi
 }
 
 std::vector<LinkChange> DiffConnectList(std::string_view current, std::string_view update) {
-  auto links = [](std::string_view bytes) {
+  // Each list's links sorted by node and link, a link listed twice kept where it comes first:
+  // two sorted runs compared in one pass, as a list of a million links needs.
+  struct Links {
     std::vector<ConnectLine> lines;
-    CheckConnectList(bytes, &lines);
-    std::map<std::pair<std::uint16_t, std::uint16_t>, std::string> out;
-    for (const ConnectLine& l : lines) {
-      for (const ConnectLink& k : l.links) out.emplace(std::make_pair(l.node, k.to), k.cost);
+    // (from << 16 | to) << 32 | the link's place in `costs`
+    std::vector<std::uint64_t> sorted;
+    std::vector<const std::string*> costs;
+    static std::uint32_t Key(std::uint64_t entry) {
+      return static_cast<std::uint32_t>(entry >> 32);
     }
+    const std::string& Cost(std::uint64_t entry) const { return *costs[entry & 0xFFFFFFFFu]; }
+  };
+  auto links = [](std::string_view bytes) {
+    Links out;
+    // Their problems are the check's to report: only counted here.
+    CheckConnectLines(bytes, &out.lines, Listing(0));
+    for (const ConnectLine& l : out.lines) {
+      for (const ConnectLink& k : l.links) {
+        const std::uint64_t key = static_cast<std::uint64_t>(l.node) << 16 | k.to;
+        out.sorted.push_back(key << 32 | out.costs.size());
+        out.costs.push_back(&k.cost);
+      }
+    }
+    std::sort(out.sorted.begin(), out.sorted.end());
+    out.sorted.erase(std::unique(out.sorted.begin(), out.sorted.end(),
+                                 [](std::uint64_t a, std::uint64_t b) {
+                                   return Links::Key(a) == Links::Key(b);
+                                 }),
+                     out.sorted.end());
     return out;
   };
-  auto old_links = links(current);
-  auto new_links = links(update);
+  const Links old_links = links(current);
+  const Links new_links = links(update);
+  const auto from = [](std::uint64_t e) { return static_cast<std::uint16_t>(Links::Key(e) >> 16); };
+  const auto to = [](std::uint64_t e) { return static_cast<std::uint16_t>(Links::Key(e)); };
   std::vector<LinkChange> changes;
-  for (const auto& [key, cost] : new_links) {
-    auto it = old_links.find(key);
-    if (it == old_links.end()) {
-      changes.push_back({LinkChangeKind::added, key.first, key.second, "", cost});
-    } else if (NormalCost(it->second) != NormalCost(cost)) {
-      changes.push_back({LinkChangeKind::repriced, key.first, key.second, it->second, cost});
+  auto o = old_links.sorted.begin();
+  for (std::uint64_t n : new_links.sorted) {
+    while (o != old_links.sorted.end() && Links::Key(*o) < Links::Key(n)) ++o;
+    const std::string& cost = new_links.Cost(n);
+    if (o == old_links.sorted.end() || Links::Key(*o) != Links::Key(n)) {
+      changes.push_back({LinkChangeKind::added, from(n), to(n), "", cost});
+    } else if (NormalCost(old_links.Cost(*o)) != NormalCost(cost)) {
+      changes.push_back({LinkChangeKind::repriced, from(n), to(n), old_links.Cost(*o), cost});
     }
   }
-  for (const auto& [key, cost] : old_links) {
-    if (!new_links.count(key)) {
-      changes.push_back({LinkChangeKind::dropped, key.first, key.second, cost, ""});
+  auto n = new_links.sorted.begin();
+  for (std::uint64_t l : old_links.sorted) {
+    while (n != new_links.sorted.end() && Links::Key(*n) < Links::Key(l)) ++n;
+    if (n == new_links.sorted.end() || Links::Key(*n) != Links::Key(l)) {
+      changes.push_back({LinkChangeKind::dropped, from(l), to(l), old_links.Cost(l), ""});
     }
   }
   return changes;
@@ -598,7 +706,7 @@ std::vector<ReportLine> BuildGcUpdateReport(const GcUpdateFiles& f) {
   auto add = [&](ReportRole role, std::string text) { body.push_back({role, std::move(text)}); };
   auto problems = [&](const std::vector<LineProblem>& list) {
     for (const LineProblem& p : list) {
-      if (p.severity == Severity::error) ++errors;
+      if (p.severity == Severity::error) errors += p.count;
       add(p.severity == Severity::error ? ReportRole::error : ReportRole::warning,
           platform::Format("  line %d: ", p.line) + p.message);
     }
@@ -737,7 +845,8 @@ bool ReadListFile(std::string_view dos_path, std::string& out, bool& missing, st
     error = std::string(dos_path) + ": ";
     using Step = platform::FileFailure::Step;
     if (why.step == Step::open && why.code == EFBIG) {
-      error += "too large for a node list";
+      error += ListKindFromName(dos_path) == ListKind::connect_list ? "too large for a connect list"
+                                                                    : "too large for a node list";
       struct stat st {};
       if (::stat(hp.path.c_str(), &st) == 0) {
         error += " (" + platform::Thousands(static_cast<std::uint64_t>(st.st_size)) + " bytes)";

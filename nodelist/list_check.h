@@ -34,7 +34,14 @@ struct LineProblem {
   int line = 0;  // from 1; 0 for the file as a whole
   Severity severity = Severity::error;
   std::string message;
+  int count = 1;  // more than 1: problems of the line not listed one by one
 };
+// A connect line may hold a million links, each wrong: past this many problems of one line the
+// rest are counted, in one problem of each severity.
+inline constexpr int kMostListedLineProblems = 100;
+// And a file of a million wrong lines: past a few problems for each line of the longest list
+// there can be, the same for the file (line 0).
+inline constexpr std::size_t kMostListedProblems = 4 * kMostCheckedLines;
 
 // One node line or deletion line, as read.
 struct NodeListLine {

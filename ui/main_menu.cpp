@@ -650,16 +650,19 @@ void MainMenu::UpdateOptionsItem(int item) {
     case kEditCallout:
       EditCallout(display());
       break;
-    case kValidateGc:
+    case kValidateGc: {
+      const int failures = status().failures();
       if (nodelist::ValidateGcUpdates(context_)) {
         screens_.ShowStatusLabel(text::kGcLabel, 14, 2);
-      } else {
+      } else if (status().failures() == failures) {
+        // A scan that failed somewhere does not know that nothing waits; its message stays.
         screens_.status_window().Close();
         screens_.OpenMainWindows();
         KeepInputColour();
         status().Write(text::kNoGcUpdates);
       }
       break;
+    }
     case kTransmitGc:
       nodelist::TransmitPendingUpdates(context_, false);
       break;

@@ -138,7 +138,8 @@ LineOutcome BuildAndWriteLine(textui::Form& form, const commands::Context& ports
 
   const std::uint16_t group = LeadingInteger16(form.GetText("group"));
   const std::string& dir = ports.settings.net.network_dir;
-  if (!IsGroupListed(dir, group)) {
+  // A group line without a number lists group 0, whose pending update is never sent.
+  if (group == 0 || !IsGroupListed(dir, group)) {
     form.Hide();
     // A list that could not be read says so, not that the group is not in it.
     const std::string unreadable = nodelist::GroupListReadError(dir);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "nodelist/tests/test_tree.h"
+#include "platform/format.h"
 #include "platform/text_file.h"
 
 namespace nodelist {
@@ -199,6 +200,65 @@ TEST(ListCheckTest, ConnectLines) {
             "4 W no links after the node\n");
 }
 
+// A line of a million wrong links is a million problems, and so is a file of wrong lines: past
+// the most a line or a file lists, the rest are counted in one problem of each kind, and the
+// report counts every error.
+TEST(ListCheckTest, ProblemsPastTheMostListedAreCounted) {
+  const int most = kMostListedLineProblems;
+  auto repeat = [](const char* link, int n) {
+    std::string line = "@1";
+    for (int i = 0; i < n; ++i) line += link;
+    return line + "\r\n";
+  };
+  const struct {
+    const char* why;
+    std::string text;
+    std::string last;  // the last problems
+    int errors;        // in the report's summary
+  } cases[] = {
+      {"as many as are listed", repeat(" 2=x", most),
+       "1 E cost 'x' of the link to 2 is not a decimal\n", most},
+      {"errors past them", repeat(" 2=x", most + 5000),
+       "1 E 5000 more errors on this line, not listed\n", most + 5000},
+      {"warnings past them", repeat(" 2=1", most + 7),
+       "1 W 6 more warnings on this line, not listed\n", 0},
+      {"both, and the next line on its own", repeat(" 2=x 2=1", most) + "@2 3=x\r\n",
+       "1 E 49 more errors on this line, not listed\n"
+       "1 W 50 more warnings on this line, not listed\n"
+       "2 E cost 'x' of the link to 3 is not a decimal\n",
+       most + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<LineProblem> ps = CheckConnectList(c.text);
+    const std::string all = Messages(ps);
+    ASSERT_FALSE(ps.empty());
+    ASSERT_GE(all.size(), c.last.size()) << all;
+    EXPECT_EQ(all.substr(all.size() - c.last.size()), c.last);
+    EXPECT_LE(ps.size(), static_cast<std::size_t>(most) + 3);
+    GcUpdateFiles f;
+    f.group = 1;
+    f.update_connect = c.text;
+    const std::string summary = BuildGcUpdateReport(f)[0].text;
+    EXPECT_NE(summary.find(platform::Format(" %d errors;", c.errors)), std::string::npos)
+        << summary;
+  }
+
+  // Five errors on each line, and from the second on a warning for the node listed again.
+  std::string lines;
+  for (int i = 0; i < 100000; ++i) lines += "@1 2=x 3=x 4=x 5=x 6=x\r\n";
+  std::vector<LineProblem> ps = CheckConnectList(lines);
+  ASSERT_EQ(ps.size(), kMostListedProblems + 2);
+  EXPECT_EQ(Messages({ps.end() - 3, ps.end()}),
+            "87382 E cost 'x' of the link to 4 is not a decimal\n"
+            "0 E 63092 more errors in the file, not listed\n"
+            "0 W 12619 more warnings in the file, not listed\n");
+  GcUpdateFiles f;
+  f.group = 1;
+  f.update_connect = lines;
+  EXPECT_NE(BuildGcUpdateReport(f)[0].text.find(" 500000 errors;"), std::string::npos);
+}
+
 // What follows a ^Z is not read, in either kind of list: one warning after the last line read; a
 // ^Z that ends the file is no warning.
 TEST(ListCheckTest, TextAfterTheEndOfFileMarkIsAWarningInEitherList) {
@@ -349,6 +409,31 @@ TEST(ListCheckTest, ConnectDiffComparesCostsByValue) {
   EXPECT_EQ(c[2].to, 1);
 }
 
+// The update's links by node and then link, then the list's dropped ones in the same order; a
+// link listed twice counts where it is first listed.
+TEST(ListCheckTest, ConnectReportOrderAndRepeatedLinks) {
+  GcUpdateFiles f;
+  f.group = 3;
+  f.current_connect = "@3 1=1 2=2\r\n@1 9=1 3=5\r\n@2 1=4\r\n@1 3=7 4=1\r\n@300 2=1\r\n";
+  f.update_connect = "@2 1=4.0 5=1 1=9 300=1\r\n@1 4=1 2=3 65535=1\r\n@3 2=2.5\r\n@2 5=3\r\n";
+  std::string got;
+  for (const ReportLine& l : BuildGcUpdateReport(f)) {
+    if (l.role == ReportRole::summary || l.role == ReportRole::change) got += l.text + "\n";
+  }
+  EXPECT_EQ(got,
+            "GC-3: 0 lines, 0 added, 0 changed, 0 deleted, 0 errors; links: 4 added, 4 dropped, 1 "
+            "re-priced\n"
+            "  link @1 -> @2 added, cost 3\n"
+            "  link @1 -> @65535 added, cost 1\n"
+            "  link @2 -> @5 added, cost 1\n"
+            "  link @2 -> @300 added, cost 1\n"
+            "  link @3 -> @2 re-priced 2 -> 2.5\n"
+            "  link @1 -> @3 dropped (cost was 5)\n"
+            "  link @1 -> @9 dropped (cost was 1)\n"
+            "  link @3 -> @1 dropped (cost was 1)\n"
+            "  link @300 -> @2 dropped (cost was 1)\n");
+}
+
 TEST(ListCheckTest, ReportSumsUpWarnsAndMarksThePendingLine) {
   GcUpdateFiles f;
   f.group = 3;
@@ -456,6 +541,9 @@ TEST(ListCheckTest, ReadsOnlyOrdinaryFilesOfBoundedSize) {
   EXPECT_NE(error.find("too large"), std::string::npos);
   EXPECT_EQ(error, t.dir() + "BBSLIST.1: too large for a node list (16 777 217 bytes)");
   EXPECT_FALSE(missing);
+  std::filesystem::rename(t.path("BBSLIST.1"), t.path("connect.1"));
+  EXPECT_FALSE(ReadListFile(t.dir() + "connect.1", out, missing, error));
+  EXPECT_EQ(error, t.dir() + "connect.1: too large for a connect list (16 777 217 bytes)");
 }
 
 TEST(ListCheckTest, CheckListPrintsFileLineMessageAndStatus) {

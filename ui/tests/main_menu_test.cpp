@@ -514,6 +514,36 @@ TEST_F(MainMenuTest, GcLabelAtStartStaysUntilTheCheckFindsNothing) {
   EXPECT_EQ(last.At(57, 24).ch, 0xCD);
 }
 
+// A scan that could not read the group list, or could not take an update in, does not know that
+// nothing waits: it says its failure, never that no update is pending.
+TEST_F(MainMenuTest, ValidatingSaysNothingIsPendingOnlyWhenTheScanCouldLook) {
+  const struct {
+    const char* why;
+    std::vector<const char*> group_lines;  // none: a directory in BBSLIST.0's place
+  } cases[] = {
+      {"group list unreadable", {}},
+      {"update also group 257's node list", {"Area list", ":A", "1 First", "257 Far"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    tree.Remove("NET\\BBSLIST.0");
+    if (c.group_lines.empty()) {
+      tree.MakeDir("NET\\BBSLIST.0");
+    } else {
+      tree.WriteDosLines("NET\\BBSLIST.0", {c.group_lines.begin(), c.group_lines.end()});
+    }
+    tree.WriteFile("NET\\BBSLIST.257", "@7   .\r\n");
+    terminal.history.clear();
+    terminal.Type("eov");  // More Update Options, Validate GC Updates
+    terminal.PushKeys({key::kEscape, key::kEscape, key::kEscape});
+    RunMenu();
+    EXPECT_TRUE(terminal.StatusShowed("1 failure - F3=Messages"));
+    EXPECT_FALSE(terminal.StatusShowed("No GC Updates Pending"));
+    EXPECT_TRUE(tree.Exists("NET\\BBSLIST.257"));
+    tree.Remove("NET\\BBSLIST.0");
+  }
+}
+
 TEST_F(MainMenuTest, TheIntakeReportIsReadInABoxBeforeTheQuestion) {
   const std::string pending = "@9       .\r\n";
   tree.WriteFile("NET\\BBSLIST.514", pending);

@@ -251,6 +251,22 @@ TEST(AddSystemTest, UnlistedGroupAborts) {
       EXPECT_EQ(s.status.text, "\r\n  Invalid group 300\r\n");
     }
   }
+  // A line of the group list without a number lists group 0, whose pending update BBSLIST.512
+  // no transmission sends: group 0 is no node's group, typed or from the node directory.
+  for (bool typed : {true, false}) {
+    Session s;
+    s.tree.Write("BBSLIST.0", Dos("Groups\n:A\n1 East\n\n"));
+    if (typed) {
+      TypeInto(s.term, {"Zero", "9", 0, 0, "5551234567", std::nullopt, std::nullopt, "0"});
+    } else {
+      s.tree.WriteNodes({{9, "555-123-4567", "Zero", 0, 2400, 0}});
+    }
+    s.term.PushKeys({key::F(2)});
+    s.term.Type("y");
+    EXPECT_EQ(typed ? int{s.Add()} : s.Edit(9), 0) << typed;
+    EXPECT_FALSE(s.tree.Exists("BBSLIST.512")) << typed;
+    EXPECT_NE(s.status.text.find("\r\n  Invalid group 0\r\n"), std::string::npos) << s.status.text;
+  }
   // A group list that is there but cannot be read is said as such.
   Session s;
   std::filesystem::remove(s.tree.path("BBSLIST.0"));
