@@ -91,6 +91,18 @@ int RunKorvex(const std::vector<std::string>& args) {
     return platform::kExitFailed;
   }
   s.net = settings::DecodeNetSettings(bytes);
+  // A KORVEX.DAT emptied or cut short (a crash while it was written, a copy that failed) names
+  // no network: every network file would be looked for, and the spool written,
+  // in the main directory, where the network software never looks.
+  if (s.net.network_dir.empty()) {
+    RestoreWholeScreen();
+    SayNotOpened("KORVEX.DAT",
+                 platform::Format("KORVEX.DAT (%zu bytes; a whole one has %zu) names no network "
+                                  "directory; delete it, and korvex asks for the network at its "
+                                  "next start in a terminal",
+                                  bytes.size(), settings::kNetSettingsSize));
+    return platform::kExitFailed;
+  }
 
   if (!platform::OrdinaryFileExists("KORVEX.CFG")) {
     if (SomethingElseInPlace("KORVEX.CFG")) return platform::kExitFailed;

@@ -264,6 +264,14 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
   }
   const NetworkRecord record = DecodeNetworkRecord(std::span<const std::uint8_t>(
       network_bytes.data() + (k - 1) * kNetworkRecordSize, kNetworkRecordSize));
+  // Without a directory every network file would be the main directory's, and start-up refuses
+  // such a KORVEX.DAT: it is not written.
+  if (record.directory.empty()) {
+    std::string message = kInvalidNetworkMessage;
+    message += "  NETWORKS.DAT gives this network no directory\n";
+    status.Write(message);
+    return SetupEnd{true, platform::kExitFailed, message};
+  }
 
   NetSettings fresh;
   fresh.network_number = static_cast<std::uint16_t>(k - 1);

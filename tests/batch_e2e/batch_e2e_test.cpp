@@ -384,6 +384,38 @@ TEST_F(BatchRun, ShortSettingsFilesLeaveZeros) {
                                              tree.ReadBytes("NET/WWIVNEWS.NET")));
 }
 
+// A KORVEX.DAT without a network directory would put every network file in the main
+// directory: the run says so and sends nothing, also when the main directory has the files.
+TEST_F(BatchRun, ASettingsFileNamingNoNetworkDirectoryIsRefused) {
+  const std::string whole = tree.ReadFile("KORVEX.DAT");
+  std::string no_dir = whole;
+  no_dir.replace(64, 80, std::string(80, '\0'));
+  const struct {
+    const char* why;
+    std::string dat;
+    const char* says;
+  } cases[] = {
+      {"empty", "", "KORVEX.DAT (0 bytes; a whole one has 230) names no network directory"},
+      {"cut before the directory", whole.substr(0, 64),
+       "KORVEX.DAT (64 bytes; a whole one has 230) names no network directory"},
+      {"whole, with an empty directory", no_dir,
+       "KORVEX.DAT (230 bytes; a whole one has 230) names no network directory"},
+  };
+  for (const char* f : {"BBSDATA.NET", "WWIVNEWS.NET"}) {
+    tree.WriteBytes(f, tree.ReadBytes(std::string("NET/") + f));
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    tree.WriteFile("KORVEX.DAT", c.dat);
+    fixtures::ProgramRun run = Run({"/W"});
+    EXPECT_EQ(run.exit_status, 2) << run.output;
+    EXPECT_EQ(run.output.find(std::string("Error Opening KORVEX.DAT\r\n") + c.says), 0u)
+        << run.output;
+    EXPECT_FALSE(tree.Exists("P99.NET"));
+    EXPECT_FALSE(tree.Exists("NET/P99.NET"));
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -188,6 +188,13 @@ TEST(NetworkSetup, FailuresEndTheProgramAndLeaveTheOldSettingsWhole) {
        2,
        "\n !! Invalid Network !!\n",
        choose_and_answer},
+      {"a network without a directory",
+       true,
+       true,
+       {{"NODIRNET", "", 5}},
+       2,
+       "\n !! Invalid Network !!\n  NETWORKS.DAT gives this network no directory\n",
+       choose_and_answer},
       // A network chosen, then the terminal gone: no editor was given, not an empty one.
       {"input ends at the editor prompt",
        true,
