@@ -416,6 +416,35 @@ TEST_F(BatchRun, ASettingsFileNamingNoNetworkDirectoryIsRefused) {
   }
 }
 
+// A network directory that is not there is said with the file that is not found: the sysop
+// would look in the directory meant and see the file.
+TEST_F(BatchRun, AMissingNetworkDirectoryIsSaidWithTheFileNotFound) {
+  const std::string dat = tree.ReadFile("KORVEX.DAT");
+  const std::string gone = (tree.root() / "GONE").string();
+  const struct {
+    const char* dir;
+    std::vector<std::string> env;
+    std::string says;
+  } cases[] = {
+      {"NE\\", {}, "File WWIVNEWS.NET Not found: the network directory NE\\ is not there"},
+      {"C:\\WWIV\\NET\\",
+       {"KORVEX_DRIVE_C=" + gone},
+       "File WWIVNEWS.NET Not found: the network directory C:\\WWIV\\NET\\ (" + gone +
+           "/WWIV/NET) is not there"},
+      {"NET\\", {}, "File BBSLIST.7 Not found !!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir);
+    settings::NetSettings net = settings::DecodeNetSettings(
+        std::span(reinterpret_cast<const std::uint8_t*>(dat.data()), dat.size()));
+    net.network_dir = c.dir;
+    tree.WriteSettings(net);
+    fixtures::ProgramRun run = Run({"/W", "/B7"}, c.env);
+    EXPECT_EQ(run.exit_status, 2) << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+  }
+}
+
 }  // namespace
 
 namespace {
