@@ -752,7 +752,14 @@ TEST(BatchLog, ALogThatCannotBeWrittenIsSaidOnceAndTheSendsGoOn) {
        [](const fixtures::BbsTree& t) {
          std::filesystem::create_symlink(t.Host("ELSEWHERE.TXT"), t.Host("KORVEX.LOG"));
        },
-       0, "Couldn't open KORVEX.LOG: Too many levels of symbolic links"},
+       0,
+       "Couldn't open KORVEX.LOG: a symbolic link is in the way (files are not written through "
+       "links)"},
+      {"a pipe nobody reads in the way (never waited for)",
+       [](const fixtures::BbsTree& t) {
+         ASSERT_EQ(::mkfifo(t.Host("KORVEX.LOG").c_str(), 0600), 0);
+       },
+       0, "Couldn't open KORVEX.LOG: not an ordinary file"},
       {"the disk full at the log",
        [](const fixtures::BbsTree& t) { t.WriteFile("KORVEX.LOG", std::string(70000, 'x')); },
        65536, "Couldn't write KORVEX.LOG: File too large"},
