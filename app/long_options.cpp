@@ -9,6 +9,7 @@
 #include "nodelist/list_check.h"
 #include "packet/spool.h"
 #include "packet/spool_inspect.h"
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/file_search.h"
 #include "platform/files.h"
@@ -175,8 +176,11 @@ int RunOption(const std::vector<std::string>& args, FdPort& errors, int& output_
     return nodelist::RunCheckList(std::vector<std::string>(args.begin() + 1, args.end()), out,
                                   errors);
   }
-  errors.Write("korvex: unknown option " + option + "; the long options are " + ValidLongOptions() +
-               "\n");
+  // As typed, yet with no control code that a terminal would act on.
+  std::string text = "korvex: unknown option ";
+  text += platform::CaretControls(option);
+  text += "; the long options are " + ValidLongOptions() + "\n";
+  errors.Write(text);
   return 2;
 }
 

@@ -555,6 +555,11 @@ TEST_F(BatchRun, ExitStatusTable) {
        2,
        "korvex: unknown option --frobnicate; the long options are --help, --version, "
        "--check-list, --inspect"},
+      {"unknown long option with a terminal's control sequence",
+       {"--fro\x1b]0;x\x07" "b"},
+       [](const fixtures::BbsTree&) {},
+       2,
+       "korvex: unknown option --fro^[]0;x^Gb; the long options are"},
       {"help alone",
        {"--help"},
        [](const fixtures::BbsTree&) {},
