@@ -71,6 +71,8 @@ int RunKorvex(const std::vector<std::string>& args) {
   // letter case is the log still: a second one beside it would split the record.
   const platform::HostPath log = platform::ResolveDosPath("KORVEX.LOG");
   platform::SetSendLogPath(log.ok ? log.path : "KORVEX.LOG");
+  // A first start's setup dialogs end as interrupted too; no network has work files yet.
+  platform::SetInterruptedEnding({}, kInterruptedText, platform::kInterruptedExitStatus);
 
   if (!platform::OrdinaryFileExists("KORVEX.DAT")) {
     if (SomethingElseInPlace("KORVEX.DAT")) return platform::kExitFailed;

@@ -471,6 +471,39 @@ TEST(MenuInTmux, ATerminationSignalAfterANetworkChangeRemovesTheNewNetworksWorkF
   EXPECT_TRUE(t.tree.Exists("NET\\MAIL2.TMP"));
 }
 
+// A hang-up or termination at a first start's dialog ends the run as interrupted, as in the
+// menu, and leaves no settings file it had not finished.
+TEST(MenuInTmux, ATerminationSignalInAFirstStartsDialogEndsTheRunAsInterrupted) {
+  SKIP_WITHOUT_TMUX();
+  const struct {
+    int sig;
+    const char* args;
+    bool at_passwords;  // the network chosen: KORVEX.DAT is written, KORVEX.CFG not yet
+  } cases[] = {{SIGTERM, "", false}, {SIGHUP, "/W", false}, {SIGTERM, "", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.sig)) + " " + c.args +
+                 (c.at_passwords ? " at the passwords" : " at the networks"));
+    fixtures::BbsTree tree(false);
+    const settings::HostConfig host{"GFILES\\", "DATA\\", "First Sysop"};
+    tree.WriteConfigDat(host);
+    tree.WriteNetworksDat(host.data_dir, {{"ALPHANET", "ALPHA\\", 3}});
+    tree.WriteFile("KORVEX.INI", "SWINFG=15\nSWINBG=1\n");
+    KorvexSession k(tree.root().string(), "", c.args);
+    ASSERT_TRUE(k.Shows("Networks Available")) << k.Text();
+    if (c.at_passwords) {
+      k.Key("Enter");
+      ASSERT_TRUE(k.Shows("Please input your favorite editor")) << k.Text();
+      k.Answer("/bin/true");
+      ASSERT_TRUE(k.Shows("Input the 'password'")) << k.Text();
+    }
+    ::kill(KorvexPid(k), c.sig);
+    ASSERT_TRUE(k.Shows("[exit 2]")) << k.Text();
+    EXPECT_NE(k.Text().find("Interrupted"), std::string::npos) << k.Text();
+    EXPECT_EQ(tree.Exists("KORVEX.DAT"), c.at_passwords);
+    EXPECT_FALSE(tree.Exists("KORVEX.CFG"));
+  }
+}
+
 // Whether the process is there and not yet a zombie.
 bool Running(pid_t pid) {
   const std::string stat = ShellOutput("cat /proc/" + std::to_string(pid) + "/stat 2>/dev/null");
