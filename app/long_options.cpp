@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/file_search.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/output_port.h"
 #include "platform/version.h"
 #include "settings/records.h"
@@ -60,10 +61,17 @@ bool LoadSettings(settings::SettingsInForce& s, bool& have_passwords, std::strin
     return false;
   }
   s.net = settings::DecodeNetSettings(bytes);
+  const std::size_t settings_size = bytes.size();
   if (platform::OrdinaryFileExists("KORVEX.CFG") &&
       platform::ReadFilePrefix("KORVEX.CFG", settings::kMethodPasswordsSize, bytes, error)) {
     s.passwords = settings::DecodeMethodPasswords(bytes);
     have_passwords = true;
+  }
+  // As at start-up: without a network directory the spool would be the main directory's.
+  if (s.net.network_dir.empty()) {
+    why = platform::Format("KORVEX.DAT (%zu bytes; a whole one has %zu) names no network directory",
+                           settings_size, settings::kNetSettingsSize);
+    return false;
   }
   return true;
 }

@@ -413,6 +413,11 @@ TEST_F(BatchRun, ASettingsFileNamingNoNetworkDirectoryIsRefused) {
         << run.output;
     EXPECT_FALSE(tree.Exists("P99.NET"));
     EXPECT_FALSE(tree.Exists("NET/P99.NET"));
+    // Nor is the main directory's spool listed as the network's.
+    fixtures::ProgramRun inspect = Run({"--inspect"});
+    EXPECT_EQ(inspect.exit_status, 2) << inspect.output;
+    EXPECT_NE(inspect.errors.find(std::string("korvex --inspect: ") + c.says), std::string::npos)
+        << inspect.errors;
   }
 }
 
@@ -556,7 +561,8 @@ TEST_F(BatchRun, ExitStatusTable) {
        "korvex: unknown option --frobnicate; the long options are --help, --version, "
        "--check-list, --inspect"},
       {"unknown long option with a terminal's control sequence",
-       {"--fro\x1b]0;x\x07" "b"},
+       {"--fro\x1b]0;x\x07"
+        "b"},
        [](const fixtures::BbsTree&) {},
        2,
        "korvex: unknown option --fro^[]0;x^Gb; the long options are"},
