@@ -90,6 +90,15 @@ SetupEnd ColourFailure(Screens& screens) {
   return SetupEnd{true, kColourFileExitStatus, screens.failure_message()};
 }
 
+// A BBS file that is there but cannot be read: "run Korvex from your main BBS directory" alone
+// would send the sysop looking for the directory they are in.
+std::string WithReasonWhenThere(const char* message, const std::string& name,
+                                const std::string& error) {
+  std::string text = message;
+  if (platform::NameIsTaken(name)) text.append("  ").append(error) += "\r\n";
+  return text;
+}
+
 // The settings file may be replaced when the directory that holds it takes a new file.
 bool SettingsDirectoryWritable() {
   return ::access(".", W_OK | X_OK) == 0;
@@ -210,7 +219,9 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
   platform::Bytes config_bytes;
   std::string error;
   if (!platform::ReadFilePrefix(kHostConfigFile, kHostConfigReadSize, config_bytes, error)) {
-    return FailWithCleanScreen(screens, kConfigDatMessage, platform::kExitFailed);
+    return FailWithCleanScreen(screens,
+                               WithReasonWhenThere(kConfigDatMessage, kHostConfigFile, error),
+                               platform::kExitFailed);
   }
   const HostConfig host = DecodeHostConfig(config_bytes);
 
@@ -221,8 +232,9 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
   if (!platform::ReadFilePrefix(networks_path, kNetworksRead, network_bytes, error)) {
     // A drive letter that is not mapped is named with its variable.
     const platform::HostPath resolved = platform::ResolveDosPath(networks_path);
-    const std::string message = resolved.ok ? std::string(kNetworksDatMessage)
-                                            : "Couldn't open NETWORKS.DAT (" + error + ")\r\n";
+    const std::string message = resolved.ok
+                                    ? WithReasonWhenThere(kNetworksDatMessage, networks_path, error)
+                                    : "Couldn't open NETWORKS.DAT (" + error + ")\r\n";
     return FailWithCleanScreen(screens, message, platform::kExitFailed);
   }
   std::vector<NetworkRecord> networks = NetworkRecords(network_bytes);

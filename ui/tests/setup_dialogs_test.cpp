@@ -219,6 +219,34 @@ TEST(NetworkSetup, FailuresEndTheProgramAndLeaveTheOldSettingsWhole) {
   }
 }
 
+// A BBS file that is there but cannot be read is said with the reason: the sysop is in the main
+// directory already.
+TEST(NetworkSetup, ABbsFileThatIsThereButUnreadableIsSaidWithTheReason) {
+  const struct {
+    const char* file;
+    std::string message;
+  } cases[] = {
+      {"CONFIG.DAT",
+       "Couldn't open CONFIG.DAT, run Korvex from your main BBS directory\r\n"
+       "  Couldn't read CONFIG.DAT: not an ordinary file\r\n"},
+      {"DATA\\NETWORKS.DAT",
+       "Couldn't open NETWORKS.DAT, run Korvex from your main BBS directory\r\n"
+       "  Couldn't read DATA\\NETWORKS.DAT: not an ordinary file\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    SetupTree t(ThreeNetworks());
+    t.tree.Remove(c.file);
+    t.tree.MakeDir(c.file);
+    Session run;
+    const ui::SetupEnd end = ui::NetworkSetupDialog(run.screens, run.s);
+    EXPECT_TRUE(end.end_program);
+    EXPECT_EQ(end.exit_status, 2);
+    EXPECT_EQ(end.console_message, c.message);
+    EXPECT_FALSE(t.tree.Exists("KORVEX.DAT"));
+  }
+}
+
 // A KORVEX.DAT that cannot be written is said with what kept it from being written, on the
 // screen and on the console once the terminal is back; the old file stays.
 TEST(NetworkSetup, ASettingsFileThatCannotBeWrittenIsSaidWithTheReason) {
