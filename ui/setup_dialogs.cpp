@@ -382,10 +382,13 @@ SetupEnd PasswordSetupDialog(Screens& screens, SettingsInForce& s) {
                              0600)) {
     // Updates must not go out under passwords that are on no file.
     s.passwords = in_force;
-    const char* after = had_file ? kOldPasswordsMessage : kNoPasswordsMessage;
-    screens.status().Write(kPasswordsFileMessage);
-    screens.status().Write(after);
-    return SetupEnd{false, 0, std::string(kPasswordsFileMessage) + after, error};
+    // What kept it from being written is said too (a full disk, a directory in the way).
+    std::string message = kPasswordsFileMessage;
+    message.append("  ").append(error) += "\r\n";
+    message += had_file ? kOldPasswordsMessage : kNoPasswordsMessage;
+    // Its last line end would scroll the first line out of the three rows.
+    screens.status().Write(std::string_view(message).substr(0, message.size() - 2));
+    return SetupEnd{false, 0, message, error};
   }
   passwords.Close();
 

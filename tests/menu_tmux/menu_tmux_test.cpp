@@ -250,8 +250,11 @@ TEST(MenuInTmux, ASettingsFileThatCannotBeWrittenIsSaidAndTheOldOneKept) {
   };
   const Case cases[] = {
       {"first start, KORVEX.DAT", "", "KORVEX.DAT", network, "Error Opening KORVEX.DAT"},
-      {"first start, KORVEX.CFG", "", "KORVEX.CFG", passwords, "Error Opening KORVEX.CFG"},
-      {"/P over a KORVEX.CFG in force", "/P", nullptr, passwords, "Error Opening KORVEX.CFG"},
+      // With what kept the file from being written, not that start-up found none after it.
+      {"first start, KORVEX.CFG", "", "KORVEX.CFG", passwords,
+       "Error Opening KORVEX.CFG\n  Couldn't write KORVEX.CFG: File too large\n"},
+      {"/P over a KORVEX.CFG in force", "/P", nullptr, passwords,
+       "Error Opening KORVEX.CFG\n  Couldn't write KORVEX.CFG: File too large\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

@@ -430,8 +430,13 @@ TEST(PasswordSetup, UnwritableFilePutsTheOldPasswordsBackInForceAndSaysSo) {
     }
     EXPECT_FALSE(end.end_program);
     // Batch mode says it on the console, where it stays in sight once the terminal is back.
-    EXPECT_EQ(end.console_message, "Error Opening KORVEX.CFG\r\n" + after);
-    EXPECT_NE(end.write_failure.find("KORVEX.CFG"), std::string::npos) << end.write_failure;
+    // With what kept the file from being written.
+    EXPECT_EQ(end.console_message,
+              "Error Opening KORVEX.CFG\r\n  " + end.write_failure + "\r\n" + after);
+    EXPECT_NE(end.write_failure.find("KORVEX.CFG: "), std::string::npos) << end.write_failure;
+    EXPECT_NE(end.write_failure.find(std::strerror(c.directory_in_the_way ? EISDIR : EFBIG)),
+              std::string::npos)
+        << end.write_failure;
     for (std::size_t i = 0; i < on_file.size(); ++i) {
       EXPECT_EQ(settings::PasswordText(run.s.passwords, i), on_file[i]) << i;
     }
