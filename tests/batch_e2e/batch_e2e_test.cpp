@@ -390,6 +390,8 @@ TEST_F(BatchRun, ASettingsFileNamingNoNetworkDirectoryIsRefused) {
   const std::string whole = tree.ReadFile("KORVEX.DAT");
   std::string no_dir = whole;
   no_dir.replace(64, 80, std::string(80, '\0'));
+  std::string blank_dir = no_dir;
+  blank_dir.replace(64, 3, "   ");  // blanks are a DOS name's padding
   const struct {
     const char* why;
     std::string dat;
@@ -399,6 +401,8 @@ TEST_F(BatchRun, ASettingsFileNamingNoNetworkDirectoryIsRefused) {
       {"cut before the directory", whole.substr(0, 64),
        "KORVEX.DAT (64 bytes; a whole one has 230) names no network directory"},
       {"whole, with an empty directory", no_dir,
+       "KORVEX.DAT (230 bytes; a whole one has 230) names no network directory"},
+      {"whole, with a directory of blanks", blank_dir,
        "KORVEX.DAT (230 bytes; a whole one has 230) names no network directory"},
   };
   for (const char* f : {"BBSDATA.NET", "WWIVNEWS.NET"}) {
