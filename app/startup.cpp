@@ -94,8 +94,8 @@ int RunKorvex(const std::vector<std::string>& args) {
   }
   s.net = settings::DecodeNetSettings(bytes);
   // A KORVEX.DAT emptied or cut short (a crash while it was written, a copy that failed) names
-  // no network: every network file would be looked for, and the spool written,
-  // in the main directory, where the network software never looks.
+  // no network: every network file would be looked for, and the spool written, in the main
+  // directory, where the network software never looks.
   if (s.net.network_dir.empty()) {
     RestoreWholeScreen();
     SayNotOpened("KORVEX.DAT",

@@ -278,7 +278,7 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
       network_bytes.data() + (k - 1) * kNetworkRecordSize, kNetworkRecordSize));
   // Without a directory every network file would be the main directory's, and start-up refuses
   // such a KORVEX.DAT: it is not written.
-  if (record.directory.empty()) {
+  if (record.directory.find_first_not_of(' ') == std::string::npos) {
     std::string message = kInvalidNetworkMessage;
     message += "  NETWORKS.DAT gives this network no directory\n";
     status.Write(message);

@@ -195,6 +195,13 @@ TEST(NetworkSetup, FailuresEndTheProgramAndLeaveTheOldSettingsWhole) {
        2,
        "\n !! Invalid Network !!\n  NETWORKS.DAT gives this network no directory\n",
        choose_and_answer},
+      {"a network whose directory is blanks",
+       true,
+       true,
+       {{"BLANKNET", "   ", 6}},
+       2,
+       "\n !! Invalid Network !!\n  NETWORKS.DAT gives this network no directory\n",
+       choose_and_answer},
       // A network chosen, then the terminal gone: no editor was given, not an empty one.
       {"input ends at the editor prompt",
        true,
