@@ -125,6 +125,11 @@ void RunPasswordSetup(settings::SettingsInForce& s, platform::OutputPort* consol
   if (screens == nullptr) return;
   const ui::SetupEnd end = ui::PasswordSetupDialog(*screens, s);
   Finish(end);
+  // At a first start there are no passwords to go on with: the run ends with why, not with a
+  // KORVEX.CFG that start-up would find missing.
+  if (console == nullptr && !end.write_failure.empty()) {
+    EndProgram(ui::SetupEnd{true, platform::kExitFailed, end.console_message});
+  }
   HandBackBetweenScreens();
   // The status window that said it is gone with the terminal.
   if (console != nullptr && !end.write_failure.empty()) {

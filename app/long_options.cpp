@@ -9,9 +9,11 @@
 #include "nodelist/list_check.h"
 #include "packet/spool.h"
 #include "packet/spool_inspect.h"
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/file_search.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/output_port.h"
 #include "platform/signals.h"
 #include "platform/version.h"
@@ -60,10 +62,17 @@ bool LoadSettings(settings::SettingsInForce& s, bool& have_passwords, std::strin
     return false;
   }
   s.net = settings::DecodeNetSettings(bytes);
+  const std::size_t settings_size = bytes.size();
   if (platform::OrdinaryFileExists("KORVEX.CFG") &&
       platform::ReadFilePrefix("KORVEX.CFG", settings::kMethodPasswordsSize, bytes, error)) {
     s.passwords = settings::DecodeMethodPasswords(bytes);
     have_passwords = true;
+  }
+  // As at start-up: without a network directory the spool would be the main directory's.
+  if (s.net.network_dir.empty()) {
+    why = platform::Format("KORVEX.DAT (%zu bytes; a whole one has %zu) names no network directory",
+                           settings_size, settings::kNetSettingsSize);
+    return false;
   }
   return true;
 }
@@ -176,8 +185,11 @@ int RunOption(const std::vector<std::string>& args, FdPort& errors, int& output_
     return nodelist::RunCheckList(std::vector<std::string>(args.begin() + 1, args.end()), out,
                                   errors);
   }
-  errors.Write("korvex: unknown option " + option + "; the long options are " + ValidLongOptions() +
-               "\n");
+  // As typed, yet with no control code that a terminal would act on.
+  std::string text = "korvex: unknown option ";
+  text += platform::CaretControls(option);
+  text += "; the long options are " + ValidLongOptions() + "\n";
+  errors.Write(text);
   return 2;
 }
 

@@ -71,6 +71,8 @@ int RunKorvex(const std::vector<std::string>& args) {
   // letter case is the log still: a second one beside it would split the record.
   const platform::HostPath log = platform::ResolveDosPath("KORVEX.LOG");
   platform::SetSendLogPath(log.ok ? log.path : "KORVEX.LOG");
+  // A first start's setup dialogs end as interrupted too; no network has work files yet.
+  platform::SetInterruptedEnding({}, kInterruptedText, platform::kInterruptedExitStatus);
 
   if (!platform::OrdinaryFileExists("KORVEX.DAT")) {
     if (SomethingElseInPlace("KORVEX.DAT")) return platform::kExitFailed;
@@ -91,6 +93,18 @@ int RunKorvex(const std::vector<std::string>& args) {
     return platform::kExitFailed;
   }
   s.net = settings::DecodeNetSettings(bytes);
+  // A KORVEX.DAT emptied or cut short (a crash while it was written, a copy that failed) names
+  // no network: every network file would be looked for, and the spool written, in the main
+  // directory, where the network software never looks.
+  if (s.net.network_dir.empty()) {
+    RestoreWholeScreen();
+    SayNotOpened("KORVEX.DAT",
+                 platform::Format("KORVEX.DAT (%zu bytes; a whole one has %zu) names no network "
+                                  "directory; delete it, and korvex asks for the network at its "
+                                  "next start in a terminal",
+                                  bytes.size(), settings::kNetSettingsSize));
+    return platform::kExitFailed;
+  }
 
   if (!platform::OrdinaryFileExists("KORVEX.CFG")) {
     if (SomethingElseInPlace("KORVEX.CFG")) return platform::kExitFailed;

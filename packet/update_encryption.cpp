@@ -1,5 +1,7 @@
 #include "packet/update_encryption.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -236,6 +238,22 @@ void Complain(platform::OutputPort& out, MessageForm form, const std::string& wh
   ReportError(out, form == MessageForm::status ? Voice::status : Voice::console, what);
 }
 
+// Why nothing of the network directory is found, when the directory itself is not there: the
+// sysop would look in the directory meant and see the file.
+std::string MissingDirectory(const std::string& network_dir) {
+  const platform::HostPath dir = platform::ResolveDosPath(network_dir);
+  struct stat st {};
+  if (network_dir.empty() || !dir.ok ||
+      (::stat(dir.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    return {};
+  }
+  std::string text = ": the network directory " + platform::ShownPath(network_dir);
+  if (!dir.path.empty() && dir.path.front() == '/' && network_dir.front() != '/') {
+    text += " (" + dir.path + ")";
+  }
+  return text + " is not there";
+}
+
 bool PresenceCheck(platform::OutputPort& out, MessageForm form, const std::string& network_dir,
                    const std::string& name) {
   // Only a file of the network directory itself may be meant: the name travels to the nodes.
@@ -254,7 +272,8 @@ bool PresenceCheck(platform::OutputPort& out, MessageForm form, const std::strin
   std::string why;
   if (platform::OrdinaryFileExists(network_dir + "\\" + name, why)) return true;
   // A drive that is not mapped is named with its variable, not taken for a missing file.
-  Complain(out, form, why.empty() ? "File " + name + " Not found" : why);
+  Complain(out, form,
+           why.empty() ? "File " + name + " Not found" + MissingDirectory(network_dir) : why);
   return false;
 }
 

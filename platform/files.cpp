@@ -27,8 +27,10 @@ std::string Describe(std::string_view what, std::string_view dos_path, int err) 
   return std::string(what) + " " + ShownPath(dos_path) + ": " + std::strerror(err);
 }
 
-// A failed open of a file to be written. Such opens never follow a link (O_NOFOLLOW gives ELOOP)
-// and never wait for a pipe's reader (O_NONBLOCK gives ENXIO): both are said in words.
+}  // namespace
+
+// Such opens never follow a link (O_NOFOLLOW gives ELOOP) and never wait for a pipe's reader
+// (O_NONBLOCK gives ENXIO): both are said in words.
 std::string DescribeWriteOpen(std::string_view what, std::string_view dos_path, int err) {
   if (err == ELOOP) {
     return std::string(what) + " " + ShownPath(dos_path) +
@@ -39,6 +41,8 @@ std::string DescribeWriteOpen(std::string_view what, std::string_view dos_path, 
   }
   return Describe(what, dos_path, err);
 }
+
+namespace {
 
 std::string NotOrdinary(std::string_view dos_path) {
   return "Couldn't read " + ShownPath(dos_path) + ": not an ordinary file";

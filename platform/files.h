@@ -34,6 +34,10 @@ struct FileFailure {
   bool not_ordinary() const { return step == Step::open && (code == EINVAL || code == EISDIR); }
 };
 
+// Why an open of a file to be written failed: "<what> <path>: <reason>", the reason in words
+// where the system's text would mislead (a link in the way, a pipe without a reader).
+std::string DescribeWriteOpen(std::string_view what, std::string_view dos_path, int err);
+
 // Reads the whole file. On failure returns false and says which file and why in `error`.
 bool ReadWholeFile(std::string_view dos_path, Bytes& out, std::string& error,
                    FileFailure* why = nullptr);

@@ -13,6 +13,7 @@
 
 #include "platform/ascii.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/format.h"
 
 namespace platform {
@@ -93,7 +94,7 @@ bool OpenLog(LogState& st, std::string& error) {
                         O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   struct stat opened {};
   if (fd < 0 || ::fstat(fd, &opened) != 0) {
-    error = std::string("Couldn't open KORVEX.LOG: ") + std::strerror(errno);
+    error = DescribeWriteOpen("Couldn't open", "KORVEX.LOG", errno);
     if (fd >= 0) ::close(fd);
     return false;
   }

@@ -1,6 +1,7 @@
 #include "settings/records.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/le_bytes.h"
 
@@ -67,7 +68,10 @@ NetSettings DecodeNetSettings(std::span<const std::uint8_t> bytes) {
   s.node_number = GetU16(rec, kNodeOff);
   s.sysop_name = GetText(rec, kSysopOff, kSysopLen);
   s.network_name = GetText(rec, kNetNameOff, kNetNameLen);
-  s.network_dir = WithFinalSeparator(GetText(rec, kDirOff, kDirLen));
+  // Blanks are a DOS name's padding: a field of blanks alone names no directory.
+  std::string dir = GetText(rec, kDirOff, kDirLen);
+  if (dir.find_first_not_of(' ') == std::string::npos) dir.clear();
+  s.network_dir = WithFinalSeparator(std::move(dir));
   s.editor_command = GetText(rec, kEditorOff, kEditorLen);
   return s;
 }

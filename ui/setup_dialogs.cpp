@@ -90,6 +90,15 @@ SetupEnd ColourFailure(Screens& screens) {
   return SetupEnd{true, kColourFileExitStatus, screens.failure_message()};
 }
 
+// A BBS file that is there but cannot be read: "run Korvex from your main BBS directory" alone
+// would send the sysop looking for the directory they are in.
+std::string WithReasonWhenThere(const char* message, const std::string& name,
+                                const std::string& error) {
+  std::string text = message;
+  if (platform::NameIsTaken(name)) text.append("  ").append(error) += "\r\n";
+  return text;
+}
+
 // The settings file may be replaced when the directory that holds it takes a new file.
 bool SettingsDirectoryWritable() {
   return ::access(".", W_OK | X_OK) == 0;
@@ -210,7 +219,9 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
   platform::Bytes config_bytes;
   std::string error;
   if (!platform::ReadFilePrefix(kHostConfigFile, kHostConfigReadSize, config_bytes, error)) {
-    return FailWithCleanScreen(screens, kConfigDatMessage, platform::kExitFailed);
+    return FailWithCleanScreen(screens,
+                               WithReasonWhenThere(kConfigDatMessage, kHostConfigFile, error),
+                               platform::kExitFailed);
   }
   const HostConfig host = DecodeHostConfig(config_bytes);
 
@@ -221,8 +232,9 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
   if (!platform::ReadFilePrefix(networks_path, kNetworksRead, network_bytes, error)) {
     // A drive letter that is not mapped is named with its variable.
     const platform::HostPath resolved = platform::ResolveDosPath(networks_path);
-    const std::string message = resolved.ok ? std::string(kNetworksDatMessage)
-                                            : "Couldn't open NETWORKS.DAT (" + error + ")\r\n";
+    const std::string message = resolved.ok
+                                    ? WithReasonWhenThere(kNetworksDatMessage, networks_path, error)
+                                    : "Couldn't open NETWORKS.DAT (" + error + ")\r\n";
     return FailWithCleanScreen(screens, message, platform::kExitFailed);
   }
   std::vector<NetworkRecord> networks = NetworkRecords(network_bytes);
@@ -264,6 +276,14 @@ SetupEnd NetworkSetupDialog(Screens& screens, SettingsInForce& s) {
   }
   const NetworkRecord record = DecodeNetworkRecord(std::span<const std::uint8_t>(
       network_bytes.data() + (k - 1) * kNetworkRecordSize, kNetworkRecordSize));
+  // Without a directory every network file would be the main directory's, and start-up refuses
+  // such a KORVEX.DAT: it is not written.
+  if (record.directory.find_first_not_of(' ') == std::string::npos) {
+    std::string message = kInvalidNetworkMessage;
+    message += "  NETWORKS.DAT gives this network no directory\n";
+    status.Write(message);
+    return SetupEnd{true, platform::kExitFailed, message};
+  }
 
   NetSettings fresh;
   fresh.network_number = static_cast<std::uint16_t>(k - 1);
@@ -362,10 +382,13 @@ SetupEnd PasswordSetupDialog(Screens& screens, SettingsInForce& s) {
                              0600)) {
     // Updates must not go out under passwords that are on no file.
     s.passwords = in_force;
-    const char* after = had_file ? kOldPasswordsMessage : kNoPasswordsMessage;
-    screens.status().Write(kPasswordsFileMessage);
-    screens.status().Write(after);
-    return SetupEnd{false, 0, std::string(kPasswordsFileMessage) + after, error};
+    // What kept it from being written is said too (a full disk, a directory in the way).
+    std::string message = kPasswordsFileMessage;
+    message.append("  ").append(error) += "\r\n";
+    message += had_file ? kOldPasswordsMessage : kNoPasswordsMessage;
+    // Its last line end would scroll the first line out of the three rows.
+    screens.status().Write(std::string_view(message).substr(0, message.size() - 2));
+    return SetupEnd{false, 0, message, error};
   }
   passwords.Close();
 

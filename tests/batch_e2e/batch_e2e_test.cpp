@@ -384,6 +384,76 @@ TEST_F(BatchRun, ShortSettingsFilesLeaveZeros) {
                                              tree.ReadBytes("NET/WWIVNEWS.NET")));
 }
 
+// A KORVEX.DAT without a network directory would put every network file in the main
+// directory: the run says so and sends nothing, also when the main directory has the files.
+TEST_F(BatchRun, ASettingsFileNamingNoNetworkDirectoryIsRefused) {
+  const std::string whole = tree.ReadFile("KORVEX.DAT");
+  std::string no_dir = whole;
+  no_dir.replace(64, 80, std::string(80, '\0'));
+  std::string blank_dir = no_dir;
+  blank_dir.replace(64, 3, "   ");  // blanks are a DOS name's padding
+  const struct {
+    const char* why;
+    std::string dat;
+    const char* says;
+  } cases[] = {
+      {"empty", "", "KORVEX.DAT (0 bytes; a whole one has 230) names no network directory"},
+      {"cut before the directory", whole.substr(0, 64),
+       "KORVEX.DAT (64 bytes; a whole one has 230) names no network directory"},
+      {"whole, with an empty directory", no_dir,
+       "KORVEX.DAT (230 bytes; a whole one has 230) names no network directory"},
+      {"whole, with a directory of blanks", blank_dir,
+       "KORVEX.DAT (230 bytes; a whole one has 230) names no network directory"},
+  };
+  for (const char* f : {"BBSDATA.NET", "WWIVNEWS.NET"}) {
+    tree.WriteBytes(f, tree.ReadBytes(std::string("NET/") + f));
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    tree.WriteFile("KORVEX.DAT", c.dat);
+    fixtures::ProgramRun run = Run({"/W"});
+    EXPECT_EQ(run.exit_status, 2) << run.output;
+    EXPECT_EQ(run.output.find(std::string("Error Opening KORVEX.DAT\r\n") + c.says), 0u)
+        << run.output;
+    EXPECT_FALSE(tree.Exists("P99.NET"));
+    EXPECT_FALSE(tree.Exists("NET/P99.NET"));
+    // Nor is the main directory's spool listed as the network's.
+    fixtures::ProgramRun inspect = Run({"--inspect"});
+    EXPECT_EQ(inspect.exit_status, 2) << inspect.output;
+    EXPECT_NE(inspect.errors.find(std::string("korvex --inspect: ") + c.says), std::string::npos)
+        << inspect.errors;
+  }
+}
+
+// A network directory that is not there is said with the file that is not found: the sysop
+// would look in the directory meant and see the file.
+TEST_F(BatchRun, AMissingNetworkDirectoryIsSaidWithTheFileNotFound) {
+  const std::string dat = tree.ReadFile("KORVEX.DAT");
+  const std::string gone = (tree.root() / "GONE").string();
+  const struct {
+    const char* dir;
+    std::vector<std::string> env;
+    std::string says;
+  } cases[] = {
+      {"NE\\", {}, "File WWIVNEWS.NET Not found: the network directory NE\\ is not there"},
+      {"C:\\WWIV\\NET\\",
+       {"KORVEX_DRIVE_C=" + gone},
+       "File WWIVNEWS.NET Not found: the network directory C:\\WWIV\\NET\\ (" + gone +
+           "/WWIV/NET) is not there"},
+      {"NET\\", {}, "File BBSLIST.7 Not found !!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir);
+    settings::NetSettings net = settings::DecodeNetSettings(
+        std::span(reinterpret_cast<const std::uint8_t*>(dat.data()), dat.size()));
+    net.network_dir = c.dir;
+    tree.WriteSettings(net);
+    fixtures::ProgramRun run = Run({"/W", "/B7"}, c.env);
+    EXPECT_EQ(run.exit_status, 2) << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -494,6 +564,12 @@ TEST_F(BatchRun, ExitStatusTable) {
        2,
        "korvex: unknown option --frobnicate; the long options are --help, --version, "
        "--check-list, --inspect"},
+      {"unknown long option with a terminal's control sequence",
+       {"--fro\x1b]0;x\x07"
+        "b"},
+       [](const fixtures::BbsTree&) {},
+       2,
+       "korvex: unknown option --fro^[]0;x^Gb; the long options are"},
       {"help alone",
        {"--help"},
        [](const fixtures::BbsTree&) {},
@@ -691,7 +767,14 @@ TEST(BatchLog, ALogThatCannotBeWrittenIsSaidOnceAndTheSendsGoOn) {
        [](const fixtures::BbsTree& t) {
          std::filesystem::create_symlink(t.Host("ELSEWHERE.TXT"), t.Host("KORVEX.LOG"));
        },
-       0, "Couldn't open KORVEX.LOG: Too many levels of symbolic links"},
+       0,
+       "Couldn't open KORVEX.LOG: a symbolic link is in the way (files are not written through "
+       "links)"},
+      {"a pipe nobody reads in the way (never waited for)",
+       [](const fixtures::BbsTree& t) {
+         ASSERT_EQ(::mkfifo(t.Host("KORVEX.LOG").c_str(), 0600), 0);
+       },
+       0, "Couldn't open KORVEX.LOG: not an ordinary file"},
       {"the disk full at the log",
        [](const fixtures::BbsTree& t) { t.WriteFile("KORVEX.LOG", std::string(70000, 'x')); },
        65536, "Couldn't write KORVEX.LOG: File too large"},

@@ -253,8 +253,11 @@ TEST(MenuInTmux, ASettingsFileThatCannotBeWrittenIsSaidAndTheOldOneKept) {
   };
   const Case cases[] = {
       {"first start, KORVEX.DAT", "", "KORVEX.DAT", network, "Error Opening KORVEX.DAT"},
-      {"first start, KORVEX.CFG", "", "KORVEX.CFG", passwords, "Error Opening KORVEX.CFG"},
-      {"/P over a KORVEX.CFG in force", "/P", nullptr, passwords, "Error Opening KORVEX.CFG"},
+      // With what kept the file from being written, not that start-up found none after it.
+      {"first start, KORVEX.CFG", "", "KORVEX.CFG", passwords,
+       "Error Opening KORVEX.CFG\n  Couldn't write KORVEX.CFG: File too large\n"},
+      {"/P over a KORVEX.CFG in force", "/P", nullptr, passwords,
+       "Error Opening KORVEX.CFG\n  Couldn't write KORVEX.CFG: File too large\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -472,6 +475,39 @@ TEST(MenuInTmux, ATerminationSignalAfterANetworkChangeRemovesTheNewNetworksWorkF
   EXPECT_FALSE(t.tree.Exists("OTHER\\NET2.TMP"));
   EXPECT_TRUE(t.tree.Exists("OTHER\\MAIL2.TMP"));
   EXPECT_TRUE(t.tree.Exists("NET\\MAIL2.TMP"));
+}
+
+// A hang-up or termination at a first start's dialog ends the run as interrupted, as in the
+// menu, and leaves no settings file it had not finished.
+TEST(MenuInTmux, ATerminationSignalInAFirstStartsDialogEndsTheRunAsInterrupted) {
+  SKIP_WITHOUT_TMUX();
+  const struct {
+    int sig;
+    const char* args;
+    bool at_passwords;  // the network chosen: KORVEX.DAT is written, KORVEX.CFG not yet
+  } cases[] = {{SIGTERM, "", false}, {SIGHUP, "/W", false}, {SIGTERM, "", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.sig)) + " " + c.args +
+                 (c.at_passwords ? " at the passwords" : " at the networks"));
+    fixtures::BbsTree tree(false);
+    const settings::HostConfig host{"GFILES\\", "DATA\\", "First Sysop"};
+    tree.WriteConfigDat(host);
+    tree.WriteNetworksDat(host.data_dir, {{"ALPHANET", "ALPHA\\", 3}});
+    tree.WriteFile("KORVEX.INI", "SWINFG=15\nSWINBG=1\n");
+    KorvexSession k(tree.root().string(), "", c.args);
+    ASSERT_TRUE(k.Shows("Networks Available")) << k.Text();
+    if (c.at_passwords) {
+      k.Key("Enter");
+      ASSERT_TRUE(k.Shows("Please input your favorite editor")) << k.Text();
+      k.Answer("/bin/true");
+      ASSERT_TRUE(k.Shows("Input the 'password'")) << k.Text();
+    }
+    ::kill(KorvexPid(k), c.sig);
+    ASSERT_TRUE(k.Shows("[exit 2]")) << k.Text();
+    EXPECT_NE(k.Text().find("Interrupted"), std::string::npos) << k.Text();
+    EXPECT_EQ(tree.Exists("KORVEX.DAT"), c.at_passwords);
+    EXPECT_FALSE(tree.Exists("KORVEX.CFG"));
+  }
 }
 
 // Whether the process is there and not yet a zombie.

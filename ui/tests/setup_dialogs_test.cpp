@@ -188,6 +188,20 @@ TEST(NetworkSetup, FailuresEndTheProgramAndLeaveTheOldSettingsWhole) {
        2,
        "\n !! Invalid Network !!\n",
        choose_and_answer},
+      {"a network without a directory",
+       true,
+       true,
+       {{"NODIRNET", "", 5}},
+       2,
+       "\n !! Invalid Network !!\n  NETWORKS.DAT gives this network no directory\n",
+       choose_and_answer},
+      {"a network whose directory is blanks",
+       true,
+       true,
+       {{"BLANKNET", "   ", 6}},
+       2,
+       "\n !! Invalid Network !!\n  NETWORKS.DAT gives this network no directory\n",
+       choose_and_answer},
       // A network chosen, then the terminal gone: no editor was given, not an empty one.
       {"input ends at the editor prompt",
        true,
@@ -209,6 +223,34 @@ TEST(NetworkSetup, FailuresEndTheProgramAndLeaveTheOldSettingsWhole) {
     EXPECT_EQ(end.exit_status, c.status);
     EXPECT_EQ(end.console_message, c.message);
     EXPECT_EQ(t.tree.ReadBytes("KORVEX.DAT"), old_settings);
+  }
+}
+
+// A BBS file that is there but cannot be read is said with the reason: the sysop is in the main
+// directory already.
+TEST(NetworkSetup, ABbsFileThatIsThereButUnreadableIsSaidWithTheReason) {
+  const struct {
+    const char* file;
+    std::string message;
+  } cases[] = {
+      {"CONFIG.DAT",
+       "Couldn't open CONFIG.DAT, run Korvex from your main BBS directory\r\n"
+       "  Couldn't read CONFIG.DAT: not an ordinary file\r\n"},
+      {"DATA\\NETWORKS.DAT",
+       "Couldn't open NETWORKS.DAT, run Korvex from your main BBS directory\r\n"
+       "  Couldn't read DATA\\NETWORKS.DAT: not an ordinary file\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    SetupTree t(ThreeNetworks());
+    t.tree.Remove(c.file);
+    t.tree.MakeDir(c.file);
+    Session run;
+    const ui::SetupEnd end = ui::NetworkSetupDialog(run.screens, run.s);
+    EXPECT_TRUE(end.end_program);
+    EXPECT_EQ(end.exit_status, 2);
+    EXPECT_EQ(end.console_message, c.message);
+    EXPECT_FALSE(t.tree.Exists("KORVEX.DAT"));
   }
 }
 
@@ -395,8 +437,13 @@ TEST(PasswordSetup, UnwritableFilePutsTheOldPasswordsBackInForceAndSaysSo) {
     }
     EXPECT_FALSE(end.end_program);
     // Batch mode says it on the console, where it stays in sight once the terminal is back.
-    EXPECT_EQ(end.console_message, "Error Opening KORVEX.CFG\r\n" + after);
-    EXPECT_NE(end.write_failure.find("KORVEX.CFG"), std::string::npos) << end.write_failure;
+    // With what kept the file from being written.
+    EXPECT_EQ(end.console_message,
+              "Error Opening KORVEX.CFG\r\n  " + end.write_failure + "\r\n" + after);
+    EXPECT_NE(end.write_failure.find("KORVEX.CFG: "), std::string::npos) << end.write_failure;
+    EXPECT_NE(end.write_failure.find(std::strerror(c.directory_in_the_way ? EISDIR : EFBIG)),
+              std::string::npos)
+        << end.write_failure;
     for (std::size_t i = 0; i < on_file.size(); ++i) {
       EXPECT_EQ(settings::PasswordText(run.s.passwords, i), on_file[i]) << i;
     }
