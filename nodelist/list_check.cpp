@@ -708,7 +708,7 @@ std::vector<ReportLine> BuildGcUpdateReport(const GcUpdateFiles& f) {
     for (const LineProblem& p : list) {
       if (p.severity == Severity::error) errors += p.count;
       add(p.severity == Severity::error ? ReportRole::error : ReportRole::warning,
-          platform::Format("  line %d: ", p.line) + p.message);
+          (p.line > 0 ? platform::Format("  line %d: ", p.line) : std::string("  ")) + p.message);
     }
   };
 
@@ -921,7 +921,8 @@ int RunCheckList(const std::vector<std::string>& files, platform::OutputPort& ou
     const std::string name = Shown(file);
     for (const LineProblem& p : CheckListBytes(*kind, bytes)) {
       out.WriteAscii(name);
-      out.Write(platform::Format(":%d: ", p.line) +
+      // The file as a whole has no line to lead to.
+      out.Write((p.line > 0 ? platform::Format(":%d: ", p.line) : std::string(": ")) +
                 (p.severity == Severity::warning ? "warning: " : "") + p.message + "\n");
       if (status == 0) status = 1;
     }

@@ -256,7 +256,22 @@ TEST(ListCheckTest, ProblemsPastTheMostListedAreCounted) {
   GcUpdateFiles f;
   f.group = 1;
   f.update_connect = lines;
-  EXPECT_NE(BuildGcUpdateReport(f)[0].text.find(" 500000 errors;"), std::string::npos);
+  const std::vector<ReportLine> report = BuildGcUpdateReport(f);
+  EXPECT_NE(report[0].text.find(" 500000 errors;"), std::string::npos);
+  // The file as a whole has no line number to give, in the report or in the compilers' form.
+  EXPECT_TRUE(std::any_of(report.begin(), report.end(), [](const ReportLine& l) {
+    return l.text == "  63092 more errors in the file, not listed";
+  }));
+  TestTree t;
+  t.Write("CONNECT.1", lines);
+  platform::BufferPort out;
+  platform::BufferPort err;
+  EXPECT_EQ(RunCheckList({t.dir() + "CONNECT.1"}, out, err), 1);
+  EXPECT_NE(
+      out.text.find("\n" + t.dir() + "CONNECT.1: 63092 more errors in the file, not listed\n" +
+                    t.dir() + "CONNECT.1: warning: 12619 more warnings in the file, not listed\n"),
+      std::string::npos)
+      << out.text.substr(out.text.size() - 300);
 }
 
 // What follows a ^Z is not read, in either kind of list: one warning after the last line read; a
