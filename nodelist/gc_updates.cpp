@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "commands/file_sends.h"
@@ -95,23 +97,52 @@ bool UpdateWaiting(const std::string& dir, std::uint16_t g) {
          NetFilePresent(dir, ConnectName(g + GcUpdateOffset));
 }
 
+// The received files as the coordinator was shown them; not read: the report could not say.
+struct Reviewed {
+  bool read = false;
+  std::optional<std::string> list, connect;
+};
+
 // What the update would do and what is wrong in it, read before the coordinator decides.
-void ShowIntakeReport(const commands::Context& ports, std::uint16_t g) {
+Reviewed ShowIntakeReport(const commands::Context& ports, std::uint16_t g) {
   GcUpdateFiles files;
   std::string error;
   std::vector<ReportLine> lines;
+  Reviewed reviewed;
   if (ReadGcUpdateFiles(ports.settings.net.network_dir, g, files, error)) {
     lines = BuildGcUpdateReport(files);
+    reviewed = {true, std::move(files.update_list), std::move(files.update_connect)};
   } else {
     lines.push_back({ReportRole::error, "Couldn't check the update: " + error});
   }
   const std::string title = " Update from GC-" + std::to_string(g) + " ";
   if (ports.report != nullptr) {
     ports.report->ShowReport(title, lines);
-    return;
+    return reviewed;
   }
   for (const ReportLine& line : lines) ports.status.Printf("\r\n  %s", line.text.c_str());
   ports.status.Write("\r\n");
+  return reviewed;
+}
+
+// Whether the received files are still those the report showed: the network software may bring
+// a newer update while the coordinator reads it, and that one must be seen before it is taken
+// in or deleted. A change is said; `what` names what is then not done.
+bool StillAsReviewed(platform::OutputPort& status, const std::string& dir, std::uint16_t g,
+                     const Reviewed& reviewed, const char* what) {
+  if (!reviewed.read) return true;
+  const auto same = [&](const std::string& name, const std::optional<std::string>& shown) {
+    std::string now;
+    bool missing = false;
+    std::string error;
+    const bool read = ReadListFile(dir + name, now, missing, error);
+    if (read ? shown && *shown == now : missing && !shown) return true;
+    ReportError(status, name + " changed since it was checked: " + what +
+                            "; validate the update from GC-" + std::to_string(g) + " again");
+    return false;
+  };
+  return same(BbsListName(g + GcUpdateOffset), reviewed.list) &&
+         same(ConnectName(g + GcUpdateOffset), reviewed.connect);
 }
 
 // Takes in group g's accepted update: the received files renamed over the pending update and
@@ -322,10 +353,11 @@ bool ValidateGcUpdates(const commands::Context& ports) {
                       11, QuestionLook::offer))) {
         ports.user.EditFile(received_list, 0, 0);
         ports.user.EditFile(received_connect, 0, 0);
-        ShowIntakeReport(ports, g);
+        const Reviewed reviewed = ShowIntakeReport(ports, g);
         if (ports.user.AskYesNo(
                 Question("Is this update ok (Y/N)?", 28, 11, QuestionLook::follow_up))) {
-          if (AcceptUpdate(status, dir, g)) {
+          if (StillAsReviewed(status, dir, g, reviewed, "nothing is replaced") &&
+              AcceptUpdate(status, dir, g)) {
             waiting = false;
           } else {
             status.Printf("  Nothing replaced, the update from GC-%d stays\r\n",
@@ -334,7 +366,8 @@ bool ValidateGcUpdates(const commands::Context& ports) {
           // The backspace puts the spinner back on the second blank, where it turned before.
           status.Write("\r\n\n  Checking for updates from your GC's  \b");
         } else if (ports.user.AskYesNo(
-                       Question("Delete The files (Y/N)?", 28, 11, QuestionLook::follow_up))) {
+                       Question("Delete The files (Y/N)?", 28, 11, QuestionLook::follow_up)) &&
+                   StillAsReviewed(status, dir, g, reviewed, "nothing is deleted")) {
           waiting = false;
           DeleteIfPresent(status, dir, received_list);
           DeleteIfPresent(status, dir, received_connect);

@@ -209,6 +209,68 @@ TEST(ValidateGcUpdatesTest, DeclineAndDeletePaths) {
   }
 }
 
+// A newer update that the network software brings while the coordinator reads the report of
+// the one before is neither taken in nor deleted unseen: it waits to be validated in its turn.
+TEST(ValidateGcUpdatesTest, AnUpdateThatChangesWhileItsReportIsReadIsNeitherTakenInNorDeleted) {
+  struct Case {
+    const char* why;
+    std::deque<bool> answers;  // validate, ok, (delete)
+    const char* name;          // the file that changes
+    const char* becomes;       // nullptr: removed
+    const char* says;
+  } cases[] = {
+      {"accepted, the list rewritten",
+       {true, true},
+       "BBSLIST.257",
+       "newer list",
+       "BBSLIST.257 changed since it was checked: nothing is replaced; validate the update from "
+       "GC-1 again"},
+      {"accepted, a connect update come",
+       {true, true},
+       "CONNECT.257",
+       "@1 2=1\r\n",
+       "CONNECT.257 changed since it was checked: nothing is replaced"},
+      {"deleted, the list rewritten",
+       {true, false, true},
+       "BBSLIST.257",
+       "newer list",
+       "BBSLIST.257 changed since it was checked: nothing is deleted"},
+      {"deleted, the list gone",
+       {true, false, true},
+       "BBSLIST.257",
+       nullptr,
+       "BBSLIST.257 changed since it was checked: nothing is deleted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Fixture f;
+    f.tree.Write("BBSLIST.0", Dos("groups\n:a\n1 East\n"));
+    f.tree.Write("BBSLIST.257", "from the GC");
+    f.tree.Write("BBSLIST.513", "our own pending lines");
+    ScriptedUser user(c.answers);
+    user.on_ask = [&](const commands::YesNoQuestion& q) {
+      if (q.question != "Is this update ok (Y/N)?") return;
+      if (c.becomes) {
+        f.tree.Write(c.name, c.becomes);
+      } else {
+        std::filesystem::remove(f.tree.path(c.name));
+      }
+    };
+    EXPECT_EQ(ValidateGcUpdates(f.Ports(user)), true) << f.status.text;
+    EXPECT_EQ(user.unanswered(), 0u);
+    EXPECT_NE(f.status.text.find(c.says), std::string::npos) << f.status.text;
+    EXPECT_EQ(f.tree.Read("BBSLIST.513"), "our own pending lines");
+    EXPECT_FALSE(f.tree.Exists("CONNECT.1"));
+    if (c.becomes) {
+      EXPECT_EQ(f.tree.Read(c.name), c.becomes);
+    }
+    if (std::string(c.name) != "BBSLIST.257") {
+      EXPECT_EQ(f.tree.Read("BBSLIST.257"), "from the GC");
+    }
+    EXPECT_FALSE(std::filesystem::exists(f.tree.path("BACKUP"))) << "nothing was replaced";
+  }
+}
+
 // The last line the status text leaves on a window: a carriage return goes to the line's
 // start, a backspace one place back, and a character writes over what stands there.
 std::string LastShownLine(const std::string& text) {
