@@ -700,13 +700,14 @@ void ResumeLockWaits() {
 namespace {
 
 // Tries the lock every `step_ms`, for at most `limit_ms` (without end when negative): 1 once it
-// is had, 0 when the time is up, -1 on a failure, a termination signal (EINTR) or a wait given
-// up (ECANCELED; asked only when `ask_give_up`).
-int PollForLock(int fd, int operation, int step_ms, int limit_ms, bool ask_give_up = false) {
+// is had, 0 when the time is up, -1 on a failure, a termination signal (EINTR; only when
+// `ends_at_signal`) or a wait given up (ECANCELED; asked only when `ask_give_up`).
+int PollForLock(int fd, int operation, int step_ms, int limit_ms, bool ask_give_up = false,
+                bool ends_at_signal = true) {
   for (int waited_ms = 0; limit_ms < 0 || waited_ms < limit_ms; waited_ms += step_ms) {
     if (::flock(fd, operation | LOCK_NB) == 0) return 1;
     if (errno != EWOULDBLOCK && errno != EINTR) return -1;
-    if (TerminationPending() != 0) {
+    if (ends_at_signal && TerminationPending() != 0) {
       errno = EINTR;
       return -1;
     }
@@ -731,7 +732,12 @@ bool WaitForLock(int fd, int operation, std::string_view dos_path) {
     errno = ECANCELED;
     return false;
   }
-  if (const int quiet = PollForLock(fd, operation, kStepMs, kQuietMs); quiet != 0) return quiet > 0;
+  // Inside a hold a termination signal waits for that moment too: what the hold keeps together
+  // (a network mail and its verification) may still want this lock, and the moment is short.
+  if (const int quiet = PollForLock(fd, operation, kStepMs, kQuietMs, false, !TerminationHeld());
+      quiet != 0) {
+    return quiet > 0;
+  }
   if (g_lock_wait_port != nullptr) {
     g_lock_wait_port->Write(Format("\nWaiting for %s: another program holds its lock...%s",
                                    ShownPath(dos_path).c_str(), g_give_up_hint.c_str()));

@@ -761,8 +761,9 @@ char ProcessState(pid_t pid) {
 
 // A hang-up (the sysop's ssh connection lost) between the network-wide mail and its
 // verification ends the run only once the verification is out too: a mail that no node could
-// confirm is never left in the spool alone. The run is stopped the moment the mail stands whole
-// in the spool, hung up on, and let go on.
+// confirm is never left in the spool alone, also when another run's append holds the spool's
+// lock for a moment then. The run is stopped the moment the mail stands whole in the spool,
+// hung up on, and let go on.
 TEST(MenuInTmux, AHangUpAfterTheNetworkMailStillSendsItsVerification) {
   SKIP_WITHOUT_TMUX();
   // Every node number there is: the verification's long node list keeps the moment between
@@ -772,47 +773,65 @@ TEST(MenuInTmux, AHangUpAfterTheNetworkMailStillSendsItsVerification) {
     nodes.push_back(nodes.front());
     nodes.back().node_number = static_cast<std::uint16_t>(n);
   }
-  bool caught = false;
-  for (int round = 0; round < 5 && !caught; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    MenuTree t;
-    t.tree.WriteNodeDirectory("NET\\", nodes);
-    const std::string spool = t.tree.Host("NET/P99.NET").string();
-    KorvexSession k(t.Dir());
-    ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
-    const pid_t korvex = KorvexPid(k);
-    k.Type("em");  // Mail To All SysOps
-    // The mail's size from its header, once the spool holds that much and no more.
-    const auto mail_alone = [&spool] {
-      std::ifstream in(spool, std::ios::binary);
-      std::array<std::uint8_t, 24> h{};
-      if (!in.read(reinterpret_cast<char*>(h.data()), h.size())) return false;
-      const std::uintmax_t size =
-          h.size() + 2u * platform::GetU16(h, 12) + std::uintmax_t{platform::GetU32(h, 18)};
-      std::error_code ec;
-      return std::filesystem::file_size(spool, ec) == size;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!mail_alone() && std::chrono::steady_clock::now() < deadline) {
+  struct Case {
+    const char* why;
+    int lock_held_ms;  // how long another run holds the spool's lock after the hang-up
+  };
+  const Case cases[] = {{"the spool free", 0}, {"another run's append under way", 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    bool caught = false;
+    for (int round = 0; round < 5 && !caught; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      MenuTree t;
+      t.tree.WriteNodeDirectory("NET\\", nodes);
+      const std::string spool = t.tree.Host("NET/P99.NET").string();
+      KorvexSession k(t.Dir());
+      ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+      const pid_t korvex = KorvexPid(k);
+      k.Type("em");  // Mail To All SysOps
+      // The mail's size from its header, once the spool holds that much and no more.
+      const auto mail_alone = [&spool] {
+        std::ifstream in(spool, std::ios::binary);
+        std::array<std::uint8_t, 24> h{};
+        if (!in.read(reinterpret_cast<char*>(h.data()), h.size())) return false;
+        const std::uintmax_t size =
+            h.size() + 2u * platform::GetU16(h, 12) + std::uintmax_t{platform::GetU32(h, 18)};
+        std::error_code ec;
+        return std::filesystem::file_size(spool, ec) == size;
+      };
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!mail_alone() && std::chrono::steady_clock::now() < deadline) {
+      }
+      ASSERT_TRUE(mail_alone()) << k.Text();
+      ::kill(korvex, SIGSTOP);
+      ASSERT_TRUE(fixtures::WaitUntil([&] { return ProcessState(korvex) == 'T'; }, 5000, 1));
+      // Stopped too late, with the verification under way, or before the mail's lock went:
+      // another round.
+      caught = mail_alone();
+      int holder = -1;
+      if (caught && c.lock_held_ms > 0) {
+        holder = ::open(spool.c_str(), O_RDONLY | O_CLOEXEC);
+        caught = holder >= 0 && ::flock(holder, LOCK_EX | LOCK_NB) == 0;
+      }
+      if (caught) ::kill(korvex, SIGHUP);
+      ::kill(korvex, SIGCONT);
+      if (holder >= 0) {
+        if (caught) std::this_thread::sleep_for(std::chrono::milliseconds(c.lock_held_ms));
+        ::close(holder);
+      }
+      if (!caught) continue;
+      ASSERT_TRUE(k.Shows("[exit 2]")) << k.Text();
+      const std::vector<Packet> got = t.Spool();
+      ASSERT_EQ(got.size(), 2u) << "the mail went out without its verification";
+      EXPECT_EQ(got[0].method, 511);
+      EXPECT_EQ(got[1].main_type, 15);
+      EXPECT_EQ(got[1].destinations.size(), nodes.size());
+      EXPECT_FALSE(t.tree.Exists("NET\\MAIL.TMP"));
+      EXPECT_FALSE(t.tree.Exists("NET\\MAIL2.TMP"));
     }
-    ASSERT_TRUE(mail_alone()) << k.Text();
-    ::kill(korvex, SIGSTOP);
-    ASSERT_TRUE(fixtures::WaitUntil([&] { return ProcessState(korvex) == 'T'; }, 5000, 1));
-    // Stopped too late, with the verification under way: another round.
-    caught = mail_alone();
-    if (caught) ::kill(korvex, SIGHUP);
-    ::kill(korvex, SIGCONT);
-    if (!caught) continue;
-    ASSERT_TRUE(k.Shows("[exit 2]")) << k.Text();
-    const std::vector<Packet> got = t.Spool();
-    ASSERT_EQ(got.size(), 2u) << "the mail went out without its verification";
-    EXPECT_EQ(got[0].method, 511);
-    EXPECT_EQ(got[1].main_type, 15);
-    EXPECT_EQ(got[1].destinations.size(), nodes.size());
-    EXPECT_FALSE(t.tree.Exists("NET\\MAIL.TMP"));
-    EXPECT_FALSE(t.tree.Exists("NET\\MAIL2.TMP"));
+    EXPECT_TRUE(caught) << "no round stopped the run between the two packets";
   }
-  EXPECT_TRUE(caught) << "no round stopped the run between the two packets";
 }
 
 TEST(MenuInTmux, TwoRunsInOneTreeNeitherComposeInNorRemoveEachOthersMessage) {
