@@ -93,6 +93,15 @@ bool RewriteNetLog(const std::string& gfiles_dir, platform::OutputPort& console)
   return false;
 }
 
+// Whether the argument file still begins as it did when it was read: a run given the same file
+// may have written its notice there meanwhile, and that is not this run's to delete. A file
+// gone meanwhile has nothing left to delete.
+bool StillHolds(const std::string& path, const platform::Bytes& start) {
+  platform::Bytes now;
+  std::string error;
+  return platform::ReadFilePrefix(path, kStampReadBytes, now, error) && now == start;
+}
+
 }  // namespace
 
 int RunMailVerify(std::span<const std::string> args, platform::OutputPort& console) {
@@ -179,7 +188,7 @@ int RunMailVerify(std::span<const std::string> args, platform::OutputPort& conso
       all_written = false;
     }
     if (!RewriteNetLog(host.gfiles_dir, console)) all_written = false;
-  } else if (!platform::DeleteFile(arg_path, error, &why)) {
+  } else if (StillHolds(arg_path, start) && !platform::DeleteFile(arg_path, error, &why)) {
     ReportFailure(console, "delete", arg_path, why.code);
     all_written = false;
   }

@@ -673,32 +673,43 @@ bool WaitsForALock(pid_t pid) {
 // other: the first verifies the mail, the second finds it verified and has nothing to do. Both
 // are held at the log until they have met, so each has started before either writes.
 TEST(MailVerifyRun, RunsAtOnceWithOneStampVerifyTheMailOnce) {
-  TempTree t;
-  ASSERT_TRUE(t.ok());
-  const std::string mail = MailRec(kTitle, 511, 0, 1);
-  MakeTree(t, "757605909", mail, kGroupLog);
-  t.Write("BBS/AGAIN.NET", "757605909");
-  const int holder = ::open((t / kLog).c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-  const pid_t runs[] = {StartMailVerify(t, "STAMP.NET"), StartMailVerify(t, "AGAIN.NET")};
-  ASSERT_GT(runs[0], 0);
-  ASSERT_GT(runs[1], 0);
-  const bool met =
-      fixtures::WaitUntil([&runs] { return WaitsForALock(runs[0]) && WaitsForALock(runs[1]); });
-  ::close(holder);
-  EXPECT_TRUE(met) << "the runs never waited for the log";
-  for (pid_t pid : runs) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  // The stamp handed on twice, in two files, or one file given to two runs: the second run
+  // finds nothing to do, and a notice the first wrote in its file stays.
+  for (const char* second : {"AGAIN.NET", "STAMP.NET"}) {
+    SCOPED_TRACE(second);
+    TempTree t;
+    ASSERT_TRUE(t.ok());
+    const std::string mail = MailRec(kTitle, 511, 0, 1);
+    MakeTree(t, "757605909", mail, kGroupLog);
+    t.Write("BBS/AGAIN.NET", "757605909");
+    const int holder = ::open((t / kLog).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const pid_t runs[] = {StartMailVerify(t, "STAMP.NET"), StartMailVerify(t, second)};
+    ASSERT_GT(runs[0], 0);
+    ASSERT_GT(runs[1], 0);
+    const bool met =
+        fixtures::WaitUntil([&runs] { return WaitsForALock(runs[0]) && WaitsForALock(runs[1]); });
+    ::close(holder);
+    EXPECT_TRUE(met) << "the runs never waited for the log";
+    for (pid_t pid : runs) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    EXPECT_EQ(Visible(t.Read(kEmail)), Visible(AsVerified(mail, 10)));
+    EXPECT_EQ(t.Read(kLog), kLogHead + kAllLine + "\r\n");
+    const std::string notice = Visible(Notice("Mail To All TestNet SysOps"));
+    if (std::string(second) == "AGAIN.NET") {
+      // One argument file holds the notice, the other is gone.
+      EXPECT_NE(t.Exists(kStamp), t.Exists("BBS/AGAIN.NET"));
+      const std::string kept = t.Exists(kStamp) ? kStamp : "BBS/AGAIN.NET";
+      EXPECT_EQ(Visible(t.Read(kept)), notice);
+    } else {
+      ASSERT_TRUE(t.Exists(kStamp)) << "the notice was deleted";
+      EXPECT_EQ(Visible(t.Read(kStamp)), notice);
+    }
   }
-  EXPECT_EQ(Visible(t.Read(kEmail)), Visible(AsVerified(mail, 10)));
-  EXPECT_EQ(t.Read(kLog), kLogHead + kAllLine + "\r\n");
-  // One argument file holds the notice, the other is gone.
-  EXPECT_NE(t.Exists(kStamp), t.Exists("BBS/AGAIN.NET"));
-  const std::string kept = t.Exists(kStamp) ? kStamp : "BBS/AGAIN.NET";
-  EXPECT_EQ(Visible(t.Read(kept)), Visible(Notice("Mail To All TestNet SysOps")));
 }
 
 // A run whose turn at the log does not come (the lock held by a stuck program) still ends at a
