@@ -128,6 +128,45 @@ class InspectRun : public ::testing::Test {
     tree.WriteFile("NET/WWIVNEWS.NET", "news\r\n");
   }
 
+  // `korvex --inspect` of a spool of 3000 packets, its output into a pipe that nobody reads yet
+  // (its errors too, when `err` is given), left long enough for that pipe to fill; the read
+  // ends are the caller's to read and close. 0 when the run cannot be started.
+  pid_t StartSlowListing(int& out, int* err) {
+    std::vector<std::uint8_t> spool;
+    for (int i = 0; i < 3000; ++i) {
+      const auto packet =
+          fixtures::EncodePacket(fixtures::MakePacket(12, 1, 7, 20, 0, 0, {}, {'!'}));
+      spool.insert(spool.end(), packet.begin(), packet.end());
+    }
+    tree.WriteBytes("NET/P99.NET", spool);
+    int out_pipe[2];
+    int err_pipe[2] = {-1, -1};
+    if (::pipe(out_pipe) != 0 || (err != nullptr && ::pipe(err_pipe) != 0)) return 0;
+    const fixtures::ArgumentVector argv = fixtures::MakeArgumentVector(kKorvex, {"--inspect"});
+    const pid_t child = ::fork();
+    if (child < 0) return 0;
+    if (child == 0) {
+      fixtures::GiveShellSignalDispositions();
+      if (::chdir(tree.root().c_str()) != 0) ::_exit(127);
+      ::dup2(out_pipe[1], STDOUT_FILENO);
+      ::close(out_pipe[0]);
+      if (err != nullptr) {
+        ::dup2(err_pipe[1], STDERR_FILENO);
+        ::close(err_pipe[0]);
+      }
+      ::execv(argv.pointers[0], argv.pointers.data());
+      ::_exit(127);
+    }
+    ::close(out_pipe[1]);
+    out = out_pipe[0];
+    if (err != nullptr) {
+      ::close(err_pipe[1]);
+      *err = err_pipe[0];
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // its pipe is full by then
+    return child;
+  }
+
   // Every kind of packet the program sends, in this order.
   void SendEverything() {
     fixtures::ProgramRun batch = fixtures::RunProgram(kKorvex, {"/W"}, tree.root());
@@ -241,27 +280,9 @@ TEST_F(InspectRun, APacketBeingAppendedIsWaitedFor) {
 // A listing that is read slowly (a pager, a pipe nobody reads yet) never holds up a send: the
 // spool's lock is let go before the first line is written.
 TEST_F(InspectRun, AListingNobodyReadsHoldsNoLock) {
-  std::vector<std::uint8_t> spool;
-  for (int i = 0; i < 3000; ++i) {
-    const auto packet = fixtures::EncodePacket(fixtures::MakePacket(12, 1, 7, 20, 0, 0, {}, {'!'}));
-    spool.insert(spool.end(), packet.begin(), packet.end());
-  }
-  tree.WriteBytes("NET/P99.NET", spool);
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  const fixtures::ArgumentVector argv = fixtures::MakeArgumentVector(kKorvex, {"--inspect"});
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    fixtures::GiveShellSignalDispositions();
-    if (::chdir(tree.root().c_str()) != 0) ::_exit(127);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::close(out[0]);
-    ::execv(argv.pointers[0], argv.pointers.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // its pipe is full by then
+  int out = -1;
+  const pid_t child = StartSlowListing(out, nullptr);
+  ASSERT_GT(child, 0);
   const int fd = ::open(tree.Host("NET/P99.NET").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   bool locked = false;
@@ -274,7 +295,7 @@ TEST_F(InspectRun, AListingNobodyReadsHoldsNoLock) {
   ::kill(child, SIGKILL);
   ::waitpid(child, &status, 0);
   ::close(fd);
-  ::close(out[0]);
+  ::close(out);
   EXPECT_TRUE(still_listing) << "the listing was meant to wait for its reader";
   EXPECT_TRUE(locked) << "a send would wait for the listing's reader";
 }
@@ -282,42 +303,20 @@ TEST_F(InspectRun, AListingNobodyReadsHoldsNoLock) {
 // Another program may cut the spool short while a listing waits for its reader: the listing
 // then fails and says so, not as a read error of the disk.
 TEST_F(InspectRun, ASpoolCutShortWhileTheListingWaitsIsSaidSo) {
-  std::vector<std::uint8_t> spool;
-  for (int i = 0; i < 3000; ++i) {
-    const auto packet = fixtures::EncodePacket(fixtures::MakePacket(12, 1, 7, 20, 0, 0, {}, {'!'}));
-    spool.insert(spool.end(), packet.begin(), packet.end());
-  }
-  tree.WriteBytes("NET/P99.NET", spool);
-  int out[2];
-  int err[2];
-  ASSERT_EQ(::pipe(out), 0);
-  ASSERT_EQ(::pipe(err), 0);
-  const fixtures::ArgumentVector argv = fixtures::MakeArgumentVector(kKorvex, {"--inspect"});
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    fixtures::GiveShellSignalDispositions();
-    if (::chdir(tree.root().c_str()) != 0) ::_exit(127);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    ::close(out[0]);
-    ::close(err[0]);
-    ::execv(argv.pointers[0], argv.pointers.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // its pipe is full by then
+  int out = -1;
+  int err = -1;
+  const pid_t child = StartSlowListing(out, &err);
+  ASSERT_GT(child, 0);
   std::filesystem::resize_file(tree.Host("NET/P99.NET"), 1000);
   char buffer[4096];
-  while (::read(out[0], buffer, sizeof buffer) > 0) {
+  while (::read(out, buffer, sizeof buffer) > 0) {
   }
   std::string errors;
-  for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) {
+  for (ssize_t n; (n = ::read(err, buffer, sizeof buffer)) > 0;) {
     errors.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(out[0]);
-  ::close(err[0]);
+  ::close(out);
+  ::close(err);
   int status = 0;
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
