@@ -296,6 +296,8 @@ bool NcursesTerminal::Start(std::string& error, int escape_delay_ms) {
   if (has_colors() && start_color() == OK) mode_ = ChooseColourMode({COLORS, COLOR_PAIRS});
   SetUpColours(mode_);
   bkgdset(' ' | COLOR_PAIR(0));
+  shown_columns_ = COLS;
+  shown_rows_ = LINES;
   erase();
   Draw();
   return true;
@@ -353,10 +355,16 @@ void NcursesTerminal::Draw() {
 
 void NcursesTerminal::Present(const Screen& screen) {
   last_ = screen;
-  if (!suspended_) Draw();
+  if (suspended_) return;
+  Draw();
+  // Curses takes a new size in as it draws. A long send reads no key that would say so, and
+  // would go on drawing for the old size until it is done.
+  if (COLS != shown_columns_ || LINES != shown_rows_) HandleResize();
 }
 
 void NcursesTerminal::HandleResize() {
+  shown_columns_ = COLS;
+  shown_rows_ = LINES;
   too_small_ = COLS < kColumns || LINES < kRows;
   SetTerminalGuardRestoreText(RestoreText());
   clearok(curscr, TRUE);
@@ -479,7 +487,14 @@ std::optional<MouseButton> NcursesTerminal::MouseClick(unsigned long state) {
 bool NcursesTerminal::TakeEscape() {
   if (ended_ || suspended_) return false;
   nodelay(stdscr, TRUE);
-  const int c = getch();
+  int c = getch();
+  // A resize left waiting would stand before every key typed after it, and the screen would
+  // stay as the old size left it. While the screen does not fit, what is typed is dropped.
+  while (c == KEY_RESIZE || (too_small_ && c != ERR)) {
+    if (c == KEY_RESIZE) HandleResize();
+    typed_.Drop();
+    c = getch();
+  }
   const int after = c == 0x1B ? getch() : ERR;
   nodelay(stdscr, FALSE);
   const bool joined =

@@ -1344,6 +1344,74 @@ TEST(MenuInTmux, ALockWaitIsSaidAndEscapeGivesItUp) {
   }
 }
 
+// A window resized while the lock is waited for is drawn again at once, too small or not, and
+// Escape still gives the wait up once the screen fits.
+TEST(MenuInTmux, ALockWaitRedrawsOnAResizeAndEscapeStillGivesItUp) {
+  SKIP_WITHOUT_TMUX();
+  struct Size {
+    int columns, rows;
+  };
+  const std::vector<Size> rows[] = {{{100, 30}}, {{70, 20}, {80, 25}}};
+  for (const auto& sizes : rows) {
+    SCOPED_TRACE(std::to_string(sizes.front().columns) + "x" + std::to_string(sizes.front().rows));
+    MenuTree t;
+    t.tree.WriteFile("NET\\P99.NET", "");
+    const int holder = ::open(t.tree.Host("NET\\P99.NET").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    KorvexSession k(t.Dir());
+    ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+    k.Type("mf");  // Send Misc. File
+    k.Answer("notes.txt");
+    ASSERT_TRUE(k.Shows("Esc stops waiting.")) << k.Text();
+    for (const Size& size : sizes) {
+      k.Tmux("resize-window -x " + std::to_string(size.columns) + " -y " +
+             std::to_string(size.rows));
+      const bool fits = size.columns >= 80 && size.rows >= 25;
+      EXPECT_TRUE(k.Shows(fits ? "Esc stops waiting." : "Please enlarge the window.")) << k.Text();
+      if (fits) {
+        EXPECT_EQ(k.Text().find("Please enlarge"), std::string::npos) << k.Text();
+      }
+    }
+    k.Key("Escape");
+    EXPECT_TRUE(k.Shows("was given up - nothing was sent !!")) << k.Text();
+    k.Key("Escape");
+    k.Key("Escape");
+    ::close(holder);
+    EXPECT_TRUE(k.Shows("[exit ")) << k.Text();
+    EXPECT_TRUE(t.tree.ReadBytes("NET\\P99.NET").empty());
+  }
+}
+
+// A send of several packets reads no keys until it is done: a window made too small meanwhile
+// says so while the send goes on, and the screen is whole again once the size comes back.
+TEST(MenuInTmux, AResizeDuringALongSendIsShownBeforeTheSendEnds) {
+  SKIP_WITHOUT_TMUX();
+  MenuTree t;
+  for (const char* name : {"NET\\CONNECT.0", "NET\\BBSLIST.NET", "NET\\CONNECT.NET"})
+    t.tree.WriteFile(name, "Lists of the net\r\n");
+  KorvexSession k(t.Dir(),
+                  "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 "
+                  "LD_PRELOAD=" KORVEX_BINARY_DIR
+                  "/tests/slow_spool_write.so "
+                  "KORVEX_TEST_SLOW_SPOOL_MS=2000");
+  ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+  const std::string bar = k.Row(1);
+  k.Type("ec");  // Complete Net Update: each packet waits 2 s in the write
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  k.Tmux("resize-window -x 70 -y 20");
+  ASSERT_TRUE(k.Shows("Please enlarge the window.")) << k.Text();
+  const std::size_t while_small = t.Spool().size();
+  k.Tmux("resize-window -x 80 -y 25");
+  ASSERT_TRUE(k.Shows("Sent 'CONNECT.NET' to")) << k.Text();
+  EXPECT_LT(while_small, t.Spool().size()) << "said only when the send was done";
+  EXPECT_EQ(k.Text().find("Please enlarge"), std::string::npos) << k.Text();
+  EXPECT_EQ(k.Row(1), bar) << k.Text();
+  ASSERT_TRUE(k.Escape("Complete Net Update")) << k.Text();
+  k.Type("q");
+  EXPECT_TRUE(k.Shows("[exit 0]")) << k.Text();
+}
+
 // A termination signal that comes while a packet goes into the spool acts once the packet's
 // line is in KORVEX.LOG too: the log has a line for every packet the spool holds.
 TEST(MenuInTmux, ATerminationSignalDuringAnAppendEndsTheRunAfterThePacketsLogLine) {
