@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 // ncursesw needs the wide-character declarations.
 #ifndef NCURSES_WIDECHAR
@@ -482,27 +483,43 @@ std::optional<MouseButton> NcursesTerminal::MouseClick(unsigned long state) {
 
 // Curses has waited its escape delay for the rest of a key before it gives an Escape alone. What
 // came with it is read as NextEvent reads it: a letter or digit is Alt held with it, and a
-// sequence's start is no Escape, so both go back; anything else (another Escape, a named key,
-// a click) is a key of its own after a plain Escape, and only it goes back.
+// sequence's start is no Escape, so both stay; anything else (another Escape, a named key, a
+// click) is a key of its own after a plain Escape. All that is typed so far is looked through:
+// a key typed before the Escape would stand before it for good, and the wait could never be
+// given up. What is not taken goes back in its order, as much as curses can take back.
 bool NcursesTerminal::TakeEscape() {
   if (ended_ || suspended_) return false;
+  constexpr std::size_t kMaxWaiting = 64;
+  std::vector<int> waiting;
   nodelay(stdscr, TRUE);
-  int c = getch();
-  // A resize left waiting would stand before every key typed after it, and the screen would
-  // stay as the old size left it. While the screen does not fit, what is typed is dropped.
-  while (c == KEY_RESIZE || (too_small_ && c != ERR)) {
+  while (waiting.size() < kMaxWaiting) {
+    const int c = getch();
+    if (c == ERR) break;
+    // A resize left waiting would keep the screen as the old size left it. While the screen
+    // does not fit, what is typed is dropped.
     if (c == KEY_RESIZE) HandleResize();
-    typed_.Drop();
-    c = getch();
+    if (c == KEY_RESIZE || too_small_) {
+      typed_.Drop();
+      continue;
+    }
+    waiting.push_back(c);
   }
-  const int after = c == 0x1B ? getch() : ERR;
   nodelay(stdscr, FALSE);
-  const bool joined =
-      after == '[' || after == 'O' || (after != ERR && after < KEY_MIN && key::IsAltable(after));
-  if (after != ERR) ungetch(after);
-  if (c == 0x1B && !joined) return true;
-  if (c != ERR) ungetch(c);
-  return false;
+  bool taken = false;
+  for (std::size_t i = 0; i < waiting.size() && !taken; ++i) {
+    if (waiting[i] != 0x1B) continue;
+    const int after = i + 1 < waiting.size() ? waiting[i + 1] : ERR;
+    const bool joined =
+        after == '[' || after == 'O' || (after != ERR && after < KEY_MIN && key::IsAltable(after));
+    if (joined) {
+      ++i;
+      continue;
+    }
+    waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+    taken = true;
+  }
+  for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) ungetch(*it);
+  return taken;
 }
 
 void NcursesTerminal::Beep() {

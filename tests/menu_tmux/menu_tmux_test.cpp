@@ -1310,11 +1310,20 @@ TEST(MenuInTmux, F3ShowsEveryMessageOfTheRunAndEscapePutsTheScreenBack) {
 // Another program holds the spool's lock for good: the wait is said in the status window and
 // Escape gives it up; the menu goes on and ends as usual while the lock is still held. An
 // Escape pressed twice at once gives the wait up with the first; the second is the menu's, as
-// any key typed after the Escape stays in order, and closes the pull-down.
+// any key typed after the Escape stays in order, and closes the pull-down. A key typed before
+// the Escape does not hold it back, and is the menu's after it (Right: the next pull-down).
 TEST(MenuInTmux, ALockWaitIsSaidAndEscapeGivesItUp) {
   SKIP_WITHOUT_TMUX();
-  for (const char* keys : {"Escape", "Escape Escape"}) {
-    SCOPED_TRACE(keys);
+  const struct {
+    const char* keys;
+    const char* open_after;  // a text of the pull-down open after the wait; null: none
+  } rows[] = {
+      {"Escape", "Send File to 1 Node"},
+      {"Escape Escape", nullptr},
+      {"Right Escape", "Change Setup"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.keys);
     MenuTree t;
     t.tree.WriteFile("NET\\P99.NET", "");
     const int holder = ::open(t.tree.Host("NET\\P99.NET").c_str(), O_RDONLY | O_CLOEXEC);
@@ -1325,11 +1334,11 @@ TEST(MenuInTmux, ALockWaitIsSaidAndEscapeGivesItUp) {
     k.Type("mf");  // Send Misc. File
     k.Answer("notes.txt");
     ASSERT_TRUE(k.Shows("Esc stops waiting.")) << k.Text();
-    k.Key(keys);
+    k.Key(r.keys);
     ASSERT_TRUE(k.Shows("1 failure - F3=Messages shows every message")) << k.Text();
     EXPECT_NE(k.Text().find("was given up - nothing was sent !!"), std::string::npos) << k.Text();
-    if (std::string(keys) == "Escape") {
-      ASSERT_TRUE(k.Escape("Send File to 1 Node")) << k.Text();
+    if (r.open_after != nullptr) {
+      ASSERT_TRUE(k.Escape(r.open_after)) << k.Text();
     } else {
       EXPECT_TRUE(fixtures::WaitUntil([&] {
         return k.Text().find("Send File to 1 Node") == std::string::npos;
