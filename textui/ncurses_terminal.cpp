@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 // ncursesw needs the wide-character declarations.
 #ifndef NCURSES_WIDECHAR
@@ -296,6 +297,8 @@ bool NcursesTerminal::Start(std::string& error, int escape_delay_ms) {
   if (has_colors() && start_color() == OK) mode_ = ChooseColourMode({COLORS, COLOR_PAIRS});
   SetUpColours(mode_);
   bkgdset(' ' | COLOR_PAIR(0));
+  shown_columns_ = COLS;
+  shown_rows_ = LINES;
   erase();
   Draw();
   return true;
@@ -353,10 +356,16 @@ void NcursesTerminal::Draw() {
 
 void NcursesTerminal::Present(const Screen& screen) {
   last_ = screen;
-  if (!suspended_) Draw();
+  if (suspended_) return;
+  Draw();
+  // Curses takes a new size in as it draws. A long send reads no key that would say so, and
+  // would go on drawing for the old size until it is done.
+  if (COLS != shown_columns_ || LINES != shown_rows_) HandleResize();
 }
 
 void NcursesTerminal::HandleResize() {
+  shown_columns_ = COLS;
+  shown_rows_ = LINES;
   too_small_ = COLS < kColumns || LINES < kRows;
   SetTerminalGuardRestoreText(RestoreText());
   clearok(curscr, TRUE);
@@ -474,20 +483,43 @@ std::optional<MouseButton> NcursesTerminal::MouseClick(unsigned long state) {
 
 // Curses has waited its escape delay for the rest of a key before it gives an Escape alone. What
 // came with it is read as NextEvent reads it: a letter or digit is Alt held with it, and a
-// sequence's start is no Escape, so both go back; anything else (another Escape, a named key,
-// a click) is a key of its own after a plain Escape, and only it goes back.
+// sequence's start is no Escape, so both stay; anything else (another Escape, a named key, a
+// click) is a key of its own after a plain Escape. All that is typed so far is looked through:
+// a key typed before the Escape would stand before it for good, and the wait could never be
+// given up. What is not taken goes back in its order, as much as curses can take back.
 bool NcursesTerminal::TakeEscape() {
   if (ended_ || suspended_) return false;
+  constexpr std::size_t kMaxWaiting = 64;
+  std::vector<int> waiting;
   nodelay(stdscr, TRUE);
-  const int c = getch();
-  const int after = c == 0x1B ? getch() : ERR;
+  while (waiting.size() < kMaxWaiting) {
+    const int c = getch();
+    if (c == ERR) break;
+    // A resize left waiting would keep the screen as the old size left it. While the screen
+    // does not fit, what is typed is dropped.
+    if (c == KEY_RESIZE) HandleResize();
+    if (c == KEY_RESIZE || too_small_) {
+      typed_.Drop();
+      continue;
+    }
+    waiting.push_back(c);
+  }
   nodelay(stdscr, FALSE);
-  const bool joined =
-      after == '[' || after == 'O' || (after != ERR && after < KEY_MIN && key::IsAltable(after));
-  if (after != ERR) ungetch(after);
-  if (c == 0x1B && !joined) return true;
-  if (c != ERR) ungetch(c);
-  return false;
+  bool taken = false;
+  for (std::size_t i = 0; i < waiting.size() && !taken; ++i) {
+    if (waiting[i] != 0x1B) continue;
+    const int after = i + 1 < waiting.size() ? waiting[i + 1] : ERR;
+    const bool joined =
+        after == '[' || after == 'O' || (after != ERR && after < KEY_MIN && key::IsAltable(after));
+    if (joined) {
+      ++i;
+      continue;
+    }
+    waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+    taken = true;
+  }
+  for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) ungetch(*it);
+  return taken;
 }
 
 void NcursesTerminal::Beep() {

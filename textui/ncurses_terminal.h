@@ -62,6 +62,7 @@ class NcursesTerminal : public Terminal {
   ColourMode mode_ = ColourMode::monochrome;
   Charset charset_ = Charset::utf8;
   Screen last_;
+  int shown_columns_ = 0, shown_rows_ = 0;  // the size the screen was last laid out for
   bool too_small_ = false;
   bool suspended_ = false;
   bool ended_ = false;

@@ -1365,11 +1365,20 @@ TEST(MenuInTmux, F3ShowsEveryMessageOfTheRunAndEscapePutsTheScreenBack) {
 // Another program holds the spool's lock for good: the wait is said in the status window and
 // Escape gives it up; the menu goes on and ends as usual while the lock is still held. An
 // Escape pressed twice at once gives the wait up with the first; the second is the menu's, as
-// any key typed after the Escape stays in order, and closes the pull-down.
+// any key typed after the Escape stays in order, and closes the pull-down. A key typed before
+// the Escape does not hold it back, and is the menu's after it (Right: the next pull-down).
 TEST(MenuInTmux, ALockWaitIsSaidAndEscapeGivesItUp) {
   SKIP_WITHOUT_TMUX();
-  for (const char* keys : {"Escape", "Escape Escape"}) {
-    SCOPED_TRACE(keys);
+  const struct {
+    const char* keys;
+    const char* open_after;  // a text of the pull-down open after the wait; null: none
+  } rows[] = {
+      {"Escape", "Send File to 1 Node"},
+      {"Escape Escape", nullptr},
+      {"Right Escape", "Change Setup"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.keys);
     MenuTree t;
     t.tree.WriteFile("NET\\P99.NET", "");
     const int holder = ::open(t.tree.Host("NET\\P99.NET").c_str(), O_RDONLY | O_CLOEXEC);
@@ -1380,11 +1389,11 @@ TEST(MenuInTmux, ALockWaitIsSaidAndEscapeGivesItUp) {
     k.Type("mf");  // Send Misc. File
     k.Answer("notes.txt");
     ASSERT_TRUE(k.Shows("Esc stops waiting.")) << k.Text();
-    k.Key(keys);
+    k.Key(r.keys);
     ASSERT_TRUE(k.Shows("1 failure - F3=Messages shows every message")) << k.Text();
     EXPECT_NE(k.Text().find("was given up - nothing was sent !!"), std::string::npos) << k.Text();
-    if (std::string(keys) == "Escape") {
-      ASSERT_TRUE(k.Escape("Send File to 1 Node")) << k.Text();
+    if (r.open_after != nullptr) {
+      ASSERT_TRUE(k.Escape(r.open_after)) << k.Text();
     } else {
       EXPECT_TRUE(fixtures::WaitUntil([&] {
         return k.Text().find("Send File to 1 Node") == std::string::npos;
@@ -1397,6 +1406,74 @@ TEST(MenuInTmux, ALockWaitIsSaidAndEscapeGivesItUp) {
     EXPECT_FALSE(t.tree.Exists("NET\\NET.TMP"));
     EXPECT_FALSE(t.tree.Exists("NET\\NET2.TMP"));
   }
+}
+
+// A window resized while the lock is waited for is drawn again at once, too small or not, and
+// Escape still gives the wait up once the screen fits.
+TEST(MenuInTmux, ALockWaitRedrawsOnAResizeAndEscapeStillGivesItUp) {
+  SKIP_WITHOUT_TMUX();
+  struct Size {
+    int columns, rows;
+  };
+  const std::vector<Size> rows[] = {{{100, 30}}, {{70, 20}, {80, 25}}};
+  for (const auto& sizes : rows) {
+    SCOPED_TRACE(std::to_string(sizes.front().columns) + "x" + std::to_string(sizes.front().rows));
+    MenuTree t;
+    t.tree.WriteFile("NET\\P99.NET", "");
+    const int holder = ::open(t.tree.Host("NET\\P99.NET").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    KorvexSession k(t.Dir());
+    ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+    k.Type("mf");  // Send Misc. File
+    k.Answer("notes.txt");
+    ASSERT_TRUE(k.Shows("Esc stops waiting.")) << k.Text();
+    for (const Size& size : sizes) {
+      k.Tmux("resize-window -x " + std::to_string(size.columns) + " -y " +
+             std::to_string(size.rows));
+      const bool fits = size.columns >= 80 && size.rows >= 25;
+      EXPECT_TRUE(k.Shows(fits ? "Esc stops waiting." : "Please enlarge the window.")) << k.Text();
+      if (fits) {
+        EXPECT_EQ(k.Text().find("Please enlarge"), std::string::npos) << k.Text();
+      }
+    }
+    k.Key("Escape");
+    EXPECT_TRUE(k.Shows("was given up - nothing was sent !!")) << k.Text();
+    k.Key("Escape");
+    k.Key("Escape");
+    ::close(holder);
+    EXPECT_TRUE(k.Shows("[exit ")) << k.Text();
+    EXPECT_TRUE(t.tree.ReadBytes("NET\\P99.NET").empty());
+  }
+}
+
+// A send of several packets reads no keys until it is done: a window made too small meanwhile
+// says so while the send goes on, and the screen is whole again once the size comes back.
+TEST(MenuInTmux, AResizeDuringALongSendIsShownBeforeTheSendEnds) {
+  SKIP_WITHOUT_TMUX();
+  MenuTree t;
+  for (const char* name : {"NET\\CONNECT.0", "NET\\BBSLIST.NET", "NET\\CONNECT.NET"})
+    t.tree.WriteFile(name, "Lists of the net\r\n");
+  KorvexSession k(t.Dir(),
+                  "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 "
+                  "LD_PRELOAD=" KORVEX_BINARY_DIR
+                  "/tests/slow_spool_write.so "
+                  "KORVEX_TEST_SLOW_SPOOL_MS=2000");
+  ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
+  const std::string bar = k.Row(1);
+  k.Type("ec");  // Complete Net Update: each packet waits 2 s in the write
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  k.Tmux("resize-window -x 70 -y 20");
+  ASSERT_TRUE(k.Shows("Please enlarge the window.")) << k.Text();
+  const std::size_t while_small = t.Spool().size();
+  k.Tmux("resize-window -x 80 -y 25");
+  ASSERT_TRUE(k.Shows("Sent 'CONNECT.NET' to")) << k.Text();
+  EXPECT_LT(while_small, t.Spool().size()) << "said only when the send was done";
+  EXPECT_EQ(k.Text().find("Please enlarge"), std::string::npos) << k.Text();
+  EXPECT_EQ(k.Row(1), bar) << k.Text();
+  ASSERT_TRUE(k.Escape("Complete Net Update")) << k.Text();
+  k.Type("q");
+  EXPECT_TRUE(k.Shows("[exit 0]")) << k.Text();
 }
 
 // A termination signal that comes while a packet goes into the spool acts once the packet's
