@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "packet/send.h"
 #include "platform/ascii.h"
@@ -238,19 +239,23 @@ void Complain(platform::OutputPort& out, MessageForm form, const std::string& wh
   ReportError(out, form == MessageForm::status ? Voice::status : Voice::console, what);
 }
 
-// Why nothing of the network directory is found, when the directory itself is not there: the
-// sysop would look in the directory meant and see the file.
+// Why nothing of the network directory is found, when the directory itself is not there (or
+// is a file, or cannot be searched): the sysop would look in the directory meant and see the file.
 std::string MissingDirectory(const std::string& network_dir) {
   const platform::HostPath dir = platform::ResolveDosPath(network_dir);
+  // Without its final separator: a file of the name is then found, not refused as ENOTDIR.
+  std::string path = dir.path;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
   struct stat st {};
-  if (network_dir.empty() || !dir.ok ||
-      (::stat(dir.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
-    return {};
-  }
+  const bool found = !path.empty() && ::stat(path.c_str(), &st) == 0;
+  const int err = found ? 0 : path.empty() ? ENOENT : errno;
+  if (network_dir.empty() || !dir.ok || (found && S_ISDIR(st.st_mode))) return {};
   std::string text = ": the network directory " + platform::ShownPath(network_dir);
   if (!dir.path.empty() && dir.path.front() == '/' && network_dir.front() != '/') {
     text += " (" + dir.path + ")";
   }
+  if (found) return text + " is not a directory";
+  if (err != ENOENT && err != ENOTDIR) return text + ": " + std::strerror(err);
   return text + " is not there";
 }
 

@@ -425,8 +425,8 @@ TEST_F(BatchRun, ASettingsFileNamingNoNetworkDirectoryIsRefused) {
   }
 }
 
-// A network directory that is not there is said with the file that is not found: the sysop
-// would look in the directory meant and see the file.
+// A network directory that is not there, or is a file, is said with the file that is not found: the
+// sysop would look in the directory meant and see the file.
 TEST_F(BatchRun, AMissingNetworkDirectoryIsSaidWithTheFileNotFound) {
   const std::string dat = tree.ReadFile("KORVEX.DAT");
   const std::string gone = (tree.root() / "GONE").string();
@@ -440,8 +440,12 @@ TEST_F(BatchRun, AMissingNetworkDirectoryIsSaidWithTheFileNotFound) {
        {"KORVEX_DRIVE_C=" + gone},
        "File WWIVNEWS.NET Not found: the network directory C:\\WWIV\\NET\\ (" + gone +
            "/WWIV/NET) is not there"},
+      {"NETF\\",
+       {},
+       "File WWIVNEWS.NET Not found: the network directory NETF\\ is not a directory"},
       {"NET\\", {}, "File BBSLIST.7 Not found !!"},
   };
+  tree.WriteFile("NETF", "a file where the directory was meant");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dir);
     settings::NetSettings net = settings::DecodeNetSettings(
