@@ -70,8 +70,7 @@ bool LoadSettings(settings::SettingsInForce& s, bool& have_passwords, std::strin
   }
   // As at start-up: without a network directory the spool would be the main directory's.
   if (s.net.network_dir.empty()) {
-    why = platform::Format("KORVEX.DAT (%zu bytes; a whole one has %zu) names no network directory",
-                           settings_size, settings::kNetSettingsSize);
+    why = settings::NoNetworkDirectoryReason(settings_size);
     return false;
   }
   return true;

@@ -98,11 +98,9 @@ int RunKorvex(const std::vector<std::string>& args) {
   // directory, where the network software never looks.
   if (s.net.network_dir.empty()) {
     RestoreWholeScreen();
-    SayNotOpened("KORVEX.DAT",
-                 platform::Format("KORVEX.DAT (%zu bytes; a whole one has %zu) names no network "
-                                  "directory; delete it, and korvex asks for the network at its "
-                                  "next start in a terminal",
-                                  bytes.size(), settings::kNetSettingsSize));
+    SayNotOpened("KORVEX.DAT", settings::NoNetworkDirectoryReason(bytes.size()) +
+                                   "; delete it, and korvex asks for the network at its next "
+                                   "start in a terminal");
     return platform::kExitFailed;
   }
 

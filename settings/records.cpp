@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/format.h"
 #include "platform/le_bytes.h"
 
 namespace settings {
@@ -59,6 +60,12 @@ void SetPassword(MethodPasswords& p, std::size_t slot, const std::string& text) 
 std::string WithFinalSeparator(std::string dir) {
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/' && dir.back() != ':') dir += '\\';
   return dir;
+}
+
+std::string NoNetworkDirectoryReason(std::size_t file_size) {
+  if (file_size >= kNetSettingsSize) return "KORVEX.DAT names no network directory";
+  return platform::Format("KORVEX.DAT (%zu bytes; a whole one has %zu) names no network directory",
+                          file_size, kNetSettingsSize);
 }
 
 NetSettings DecodeNetSettings(std::span<const std::uint8_t> bytes) {

@@ -61,6 +61,9 @@ inline constexpr std::size_t kNetworkRecordSize = 100;
 std::string WithFinalSeparator(std::string dir);
 
 NetSettings DecodeNetSettings(std::span<const std::uint8_t> bytes);
+// Why a KORVEX.DAT of `file_size` bytes whose network directory came out empty is refused; one
+// cut short says by how much.
+std::string NoNetworkDirectoryReason(std::size_t file_size);
 std::array<std::uint8_t, kNetSettingsSize> EncodeNetSettings(const NetSettings& s);
 
 MethodPasswords DecodeMethodPasswords(std::span<const std::uint8_t> bytes);

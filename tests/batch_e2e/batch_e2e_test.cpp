@@ -400,10 +400,8 @@ TEST_F(BatchRun, ASettingsFileNamingNoNetworkDirectoryIsRefused) {
       {"empty", "", "KORVEX.DAT (0 bytes; a whole one has 230) names no network directory"},
       {"cut before the directory", whole.substr(0, 64),
        "KORVEX.DAT (64 bytes; a whole one has 230) names no network directory"},
-      {"whole, with an empty directory", no_dir,
-       "KORVEX.DAT (230 bytes; a whole one has 230) names no network directory"},
-      {"whole, with a directory of blanks", blank_dir,
-       "KORVEX.DAT (230 bytes; a whole one has 230) names no network directory"},
+      {"whole, with an empty directory", no_dir, "KORVEX.DAT names no network directory"},
+      {"whole, with a directory of blanks", blank_dir, "KORVEX.DAT names no network directory"},
   };
   for (const char* f : {"BBSDATA.NET", "WWIVNEWS.NET"}) {
     tree.WriteBytes(f, tree.ReadBytes(std::string("NET/") + f));
