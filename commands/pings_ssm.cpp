@@ -32,7 +32,11 @@ bool SendSsmPacket(platform::OutputPort& status, const settings::SettingsInForce
   a.from_system = source_node;
   if (!packet::HasDestinations(status, packet::Voice::status, to)) return false;
   const platform::Bytes payload = detail::BytesOf(text);
-  if (!detail::Send(status, s, {a, to.encoded, payload}, "  Sending SSM to ", to.progress)) {
+  // The log names the group: its members alone do not say which one it was.
+  const std::string what = reach == Reach::all
+                               ? std::string()
+                               : platform::Format("group SSM to group %u", unsigned{group});
+  if (!detail::Send(status, s, {a, to.encoded, payload, what}, "  Sending SSM to ", to.progress)) {
     return false;
   }
   status.Printf("\n  Sent SSM to %zu Systems\n", to.nodes.size());

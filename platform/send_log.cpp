@@ -13,6 +13,7 @@
 
 #include "platform/ascii.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/format.h"
 
@@ -114,7 +115,9 @@ bool WriteSendLogLine(std::string_view text, std::string& error) {
   line += LocalStamp();
   line += ' ';
   // A line end in a name the user typed would start a line of its own, one the run never wrote.
-  line += BlankControls(text);
+  // The texts are in code page 437, the log is read with the host's tools: UTF-8, as on the
+  // console.
+  line += Cp437ToUtf8(BlankControls(text));
   line += '\n';
   if (!OpenLog(st, error)) return false;
   // The line is one short write, which a signal does not cut.

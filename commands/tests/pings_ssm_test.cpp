@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "commands/tests/command_fixture.h"
+#include "platform/send_log.h"
 
 namespace commands_test {
 namespace {
@@ -156,6 +157,38 @@ TEST_F(PingSsmTest, OneNodeSendsLookUpTheNodeFirst) {
     ASSERT_EQ(packets.size(), 1u) << r.why;
     EXPECT_TRUE(fixtures::SamePacket(packets[0], r.want, clock.now())) << r.why;
   }
+}
+
+// The log line says where each went: a group's members are not told apart from the net's.
+TEST_F(PingSsmTest, TheLogNamesTheGroupOrNodeEachWentTo) {
+  struct Row {
+    const char* why;
+    std::function<bool(CommandTest&)> send;
+    std::string logged;
+  };
+  const std::vector<Row> rows = {
+      {"group SSM", [](CommandTest& t) { return commands::SendSsm(t.status, t.s, "abc", 2, 1); },
+       "sent: group SSM to group 2; destinations: 2; bytes: 31"},
+      {"the new-file notice to group 1",
+       [](CommandTest& t) { return commands::SendSsmToGroup(t.status, t.s, "abcd", 1, 1); },
+       "sent: group SSM to group 1; destinations: 1; bytes: 30"},
+      {"SSM to one node",
+       [](CommandTest& t) { return commands::SendSsmToNode(t.status, t.s, "abc", 3); },
+       "sent: SSM to @3; destinations: 1; bytes: 27"},
+      {"ping to one node", [](CommandTest& t) { return commands::PingNode(t.status, t.s, 9); },
+       "sent: ping to @9; destinations: 1; bytes: 25"},
+  };
+  MakeNet({{9, 1}, {3, 2}, {7, 2}});
+  platform::SetSendLogPath("KORVEX.LOG");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const std::size_t before = tree.Exists("KORVEX.LOG") ? tree.ReadFile("KORVEX.LOG").size() : 0;
+    ASSERT_TRUE(r.send(*this)) << status.text;
+    const std::string log = tree.ReadFile("KORVEX.LOG");
+    ASSERT_GT(log.size(), before + 20);
+    EXPECT_EQ(log.substr(before + 20), r.logged + "\n");
+  }
+  platform::SetSendLogPath("");
 }
 
 TEST_F(PingSsmTest, PingOfTheWholeNetEmptiesSubsInfOnlyWhenItWentOut) {

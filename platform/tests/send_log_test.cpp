@@ -101,6 +101,18 @@ TEST(SendLog, ControlCodesInATextCannotMakeALineOfTheirOwn) {
   SetSendLogPath("");
 }
 
+TEST(SendLog, NamesBeyondAsciiAreWrittenInUtf8) {
+  testing::TempDir t;
+  SetSendLogPath("KORVEX.LOG");
+  std::string error;
+  // Names travel in code page 437; the log is read with the host's tools, as the console is.
+  ASSERT_TRUE(WriteSendLogLine("sent: file M\x9ALLER.TXT to the net; caf\x82 \xCD", error))
+      << error;
+  EXPECT_EQ(Texts(Read("KORVEX.LOG")),
+            "sent: file M\xC3\x9CLLER.TXT to the net; caf\xC3\xA9 \xE2\x95\x90;");
+  SetSendLogPath("");
+}
+
 // A line the disk took only in part (a file-size limit, a full disk) is not run into by the next.
 TEST(SendLog, TheLineAfterOneCutShortStartsALineOfItsOwn) {
   testing::TempDir t;
