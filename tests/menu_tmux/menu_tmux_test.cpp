@@ -1362,6 +1362,29 @@ TEST(MenuInTmux, F3ShowsEveryMessageOfTheRunAndEscapePutsTheScreenBack) {
       << log;
 }
 
+// The tree's spool, empty, locked as another program would lock it, for as long as the
+// returned descriptor is open; -1 when it could not be.
+int HoldTheSpool(MenuTree& t) {
+  t.tree.WriteFile("NET\\P99.NET", "");
+  const int holder = ::open(t.tree.Host("NET\\P99.NET").c_str(), O_RDONLY | O_CLOEXEC);
+  if (holder >= 0 && ::flock(holder, LOCK_EX) != 0) {
+    ::close(holder);
+    return -1;
+  }
+  return holder;
+}
+
+// Send Misc. File of notes.txt from the menu, which waits for the spool held by HoldTheSpool.
+::testing::AssertionResult SendWaitsForTheSpool(KorvexSession& k) {
+  if (!k.Shows("Checking for updates from your GC's")) {
+    return ::testing::AssertionFailure() << k.Text();
+  }
+  k.Type("mf");
+  k.Answer("notes.txt");
+  if (!k.Shows("Esc stops waiting.")) return ::testing::AssertionFailure() << k.Text();
+  return ::testing::AssertionSuccess();
+}
+
 // Another program holds the spool's lock for good: the wait is said in the status window and
 // Escape gives it up; the menu goes on and ends as usual while the lock is still held. An
 // Escape pressed twice at once gives the wait up with the first; the second is the menu's, as
@@ -1380,15 +1403,10 @@ TEST(MenuInTmux, ALockWaitIsSaidAndEscapeGivesItUp) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.keys);
     MenuTree t;
-    t.tree.WriteFile("NET\\P99.NET", "");
-    const int holder = ::open(t.tree.Host("NET\\P99.NET").c_str(), O_RDONLY | O_CLOEXEC);
+    const int holder = HoldTheSpool(t);
     ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     KorvexSession k(t.Dir());
-    ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
-    k.Type("mf");  // Send Misc. File
-    k.Answer("notes.txt");
-    ASSERT_TRUE(k.Shows("Esc stops waiting.")) << k.Text();
+    ASSERT_TRUE(SendWaitsForTheSpool(k));
     k.Key(r.keys);
     ASSERT_TRUE(k.Shows("1 failure - F3=Messages shows every message")) << k.Text();
     EXPECT_NE(k.Text().find("was given up - nothing was sent !!"), std::string::npos) << k.Text();
@@ -1419,15 +1437,10 @@ TEST(MenuInTmux, ALockWaitRedrawsOnAResizeAndEscapeStillGivesItUp) {
   for (const auto& sizes : rows) {
     SCOPED_TRACE(std::to_string(sizes.front().columns) + "x" + std::to_string(sizes.front().rows));
     MenuTree t;
-    t.tree.WriteFile("NET\\P99.NET", "");
-    const int holder = ::open(t.tree.Host("NET\\P99.NET").c_str(), O_RDONLY | O_CLOEXEC);
+    const int holder = HoldTheSpool(t);
     ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     KorvexSession k(t.Dir());
-    ASSERT_TRUE(k.Shows("Checking for updates from your GC's")) << k.Text();
-    k.Type("mf");  // Send Misc. File
-    k.Answer("notes.txt");
-    ASSERT_TRUE(k.Shows("Esc stops waiting.")) << k.Text();
+    ASSERT_TRUE(SendWaitsForTheSpool(k));
     for (const Size& size : sizes) {
       k.Tmux("resize-window -x " + std::to_string(size.columns) + " -y " +
              std::to_string(size.rows));
