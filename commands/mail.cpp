@@ -335,8 +335,8 @@ bool MailAllSysops(platform::OutputPort& status, UserPort& user, const settings:
                 : platform::Format("  Sending Group %u Mail To ", unsigned{group});
   // The network-wide mail and its verification go out together: a termination signal that
   // comes once the mail is being written waits for the verification, or the nodes would hold
-  // a mail that none of them could confirm. A spool lock another program holds still gives
-  // way to the signal.
+  // a mail that none of them could confirm. A spool lock another program holds for more than
+  // a moment still gives way to the signal.
   std::optional<platform::DeferTermination> pair;
   if (whole_net) pair.emplace();
   const bool sent = detail::Send(
