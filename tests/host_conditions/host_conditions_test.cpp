@@ -263,10 +263,17 @@ class HostConditions : public ::testing::Test {
 
   bool WorkFilesLeft() const { return tree.Exists("NET/NET.TMP") || tree.Exists("NET/NET2.TMP"); }
 
-  // How long one /U takes here, for timing signals into the middle of a run.
-  double UpdateSeconds() {
-    const auto start = Clock::now();
+  // How long one /U takes here, for timing signals into the middle of a run: from its start,
+  // or from its first words for signals timed from them (under the sanitizers the start before
+  // those words is a large part of the run, and a moment measured from the start would often
+  // come after the end).
+  double UpdateSeconds(bool from_first_words = false) {
+    auto start = Clock::now();
     Child c = Start(tree.root(), {"/U"});
+    if (from_first_words) {
+      FirstWords(c);
+      start = Clock::now();
+    }
     Ended e = Finish(c);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_EQ(e.code, 1);
@@ -282,7 +289,7 @@ class HostConditions : public ::testing::Test {
 };
 
 TEST_F(HostConditions, TerminationSignalsAtRandomMomentsEndTheRunBetweenWholePackets) {
-  const double seconds = std::min(UpdateSeconds(), UpdateSeconds());
+  const double seconds = std::min(UpdateSeconds(true), UpdateSeconds(true));
   std::mt19937 random(20261222);
   std::uniform_real_distribution<double> moment(0.05 * seconds, 0.7 * seconds);
   for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) {
