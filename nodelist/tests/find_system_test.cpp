@@ -251,10 +251,13 @@ TEST(FindSystemsTest, FullNetworkOf65535NodesIsSearchedFast) {
   // Two searches of the whole network.
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
   std::printf("two searches of 65535 nodes: %lld ms\n", static_cast<long long>(ms));
+  // A bound that catches a search grown out of proportion to the network (one that compares
+  // every node with every other takes minutes), not one that times the machine: on a slower
+  // one, or with the rest of the suite running beside it, two searches take about half a second.
 #if defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(ms, 10000) << "checked code is many times slower";
 #else
-  EXPECT_LT(ms, 500);
+  EXPECT_LT(ms, 2000);
 #endif
 }
 
